@@ -1,0 +1,8 @@
+// What the simulator offers its own add-ons beyond the vessel SDK.
+#pragma once
+
+#include "host/types.h"
+
+/// Writes one event to the flight log at the current simulation time, as
+/// "<time> <event> <vessel name> <text>"; `vessel` null leaves the name out.
+extern "C" OAPIFUNC void vek2simLogEvent(OBJHANDLE vessel, const char* event, const char* text);

@@ -1,0 +1,64 @@
+// The platform layer: the only code that touches the file system and the dynamic loader.
+//
+// Everyone else names files as the simulator's platform does: relative to the working folder,
+// with backslashes ("config\UMmutmp.cfg", "modules\UMmu.dll"). Here such a host name becomes a
+// native path: backslashes become the native separator; on a case-sensitive file system each
+// component that does not exist under its exact name is matched ignoring ASCII case; and a file
+// named "X.dll" is module X's shared library ("X.so" on POSIX, "X.dll" on Windows).
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+/// The native path for a host file name (see above). Components that match nothing are kept as
+/// written, so a file that does not exist yet can still be created under its given name.
+std::string native_path(const std::string& host_name);
+
+/// Opens a file by host name with a C stdio mode ("rb", "wb", "r", "a", ...); null when it
+/// cannot be opened. Every successful open is counted (files_opened).
+std::FILE* open_file(const char* host_name, const char* mode);
+/// Deletes a file by host name; true when it was deleted.
+bool delete_file(const char* host_name);
+/// True when a regular file of that host name exists.
+bool file_exists(const char* host_name);
+/// Reads a whole file into `out`; false when it cannot be opened or read.
+bool read_file(const char* host_name, std::string& out);
+/// Writes `data` as the whole content of a file (created or replaced); false on any error.
+bool write_file(const char* host_name, const std::string& data);
+
+/// Names (without folder) of the regular files in a folder that match a pattern, in the order
+/// the platform lists them. `pattern` is a host name whose last component may hold the wildcards
+/// "*" and "?", matched ignoring ASCII case ("config\UMMUIdConfig\*.cfg"). A missing folder
+/// gives an empty list.
+std::vector<std::string> list_files(const char* pattern);
+
+/// Number of files opened through open_file since the process started.
+long files_opened();
+
+/// Makes a folder (given as a native path) the process's working folder; false on failure.
+bool set_working_folder(const std::string& native_folder);
+/// The process's working folder as a native path.
+std::string working_folder();
+/// `path` made absolute against the working folder when it is relative.
+std::string absolute_path(const std::string& native_path);
+
+/// A module (shared library) loaded into the process.
+using ModuleHandle = void*;
+
+/// Loads a module by host name ("modules\VEK1A.dll"); null on failure, with the loader's reason
+/// in `error` when it is given.
+ModuleHandle load_module(const char* host_name, std::string* error = nullptr);
+/// Unloads a module that load_module returned.
+void unload_module(ModuleHandle module);
+/// A module already loaded in the process, found by its file name ("OrbiterSound.dll", ASCII
+/// case ignored, any folder); null when none is loaded. Does not load anything.
+ModuleHandle find_loaded_module(const char* file_name);
+/// The module that holds the code or data at `address`, or null.
+ModuleHandle module_of_address(const void* address);
+/// An entry point of a module by name, or null.
+void* resolve_symbol(ModuleHandle module, const char* name);
+
+}  // namespace platform
