@@ -184,6 +184,12 @@ struct MGROUP_TRANSLATE : MGROUP_TRANSFORM {
     VECTOR3 shift; ///< displacement at the end of the component's state range, metres
 };
 
+/// HUD modes passed to clbkDrawHUD.
+constexpr int HUD_NONE = 0;
+constexpr int HUD_ORBIT = 1;
+constexpr int HUD_SURFACE = 2;
+constexpr int HUD_DOCKING = 3;
+
 /// The HUD surface that clbkDrawHUD draws on.
 struct HUDPAINTSPEC {
     int W, H;        ///< width and height, pixels

@@ -148,7 +148,8 @@ public:
     void SaveDefaultState(FILEHANDLE scn) const;
 
 private:
-    OBJHANDLE handle_;
+    OBJHANDLE handle_;  // the simulator's handle of the vessel
+    void* host_;        // the simulator's record of the vessel, found once at construction
     int flight_model_;
 };
 

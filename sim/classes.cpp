@@ -1,0 +1,113 @@
+#include "sim/classes.h"
+
+#include <cctype>
+
+#include "sim/text.h"
+
+namespace vek2sim {
+
+bool is_plain_file_name(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (unsigned char c : name) {
+        if (!(std::isalnum(c) || c == '_' || c == '-' || c == '.')) return false;
+    }
+    return true;
+}
+
+ClassRegistry::~ClassRegistry() {
+    classes_.clear();
+    for (auto& [name, module] : modules_) {
+        if (module->handle) platform::unload_module(module->handle);
+    }
+}
+
+void ClassRegistry::add_builtin_module(const std::string& name, OvcInitFunc init,
+                                       OvcExitFunc exit) {
+    auto m = std::make_unique<VesselModule>();
+    m->name = name;
+    m->init = init;
+    m->exit = exit;
+    modules_[lower(name)] = std::move(m);
+}
+
+VesselModule* ClassRegistry::module(const std::string& name, const std::string& where,
+                                    std::string& error) {
+    auto found = modules_.find(lower(name));
+    if (found != modules_.end()) return found->second.get();
+
+    std::string host_name = "modules\\" + name + ".dll";
+    std::string reason;
+    platform::ModuleHandle handle = platform::load_module(host_name.c_str(), &reason);
+    if (!handle) {
+        error = where + ": module \"" + name + "\" does not load (" +
+                platform::native_path(host_name) + "): " + reason;
+        return nullptr;
+    }
+    auto m = std::make_unique<VesselModule>();
+    m->name = name;
+    m->handle = handle;
+    m->init = reinterpret_cast<OvcInitFunc>(platform::resolve_symbol(handle, "ovcInit"));
+    m->exit = reinterpret_cast<OvcExitFunc>(platform::resolve_symbol(handle, "ovcExit"));
+    if (!m->init || !m->exit) {
+        error = where + ": module \"" + name + "\" exports no " + (m->init ? "ovcExit" : "ovcInit");
+        platform::unload_module(handle);
+        return nullptr;
+    }
+    VesselModule* result = m.get();
+    modules_[lower(name)] = std::move(m);
+    return result;
+}
+
+const VesselClass* ClassRegistry::find(const std::string& class_name, std::string& error) {
+    auto found = classes_.find(lower(class_name));
+    if (found != classes_.end()) return found->second.get();
+
+    if (!is_plain_file_name(class_name)) {
+        error = "\"" + class_name + "\" is not a vessel class name";
+        return nullptr;
+    }
+    auto vc = std::make_unique<VesselClass>();
+    vc->name = class_name;
+    vc->cfg_file = "config\\vessels\\" + class_name + ".cfg";
+    std::string cfg_path = platform::native_path(vc->cfg_file);
+    std::string text;
+    if (!platform::read_file(vc->cfg_file.c_str(), text)) {
+        error = "unknown vessel class \"" + class_name + "\": no " + cfg_path;
+        return nullptr;
+    }
+
+    std::string module_name;
+    int module_line = 0;
+    int line_no = 0;
+    for (const std::string& raw : split_lines(text)) {
+        ++line_no;
+        std::string line = trim(raw);
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = lower(trim(line.substr(0, eq)));
+        std::string value = trim(line.substr(eq + 1));
+        if (key == "module") {
+            module_name = value;
+            module_line = line_no;
+        } else if (key == "keys") {
+            vc->scenario_keys = split_words(value);
+        }
+    }
+    if (module_name.empty()) {
+        error = cfg_path + ": no \"module = NAME\" line";
+        return nullptr;
+    }
+    std::string where = cfg_path + ":" + std::to_string(module_line);
+    if (!is_plain_file_name(module_name)) {
+        error = where + ": \"" + module_name + "\" is not a module name";
+        return nullptr;
+    }
+    vc->module = module(module_name, where, error);
+    if (!vc->module) return nullptr;
+    VesselClass* result = vc.get();
+    classes_[lower(class_name)] = std::move(vc);
+    return result;
+}
+
+}  // namespace vek2sim

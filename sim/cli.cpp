@@ -1,0 +1,189 @@
+#include "sim/cli.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "host/platform/platform.h"
+#include "sim/classes.h"
+#include "sim/scenario.h"
+#include "sim/script.h"
+#include "sim/text.h"
+#include "sim/world.h"
+
+#ifndef VEK2SIM_DEFAULT_ROOT
+#define VEK2SIM_DEFAULT_ROOT "root"
+#endif
+
+namespace vek2sim {
+
+namespace {
+
+constexpr const char* USAGE =
+    "usage: vek2sim run [SCENARIO] [--root DIR] [--script FILE] [--dt SECONDS] [--save FILE] "
+    "[--no-sound]\n";
+
+// The sound add-on that the simulator offers its vessels.
+constexpr const char* SOUND_ADDON = "modules\\OrbiterSound.dll";
+
+// Without a script a run takes this long, seconds of simulation time.
+constexpr double DEFAULT_RUN_TIME = 10.0;
+
+int bad_input(const std::string& message) {
+    std::fprintf(stderr, "vek2sim: %s\n", message.c_str());
+    return 2;
+}
+
+struct RunArgs {
+    std::string scenario;
+    std::string root = VEK2SIM_DEFAULT_ROOT;
+    std::string script;
+    std::string save;
+    double dt = 0.05;
+    bool sound = true;
+};
+
+// Reads the options of "run"; false with a message on standard error.
+bool parse_run_args(int argc, char** argv, RunArgs& a, std::string& error) {
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = arg + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        if (arg == "--root") {
+            if (!value(a.root)) return false;
+        } else if (arg == "--script") {
+            if (!value(a.script)) return false;
+        } else if (arg == "--save") {
+            if (!value(a.save)) return false;
+        } else if (arg == "--dt") {
+            std::string text;
+            if (!value(text)) return false;
+            if (!parse_double(text, a.dt) || !(a.dt > 0)) {
+                error = "--dt \"" + text + "\" is not a step length in seconds above 0";
+                return false;
+            }
+        } else if (arg == "--no-sound") {
+            a.sound = false;
+        } else if (!arg.empty() && arg[0] == '-') {
+            error = "unknown option " + arg;
+            return false;
+        } else if (a.scenario.empty()) {
+            a.scenario = arg;
+        } else {
+            error = "more than one scenario given (\"" + a.scenario + "\" and \"" + arg + "\")";
+            return false;
+        }
+    }
+    return true;
+}
+
+int run(int argc, char** argv) {
+    RunArgs args;
+    std::string message;
+    if (!parse_run_args(argc, argv, args, message)) return bad_input(message + "\n" + USAGE);
+
+    const std::string start = platform::working_folder();
+    const std::string root = from_start(start, args.root);
+
+    // Find and read every input before anything is loaded, so bad input stops the run at once.
+    std::string scenario_path, script_path;
+    if (args.scenario.empty()) {
+        scenario_path = root + "/scenarios/demo.scn";
+        if (args.script.empty()) script_path = root + "/scenarios/demo.script";
+    } else if (args.scenario.find('/') == std::string::npos &&
+               args.scenario.find('\\') == std::string::npos &&
+               !(args.scenario.size() > 4 &&
+                 iequals(args.scenario.substr(args.scenario.size() - 4), ".scn"))) {
+        scenario_path = root + "/scenarios/" + args.scenario + ".scn";
+    } else {
+        scenario_path = from_start(start, args.scenario);
+    }
+    if (!args.script.empty()) script_path = from_start(start, args.script);
+
+    std::string scenario_text;
+    if (!platform::read_file(scenario_path.c_str(), scenario_text))
+        return bad_input(scenario_path + ": cannot read the scenario");
+    Scenario scenario;
+    Error error;
+    if (!parse_scenario(scenario_path, scenario_text, scenario, error)) return bad_input(error.text());
+
+    Script script;
+    if (!script_path.empty()) {
+        std::string script_text;
+        if (!platform::read_file(script_path.c_str(), script_text))
+            return bad_input(script_path + ": cannot read the script");
+        if (!parse_script(script_path, script_text, script, error)) return bad_input(error.text());
+    }
+    const std::string save_path = args.save.empty() ? std::string() : from_start(start, args.save);
+
+    // Modules name their files relative to the simulator folder.
+    if (!platform::set_working_folder(root)) return bad_input(root + ": cannot enter the folder");
+
+    // The sound add-on is optional: a vessel plays silently without it.
+    platform::ModuleHandle sound = nullptr;
+    if (args.sound) {
+        std::string reason;
+        sound = platform::load_module(SOUND_ADDON, &reason);
+        if (!sound)
+            std::fprintf(stderr, "vek2sim: warning: no sound: %s does not load: %s\n",
+                         platform::native_path(SOUND_ADDON).c_str(), reason.c_str());
+    }
+
+    int status = 0;
+    {
+        ClassRegistry classes;
+        FlightLog log(stdout);
+        World world(log, classes);
+        if (!load_scenario(world, scenario, error)) {
+            status = bad_input(error.text());
+        } else {
+            RunSettings settings;
+            settings.dt = args.dt;
+            settings.start_folder = start;
+            if (script_path.empty()) {
+                run_for(world, DEFAULT_RUN_TIME, args.dt);
+            } else {
+                int failed = run_script(world, script, settings, error);
+                if (failed < 0) {
+                    status = bad_input(error.text());
+                } else if (failed > 0) {
+                    status = 1;
+                }
+            }
+            if (!save_path.empty() && status != 2 &&
+                !platform::write_file(save_path.c_str(), save_scenario(world))) {
+                status = bad_input(save_path + ": cannot write the scenario");
+            }
+        }
+    }
+    if (sound) platform::unload_module(sound);
+    return status;
+}
+
+}  // namespace
+
+std::string from_start(const std::string& start, const std::string& path) {
+    if (path.empty()) return start;
+    bool absolute = path[0] == '/' || path[0] == '\\' ||
+                    (path.size() > 1 && path[1] == ':');  // a drive letter on Windows
+    return absolute ? path : start + "/" + path;
+}
+
+int main_command(int argc, char** argv) {
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (argc < 2) return bad_input(std::string("no command given\n") + USAGE);
+    if (std::strcmp(argv[1], "run") == 0) return run(argc, argv);
+    return bad_input(std::string("unknown command \"") + argv[1] + "\"\n" + USAGE);
+}
+
+}  // namespace vek2sim

@@ -1,0 +1,18 @@
+// The command line of vek2sim:
+//
+//   vek2sim run [SCENARIO] [--root DIR] [--script FILE] [--dt SECONDS] [--save FILE] [--no-sound]
+//
+// Exit status: 0 done; 1 an expectation of the script failed; 2 bad input.
+#pragma once
+
+#include <string>
+
+namespace vek2sim {
+
+/// Runs the command line; returns the exit status.
+int main_command(int argc, char** argv);
+
+/// A path given by the user, taken relative to the folder `start` when it is not absolute.
+std::string from_start(const std::string& start, const std::string& path);
+
+}  // namespace vek2sim

@@ -1,0 +1,34 @@
+// The flight log: the simulator's standard output, one line per event.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vek2sim {
+
+/// Writes "<simulation time, 3 decimals> <event> <args>" lines, to a stream and, for tests, into
+/// a list of captured lines.
+class FlightLog {
+public:
+    /// A log that writes to `out` (null: nowhere) and keeps the lines when `capture` is set.
+    explicit FlightLog(std::FILE* out = stdout, bool capture = false);
+
+    /// Writes one event line at simulation time `simt` (seconds); `args` may be empty.
+    void event(double simt, std::string_view event, std::string_view args);
+
+    /// The lines written so far without their time stamps ("created VEK2-1 VEK2"), when
+    /// capturing.
+    const std::vector<std::string>& captured() const { return captured_; }
+    /// The lines written so far with their time stamps, when capturing.
+    const std::vector<std::string>& captured_lines() const { return lines_; }
+
+private:
+    std::FILE* out_;
+    bool capture_;
+    std::vector<std::string> captured_;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace vek2sim

@@ -1,0 +1,103 @@
+#include "sim/scenario.h"
+
+#include "sim/scenario_io.h"
+#include "sim/text.h"
+#include "sim/world.h"
+
+namespace vek2sim {
+
+bool parse_scenario(const std::string& file, const std::string& text, Scenario& out,
+                    Error& error) {
+    out = Scenario{};
+    out.file = file;
+    VesselBlock* block = nullptr;
+    int line_no = 0;
+    auto bad = [&](int line, std::string message) {
+        error = {file, line, std::move(message)};
+        return false;
+    };
+    for (const std::string& raw : split_lines(text)) {
+        ++line_no;
+        std::string line = trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> words = split_words(line);
+        const std::string key = words[0];
+
+        if (block) {
+            if (key == "end") {
+                if (words.size() != 1) return bad(line_no, "\"end\" takes nothing after it");
+                block = nullptr;
+            } else if (key == "vessel") {
+                return bad(line_no, "vessel block \"" + block->name + "\" of line " +
+                                        std::to_string(block->line) + " has no \"end\"");
+            } else {
+                block->lines.emplace_back(line, line_no);
+            }
+            continue;
+        }
+        if (key == "vessel") {
+            if (words.size() != 3) return bad(line_no, "\"vessel\" needs a name and a class");
+            for (const VesselBlock& b : out.vessels) {
+                if (b.name == words[1])
+                    return bad(line_no, "vessel \"" + words[1] + "\" is already defined in line " +
+                                            std::to_string(b.line));
+            }
+            out.vessels.push_back({words[1], words[2], line_no, {}});
+            block = &out.vessels.back();
+        } else if (key == "focus") {
+            if (words.size() != 2) return bad(line_no, "\"focus\" needs one vessel name");
+            if (!out.focus.empty())
+                return bad(line_no, "the focus is already given in line " +
+                                        std::to_string(out.focus_line));
+            out.focus = words[1];
+            out.focus_line = line_no;
+        } else if (key == "end") {
+            return bad(line_no, "\"end\" outside a vessel block");
+        } else {
+            return bad(line_no, "unknown line \"" + line + "\" (expected vessel, end or focus)");
+        }
+    }
+    if (block)
+        return bad(block->line, "vessel block \"" + block->name + "\" has no \"end\"");
+    if (!out.focus.empty()) {
+        bool found = false;
+        for (const VesselBlock& b : out.vessels) found = found || b.name == out.focus;
+        if (!found) return bad(out.focus_line, "no vessel \"" + out.focus + "\" to focus on");
+    }
+    return true;
+}
+
+bool load_scenario(World& world, const Scenario& scenario, Error& error) {
+    std::vector<Vessel*> made;
+    for (const VesselBlock& b : scenario.vessels) {
+        std::string reason;
+        Vessel* v = world.create_vessel(b.name, b.class_name, reason);
+        if (!v) {
+            error = {scenario.file, b.line, reason};
+            return false;
+        }
+        if (!world.load_vessel_state(*v, scenario.file, b.lines, error)) return false;
+        made.push_back(v);
+    }
+    if (!scenario.focus.empty()) world.set_focus(world.find(scenario.focus));
+    for (Vessel* v : made) world.post_creation(*v);
+    world.report_changes();
+    return true;
+}
+
+std::string save_scenario(World& world) {
+    std::string out = format("# vek2sim scenario, saved at %.3f s of simulation time\n",
+                             world.simt());
+    for (const auto& v : world.vessels()) {
+        ScenarioWriter writer;
+        world.events().record(v->name, "clbkSaveState");
+        v->iface->clbkSaveState(writer.handle());
+        out += "vessel " + v->name + " " + v->vclass->name + "\n";
+        out += writer.text;
+        out += "end\n";
+    }
+    if (world.focus()) out += "focus " + world.focus()->name + "\n";
+    return out;
+}
+
+}  // namespace vek2sim

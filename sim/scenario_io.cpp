@@ -1,0 +1,137 @@
+#include "sim/scenario_io.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "sim/text.h"
+#include "sim/world.h"
+
+namespace vek2sim {
+
+namespace {
+
+constexpr double DEG = 3.14159265358979323846 / 180.0;
+
+// Reads exactly `n` numbers after the key; false when there are more, fewer or a word is not a
+// number.
+bool read_numbers(const std::vector<std::string>& words, size_t first, size_t n, double* out) {
+    if (words.size() != first + n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (!parse_double(words[first + i], out[i])) return false;
+    }
+    return true;
+}
+
+void fail(LoadState& s, const std::string& message) {
+    if (s.failed) return;
+    s.failed = true;
+    s.error = {s.reader ? s.reader->file : std::string(), s.reader ? s.reader->current_line : 0,
+               message};
+}
+
+}  // namespace
+
+ScenarioReader::ScenarioReader(std::string file_, const std::vector<std::pair<std::string, int>>& l)
+    : FileObject(SCENARIO_IN), file(std::move(file_)), lines(l) {}
+
+char* ScenarioReader::next() {
+    if (next_index >= lines.size()) return nullptr;
+    buffer = lines[next_index].first;
+    current_line = lines[next_index].second;
+    ++next_index;
+    return buffer.data();
+}
+
+void ScenarioWriter::write(const char* item, const char* value) {
+    text += "  ";
+    text += item ? item : "";
+    if (value && *value) {
+        text += ' ';
+        text += value;
+    }
+    text += '\n';
+}
+
+void parse_host_line(World& world, LoadState& s, const char* line) {
+    if (!line) return;
+    std::vector<std::string> words = split_words(line);
+    if (words.empty()) return;
+    std::string key = lower(words[0]);
+    double v[4];
+
+    if (key == "landed") {
+        if (words.size() != 5 || !read_numbers(words, 2, 3, v)) {
+            fail(s, "\"landed\" needs a body, a longitude, a latitude and a heading in degrees");
+            return;
+        }
+        const Body* body = world.body(words[1]);
+        if (!body) {
+            fail(s, "unknown body \"" + words[1] + "\"");
+            return;
+        }
+        if (std::fabs(v[1]) > 90) {
+            fail(s, "latitude " + words[3] + " is outside -90 to 90 degrees");
+            return;
+        }
+        s.landed = true;
+        s.landed_line = s.reader ? s.reader->current_line : 0;
+        s.body = body;
+        s.longitude = v[0];
+        s.latitude = v[1];
+        s.heading = v[2];
+    } else if (key == "body") {
+        const Body* body = words.size() == 2 ? world.body(words[1]) : nullptr;
+        if (!body) {
+            fail(s, words.size() == 2 ? "unknown body \"" + words[1] + "\"" : "\"body\" needs a body name");
+            return;
+        }
+        s.body = body;
+    } else if (key == "pos" || key == "vel" || key == "att" || key == "vrot") {
+        if (!read_numbers(words, 1, 3, v)) {
+            fail(s, "\"" + key + "\" needs three numbers");
+            return;
+        }
+        VECTOR3 value = _V(v[0], v[1], v[2]);
+        if (key == "pos") {
+            s.rpos = value;
+            s.free_flight = true;
+            s.free_line = s.reader ? s.reader->current_line : 0;
+        } else if (key == "vel") {
+            s.rvel = value;
+            s.free_flight = true;
+            s.free_line = s.reader ? s.reader->current_line : 0;
+        } else if (key == "att") {
+            s.arot = value;
+        } else {
+            s.vrot = value;
+        }
+    } else {
+        const Vessel* vessel = s.vessel;
+        if (vessel && vessel->vclass) {
+            for (const std::string& k : vessel->vclass->scenario_keys) {
+                if (iequals(k, words[0])) return;
+            }
+        }
+        std::string where = s.reader ? s.reader->file + ":" + std::to_string(s.reader->current_line)
+                                     : std::string("scenario");
+        std::fprintf(stderr, "vek2sim: %s: warning: %s does not read \"%s\"; line passed over\n",
+                     where.c_str(), vessel ? vessel->name.c_str() : "the vessel", trim(line).c_str());
+    }
+}
+
+void write_host_lines(const Vessel& v, ScenarioWriter& out) {
+    const std::string body = v.body ? v.body->name : "Moon";
+    if (v.status == 1) {
+        out.write("landed", format("%s %.6f %.6f %.6f", body.c_str(), v.longitude / DEG,
+                                   v.latitude / DEG, v.heading / DEG)
+                                .c_str());
+        return;
+    }
+    out.write("body", body.c_str());
+    out.write("pos", format("%.3f %.3f %.3f", v.rpos.x, v.rpos.y, v.rpos.z).c_str());
+    out.write("vel", format("%.4f %.4f %.4f", v.rvel.x, v.rvel.y, v.rvel.z).c_str());
+    out.write("att", format("%.6f %.6f %.6f", v.arot.x / DEG, v.arot.y / DEG, v.arot.z / DEG).c_str());
+    out.write("vrot", format("%.6f %.6f %.6f", v.vrot.x / DEG, v.vrot.y / DEG, v.vrot.z / DEG).c_str());
+}
+
+}  // namespace vek2sim

@@ -1,0 +1,79 @@
+// The file handles that a module's scenario callbacks receive, and the simulator's own scenario
+// lines ("host lines") for a vessel:
+//
+//   landed BODY LON LAT HEADING   on the surface; degrees
+//   body BODY                     free flight: the body the lines below are relative to
+//   pos X Y Z                     free flight: position relative to the body, metres, global axes
+//   vel X Y Z                     velocity relative to the body, m/s, global axes
+//   att X Y Z                     orientation, Euler angles in degrees
+//   vrot X Y Z                    angular velocity about the vessel's axes, degrees per second
+//
+// A vessel block with no host line is landed at 0, 0, heading 0 on the default body.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/sdk.h"
+#include "sim/error.h"
+
+namespace vek2sim {
+
+struct Vessel;
+struct Body;
+class World;
+
+/// What a FILEHANDLE stands for; the SDK's scenario functions check it before they use one.
+struct FileObject {
+    enum Kind { SCENARIO_IN, SCENARIO_OUT, CLASS_CONFIG } kind;
+    explicit FileObject(Kind k) : kind(k) {}
+    FILEHANDLE handle() { return reinterpret_cast<FILEHANDLE>(this); }
+};
+
+/// The lines of one vessel block, handed out one at a time by oapiReadScenario_nextline.
+struct ScenarioReader : FileObject {
+    ScenarioReader(std::string file_, const std::vector<std::pair<std::string, int>>& lines);
+    /// The next line in a buffer that the module may change, or null at the end of the block.
+    char* next();
+    std::string file;
+    std::vector<std::pair<std::string, int>> lines;  ///< text and line number
+    size_t next_index = 0;
+    int current_line = 0;  ///< line number of the line handed out last
+    std::string buffer;
+};
+
+/// The lines a vessel's clbkSaveState writes.
+struct ScenarioWriter : FileObject {
+    ScenarioWriter() : FileObject(SCENARIO_OUT) {}
+    void write(const char* item, const char* value);
+    std::string text;
+};
+
+/// The class configuration handed to clbkSetClassCaps.
+struct ClassConfig : FileObject {
+    ClassConfig() : FileObject(CLASS_CONFIG) {}
+};
+
+/// What the host lines of one block set; applied after clbkLoadStateEx returns.
+struct LoadState {
+    Vessel* vessel = nullptr;
+    ScenarioReader* reader = nullptr;
+    bool landed = false, free_flight = false;
+    int landed_line = 0, free_line = 0;
+    const Body* body = nullptr;
+    double longitude = 0, latitude = 0, heading = 0;  // degrees
+    VECTOR3 rpos{}, rvel{}, arot{}, vrot{};            // arot, vrot in degrees
+    Error error;                                       // the first malformed host line
+    bool failed = false;
+};
+
+/// Reads one line that a module handed back: a host line updates `state` (or records the error
+/// of a malformed one); any other key is passed over with a warning on standard error, unless
+/// the vessel's class reads that key itself.
+void parse_host_line(World& world, LoadState& state, const char* line);
+
+/// Writes the host lines of a vessel.
+void write_host_lines(const Vessel& v, ScenarioWriter& out);
+
+}  // namespace vek2sim

@@ -1,0 +1,159 @@
+// The simulator's definitions of the SDK's free functions.
+#include <cstdio>
+#include <cstring>
+
+#include "host/addon.h"
+#include "host/sdk.h"
+#include "sim/classes.h"
+#include "sim/scenario_io.h"
+#include "sim/world.h"
+
+using vek2sim::Vessel;
+using vek2sim::World;
+
+// --- Vessels and objects ---------------------------------------------------------------------
+
+VESSEL* oapiGetVesselInterface(OBJHANDLE hVessel) {
+    Vessel* v = vek2sim::vessel_of(hVessel);
+    return v ? v->iface : nullptr;
+}
+
+OBJHANDLE oapiGetObjectByName(const char* name) {
+    World* w = World::current();
+    if (!w || !name) return nullptr;
+    if (Vessel* v = w->find(std::string(name))) return v->handle;
+    const vek2sim::Body* b = w->body(name);
+    return b ? b->handle : nullptr;
+}
+
+void oapiGetObjectName(OBJHANDLE hObj, char* name, int n) {
+    if (!name || n <= 0) return;
+    name[0] = '\0';
+    World* w = World::current();
+    if (!w) return;
+    const std::string* text = nullptr;
+    if (Vessel* v = w->find(hObj)) {
+        text = &v->name;
+    } else if (const vek2sim::Body* b = w->find_body(hObj)) {
+        text = &b->name;
+    }
+    if (text) std::snprintf(name, static_cast<size_t>(n), "%s", text->c_str());
+}
+
+DWORD oapiGetVesselCount() {
+    World* w = World::current();
+    return w ? static_cast<DWORD>(w->vessels().size()) : 0;
+}
+
+OBJHANDLE oapiGetVesselByIndex(int index) {
+    World* w = World::current();
+    if (!w || index < 0 || static_cast<size_t>(index) >= w->vessels().size()) return nullptr;
+    return w->vessels()[static_cast<size_t>(index)]->handle;
+}
+
+OBJHANDLE oapiSetFocusObject(OBJHANDLE hVessel) {
+    World* w = World::current();
+    if (!w) return nullptr;
+    Vessel* old = w->focus();
+    Vessel* v = w->find(hVessel);
+    if (v) w->set_focus(v);
+    return old ? old->handle : nullptr;
+}
+
+OBJHANDLE oapiGetFocusObject() {
+    World* w = World::current();
+    return w && w->focus() ? w->focus()->handle : nullptr;
+}
+
+// --- Scenario files --------------------------------------------------------------------------
+
+bool oapiReadScenario_nextline(FILEHANDLE scn, char*& line) {
+    auto* file = reinterpret_cast<vek2sim::FileObject*>(scn);
+    if (!file || file->kind != vek2sim::FileObject::SCENARIO_IN) return false;
+    line = static_cast<vek2sim::ScenarioReader*>(file)->next();
+    return line != nullptr;
+}
+
+void oapiWriteScenario_string(FILEHANDLE scn, const char* item, const char* string) {
+    auto* file = reinterpret_cast<vek2sim::FileObject*>(scn);
+    if (!file || file->kind != vek2sim::FileObject::SCENARIO_OUT || !item) return;
+    static_cast<vek2sim::ScenarioWriter*>(file)->write(item, string);
+}
+
+// --- Time ------------------------------------------------------------------------------------
+
+double oapiGetSimTime() {
+    World* w = World::current();
+    return w ? w->simt() : 0.0;
+}
+
+double oapiGetSimStep() {
+    World* w = World::current();
+    return w ? w->simdt() : 0.0;
+}
+
+double oapiGetSysTime() {
+    World* w = World::current();
+    return w ? w->systime() : 0.0;
+}
+
+double oapiRand() {
+    World* w = World::current();
+    return w ? w->rand() : 0.0;
+}
+
+// --- Messages and drawing --------------------------------------------------------------------
+
+char* oapiDebugString() {
+    static char detached[256];  // only used when no world exists
+    World* w = World::current();
+    return w ? w->debug_line() : detached;
+}
+
+BOOL TextOut(HDC hDC, int x, int y, const char* str, int len) {
+    World* w = World::current();
+    return w && w->hud_text_out(hDC, x, y, str, len) ? 1 : 0;
+}
+
+// --- Module support --------------------------------------------------------------------------
+
+int Date2Int(const char* date) {
+    static const char* const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (!date) return 0;
+    char month[4] = {};
+    int day = 0, year = 0, used = 0;
+    if (std::sscanf(date, "%3s %d %d%n", month, &day, &year, &used) != 3) return 0;
+    for (int m = 0; m < 12; ++m) {
+        if (std::strcmp(month, MONTHS[m]) == 0) {
+            if (day < 1 || day > 31 || year < 1 || year > 9999) return 0;
+            return year * 10000 + (m + 1) * 100 + day;
+        }
+    }
+    return 0;
+}
+
+namespace {
+HINSTANCE g_last_init_lib = nullptr;
+}
+
+HINSTANCE vek2sim::last_init_lib() { return g_last_init_lib; }
+
+void InitLib(HINSTANCE hModule) {
+    g_last_init_lib = hModule;
+    if (World* w = World::current()) w->events().record("", "InitLib");
+}
+
+// --- Add-on support --------------------------------------------------------------------------
+
+extern "C" void vek2simLogEvent(OBJHANDLE vessel, const char* event, const char* text) {
+    World* w = World::current();
+    if (!w || !event) return;
+    std::string args;
+    if (Vessel* v = w->find(vessel)) args = v->name;
+    if (text && *text) {
+        if (!args.empty()) args += ' ';
+        args += text;
+    }
+    w->log().event(w->simt(), event, args);
+}

@@ -1,0 +1,323 @@
+#include "sim/world.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "sim/scenario_io.h"
+#include "sim/text.h"
+
+namespace vek2sim {
+
+namespace {
+
+World* g_current = nullptr;
+
+constexpr double DEG = 3.14159265358979323846 / 180.0;
+// The simulation starts at the epoch J2000 (2000-01-01 12:00).
+constexpr double START_MJD = 51544.5;
+
+// The bodies a scenario can name; the first is the default.
+struct BodyData {
+    const char* name;
+    double radius;
+    double gm;
+};
+constexpr BodyData BODIES[] = {
+    {"Moon", 1737.4e3, 4.9048695e12},
+    {"Earth", 6371.0e3, 3.986004418e14},
+    {"Mars", 3389.5e3, 4.282837e13},
+};
+
+}  // namespace
+
+World::World(FlightLog& log, ClassRegistry& classes) : log_(log), classes_(classes) {
+    for (const BodyData& b : BODIES) {
+        auto body = std::make_unique<Body>();
+        body->handle = new_handle();
+        body->name = b.name;
+        body->radius = b.radius;
+        body->gm = b.gm;
+        bodies_.push_back(std::move(body));
+    }
+    g_current = this;
+}
+
+World::~World() {
+    flush_deleted();
+    // Later vessels may hold on to earlier ones; take them down in reverse order.
+    while (!vessels_.empty()) {
+        destroy(vessels_.back());
+        vessels_.pop_back();
+    }
+    if (g_current == this) g_current = nullptr;
+}
+
+World* World::current() { return g_current; }
+
+OBJHANDLE World::new_handle() { return reinterpret_cast<OBJHANDLE>(next_handle_++); }
+
+const Body* World::body(const std::string& name) const {
+    for (const auto& b : bodies_) {
+        if (iequals(b->name, name)) return b.get();
+    }
+    return nullptr;
+}
+
+const Body* World::find_body(OBJHANDLE h) const {
+    for (const auto& b : bodies_) {
+        if (b->handle == h) return b.get();
+    }
+    return nullptr;
+}
+
+Vessel* World::find(OBJHANDLE h) const {
+    if (!h) return nullptr;
+    for (const auto& v : vessels_) {
+        if (v->handle == h) return v.get();
+    }
+    return nullptr;
+}
+
+Vessel* World::find(const std::string& name) const {
+    for (const auto& v : vessels_) {
+        if (v->name == name) return v.get();
+    }
+    return nullptr;
+}
+
+Vessel* World::create_vessel(const std::string& name, const std::string& class_name,
+                             std::string& error) {
+    if (name.empty()) {
+        error = "a vessel needs a name";
+        return nullptr;
+    }
+    if (find(name) || body(name)) {
+        error = "the name \"" + name + "\" is taken";
+        return nullptr;
+    }
+    const VesselClass* vc = classes_.find(class_name, error);
+    if (!vc) return nullptr;
+
+    auto record = std::make_unique<Vessel>();
+    record->world = this;
+    record->handle = new_handle();
+    record->name = name;
+    record->vclass = vc;
+    record->body = default_body();
+    Vessel* v = record.get();
+    vessels_.push_back(std::move(record));
+    if (!focus_) focus_ = v;
+
+    events_.record(name, "ovcInit", vc->module->name);
+    VESSEL* object = vc->module->init(v->handle, 1);
+    if (!object) {
+        error = "module \"" + vc->module->name + "\" made no vessel for \"" + name + "\"";
+        vessels_.pop_back();
+        if (focus_ == v) focus_ = vessels_.empty() ? nullptr : vessels_.front().get();
+        return nullptr;
+    }
+    // Every module of this simulator defines its vessels on the callback table.
+    v->iface = static_cast<VESSEL2*>(object);
+    log_.event(simt_, "created", name + " " + vc->name);
+
+    ClassConfig cfg;
+    events_.record(name, "clbkSetClassCaps");
+    v->iface->clbkSetClassCaps(cfg.handle());
+    return v;
+}
+
+bool World::load_vessel_state(Vessel& v, const std::string& file,
+                              const std::vector<std::pair<std::string, int>>& lines,
+                              Error& error) {
+    ScenarioReader reader(file, lines);
+    LoadState state;
+    state.vessel = &v;
+    state.reader = &reader;
+    events_.record(v.name, "clbkLoadStateEx");
+    v.iface->clbkLoadStateEx(reader.handle(), &state);
+    if (state.failed) {
+        error = state.error;
+        return false;
+    }
+    if (state.landed && state.free_flight) {
+        error = {file, std::max(state.landed_line, state.free_line),
+                 "a vessel is either landed or in free flight (pos, vel), not both"};
+        return false;
+    }
+    if (state.body) v.body = state.body;
+    if (state.free_flight) {
+        v.status = 0;
+        v.rpos = state.rpos;
+        v.rvel = state.rvel;
+    } else {
+        v.status = 1;
+        v.longitude = state.longitude * DEG;
+        v.latitude = state.latitude * DEG;
+        v.heading = state.heading * DEG;
+    }
+    v.arot = _V(state.arot.x * DEG, state.arot.y * DEG, state.arot.z * DEG);
+    v.vrot = _V(state.vrot.x * DEG, state.vrot.y * DEG, state.vrot.z * DEG);
+    return true;
+}
+
+void World::apply_status(Vessel& v, const VESSELSTATUS& s) {
+    const Body* b = find_body(s.rbody);
+    if (b) v.body = b;
+    v.status = s.status == 1 ? 1 : 0;
+    v.rpos = s.rpos;
+    v.rvel = s.rvel;
+    v.arot = s.arot;
+    v.vrot = s.vrot;
+    if (v.status == 1) {
+        v.longitude = s.vdata[0].x;
+        v.latitude = s.vdata[0].y;
+        v.heading = s.vdata[0].z;
+    }
+}
+
+void World::post_creation(Vessel& v) {
+    events_.record(v.name, "clbkPostCreation");
+    v.iface->clbkPostCreation();
+}
+
+bool World::delete_vessel(Vessel& v) {
+    for (size_t i = 0; i < vessels_.size(); ++i) {
+        if (vessels_[i].get() != &v) continue;
+        v.deleted = true;
+        deleted_.push_back(std::move(vessels_[i]));
+        vessels_.erase(vessels_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (focus_ == &v) set_focus(vessels_.empty() ? nullptr : vessels_.front().get());
+        if (!in_step_) flush_deleted();
+        return true;
+    }
+    return false;
+}
+
+void World::destroy(std::unique_ptr<Vessel>& v) {
+    if (v->iface) {
+        events_.record(v->name, "ovcExit");
+        v->vclass->module->exit(v->iface);
+        v->iface = nullptr;
+    }
+    if (reported_hud_vessel_ == v.get()) reported_hud_vessel_ = nullptr;
+}
+
+void World::flush_deleted() {
+    for (auto& v : deleted_) {
+        std::string name = v->name;
+        destroy(v);
+        log_.event(simt_, "deleted", name);
+    }
+    deleted_.clear();
+}
+
+void World::set_focus(Vessel* v) {
+    Vessel* old = focus_;
+    if (old == v) return;
+    focus_ = v;
+    if (old && old->iface && !old->deleted) {
+        old->iface->clbkFocusChanged(false, v ? v->handle : nullptr, old->handle);
+    }
+    if (v && v->iface) v->iface->clbkFocusChanged(true, v->handle, old ? old->handle : nullptr);
+}
+
+double World::mjd() const { return START_MJD + simt_ / 86400.0; }
+
+double World::rand() {
+    // xorshift64*: fixed seed, so a run repeats exactly.
+    rand_state_ ^= rand_state_ >> 12;
+    rand_state_ ^= rand_state_ << 25;
+    rand_state_ ^= rand_state_ >> 27;
+    std::uint64_t r = rand_state_ * 0x2545F4914F6CDD1Dull;
+    return static_cast<double>(r >> 11) * (1.0 / 9007199254740992.0);
+}
+
+void World::integrate(Vessel& v, double dt) {
+    if (v.status == 1) return;  // landed vessels stay where they are
+    v.rpos.x += v.rvel.x * dt;
+    v.rpos.y += v.rvel.y * dt;
+    v.rpos.z += v.rvel.z * dt;
+    v.arot.x += v.vrot.x * dt;
+    v.arot.y += v.vrot.y * dt;
+    v.arot.z += v.vrot.z * dt;
+}
+
+void World::step(double dt) {
+    if (!(dt >= 0)) dt = 0;
+    in_step_ = true;
+    simdt_ = dt;
+    double mjd0 = mjd();
+    // Vessels created by a callback join from the next step on; deleted ones are skipped but
+    // stay valid until the step ends.
+    step_order_.clear();
+    for (auto& v : vessels_) step_order_.push_back(v.get());
+    for (Vessel* v : step_order_) {
+        if (!v->deleted) v->iface->clbkPreStep(simt_, dt, mjd0);
+    }
+    for (auto& v : vessels_) integrate(*v, dt);
+    simt_ += dt;
+    systime_ += dt;
+    double mjd1 = mjd();
+    for (Vessel* v : step_order_) {
+        if (v->deleted) continue;
+        events_.record(v->name, "clbkPostStep");
+        v->iface->clbkPostStep(simt_, dt, mjd1);
+    }
+    in_step_ = false;
+    flush_deleted();
+    draw_hud();
+    report_changes();
+}
+
+int World::press_key(unsigned key, bool shift, bool ctrl) {
+    if (!focus_ || key >= OAPI_KEY_STATE_SIZE) return 0;
+    char kstate[OAPI_KEY_STATE_SIZE] = {};
+    const char held = static_cast<char>(0x80);
+    if (shift) kstate[OAPI_KEY_LSHIFT] = held;
+    if (ctrl) kstate[OAPI_KEY_LCONTROL] = held;
+    kstate[key] = held;
+    Vessel* v = focus_;
+    events_.record(v->name, "clbkConsumeBufferedKey", format("0x%02X down", key));
+    int result = v->iface->clbkConsumeBufferedKey(key, true, kstate);
+    if (focus_ == v && !v->deleted) {
+        kstate[key] = 0;
+        v->iface->clbkConsumeBufferedKey(key, false, kstate);
+    }
+    flush_deleted();
+    return result;
+}
+
+bool World::hud_text_out(HDC hdc, int /*x*/, int /*y*/, const char* str, int len) {
+    if (!hud_.drawing || hdc != reinterpret_cast<HDC>(&hud_) || !str || len < 0) return false;
+    size_t n = strnlen(str, static_cast<size_t>(len));
+    if (!hud_.text.empty()) hud_.text += " | ";
+    hud_.text.append(str, n);
+    return true;
+}
+
+void World::draw_hud() {
+    hud_.text.clear();
+    if (focus_ && focus_->iface) {
+        // The HUD is drawn on a 1024 x 768 surface.
+        HUDPAINTSPEC hps{1024, 768, 512, 384, 1024.0 / 40.0, 6};
+        hud_.drawing = true;
+        focus_->iface->clbkDrawHUD(focus_->status == 1 ? HUD_SURFACE : HUD_ORBIT, &hps,
+                                   reinterpret_cast<HDC>(&hud_));
+        hud_.drawing = false;
+    }
+    hud_text_ = hud_.text;
+}
+
+void World::report_changes() {
+    if (std::strncmp(debug_, reported_debug_.c_str(), sizeof debug_) != 0) {
+        reported_debug_.assign(debug_, strnlen(debug_, sizeof debug_));
+        log_.event(simt_, "debug", reported_debug_);
+    }
+    if (hud_text_ != reported_hud_ || (focus_ != reported_hud_vessel_ && !hud_text_.empty())) {
+        if (focus_) log_.event(simt_, "hud", focus_->name + (hud_text_.empty() ? "" : " " + hud_text_));
+        reported_hud_ = hud_text_;
+        reported_hud_vessel_ = focus_;
+    }
+}
+
+}  // namespace vek2sim

@@ -1,0 +1,169 @@
+// The simulated world: bodies, vessels, the input focus, time, the debug line and the HUD.
+//
+// One world is current at a time; the SDK's functions act on it. A world step runs as phases:
+// the vessels' pre-step callbacks, integration of every vessel, the post-step callbacks, removal
+// of deleted vessels, the focus vessel's HUD, and the events that changed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/sdk.h"
+#include "sim/classes.h"
+#include "sim/error.h"
+#include "sim/event_log.h"
+#include "sim/flight_log.h"
+
+namespace vek2sim {
+
+class World;
+
+/// A celestial body that vessels are landed on or move about.
+struct Body {
+    OBJHANDLE handle = nullptr;
+    std::string name;
+    double radius = 0;  ///< mean radius, metres
+    double gm = 0;      ///< gravitational parameter, m^3/s^2
+};
+
+/// The simulator's record of one vessel: what the host holds for it.
+struct Vessel {
+    World* world = nullptr;
+    OBJHANDLE handle = nullptr;
+    std::string name;
+    const VesselClass* vclass = nullptr;
+    VESSEL2* iface = nullptr;  ///< the module's object, from ovcInit
+
+    // Where the vessel is. Landed: on `body` at longitude, latitude (radians) with heading
+    // (radians from north toward east). Free flight: position and velocity relative to `body`
+    // in global axes, orientation as Euler angles, angular velocity about the vessel's axes.
+    const Body* body = nullptr;
+    int status = 1;  ///< 0 free flight, 1 landed
+    double longitude = 0, latitude = 0, heading = 0;
+    VECTOR3 rpos{}, rvel{}, arot{}, vrot{};
+
+    bool deleted = false;  ///< deleted during this step; gone at its end
+};
+
+/// What the scenario lines of one vessel block set, filled by ParseScenarioLineEx and applied
+/// when the module's clbkLoadStateEx returns.
+struct LoadState;
+
+class World {
+public:
+    /// A world that writes its events to `log` and makes vessels of the classes in `classes`;
+    /// it becomes the current world. The simulator folder must be the working folder.
+    World(FlightLog& log, ClassRegistry& classes);
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+    /// Deletes every vessel through its module.
+    ~World();
+
+    /// The world that the SDK's functions act on, or null.
+    static World* current();
+
+    FlightLog& log() { return log_; }
+    EventLog& events() { return events_; }
+    ClassRegistry& classes() { return classes_; }
+
+    // --- Bodies ----------------------------------------------------------------------------
+    /// The body of that name (ASCII case ignored), or null.
+    const Body* body(const std::string& name) const;
+    /// The body a vessel is put on when nothing else is said: the Moon.
+    const Body* default_body() const { return bodies_.front().get(); }
+    const Body* find_body(OBJHANDLE h) const;
+
+    // --- Vessels ---------------------------------------------------------------------------
+    /// Makes a vessel: construction through its module, then class set-up. The vessel is
+    /// landed at longitude 0, latitude 0, heading 0 on the default body until its state is set.
+    /// Null, with the reason in `error`, for a taken name or a class that cannot be made.
+    Vessel* create_vessel(const std::string& name, const std::string& class_name,
+                          std::string& error);
+    /// Reads a vessel's scenario block through its module (clbkLoadStateEx) and applies the
+    /// simulator's own lines; false with the line at fault in `error`.
+    bool load_vessel_state(Vessel& v, const std::string& file,
+                           const std::vector<std::pair<std::string, int>>& lines, Error& error);
+    /// Applies a status (as oapiCreateVessel and clbkSetStateEx give it).
+    void apply_status(Vessel& v, const VESSELSTATUS& status);
+    /// Tells the vessel's module that the vessel is complete (clbkPostCreation).
+    void post_creation(Vessel& v);
+    /// Deletes a vessel at the end of the current step (at once between steps).
+    bool delete_vessel(Vessel& v);
+
+    /// The live vessel with that handle, or null (a handle that the world never gave out or
+    /// of a deleted vessel finds nothing).
+    Vessel* find(OBJHANDLE h) const;
+    /// The live vessel of that name (exact), or null.
+    Vessel* find(const std::string& name) const;
+    /// The live vessels in index order.
+    const std::vector<std::unique_ptr<Vessel>>& vessels() const { return vessels_; }
+
+    /// The vessel that has the input focus, or null when there is none.
+    Vessel* focus() const { return focus_; }
+    /// Gives `v` the input focus (null: none), calling the focus callbacks of both vessels.
+    void set_focus(Vessel* v);
+
+    // --- Time ------------------------------------------------------------------------------
+    double simt() const { return simt_; }      ///< simulation time, seconds
+    double simdt() const { return simdt_; }    ///< length of the last step, seconds
+    double systime() const { return systime_; }///< system time, seconds
+    double mjd() const;                        ///< modified Julian date of the simulation time
+    /// One time step of `dt` seconds (0 or more) through every phase.
+    void step(double dt);
+    /// The next pseudo-random number, 0 to 1 (1 excluded); the sequence is the same every run.
+    double rand();
+
+    // --- Input and messages ----------------------------------------------------------------
+    /// A buffered key press for the focus vessel (the key goes down, then up); the module's
+    /// answer to the press, 0 when there is no focus vessel.
+    int press_key(unsigned key, bool shift, bool ctrl);
+    /// The 256-character debug line.
+    char* debug_line() { return debug_; }
+    /// The text that the focus vessel's HUD drew in the last step.
+    const std::string& hud_text() const { return hud_text_; }
+    /// Text drawn with TextOut on the HUD surface that is being drawn.
+    bool hud_text_out(HDC hdc, int x, int y, const char* str, int len);
+    /// Prints the events that changed since the last call: the debug line and the HUD text.
+    void report_changes();
+
+private:
+    OBJHANDLE new_handle();
+    void integrate(Vessel& v, double dt);
+    void draw_hud();
+    void destroy(std::unique_ptr<Vessel>& v);
+    void flush_deleted();
+
+    FlightLog& log_;
+    ClassRegistry& classes_;
+    EventLog events_;
+    std::vector<std::unique_ptr<Body>> bodies_;
+    std::vector<std::unique_ptr<Vessel>> vessels_;
+    std::vector<std::unique_ptr<Vessel>> deleted_;
+    std::vector<Vessel*> step_order_;  // kept between steps so a step allocates nothing
+    Vessel* focus_ = nullptr;
+    std::uintptr_t next_handle_ = 1;
+    double simt_ = 0, simdt_ = 0, systime_ = 0;
+    std::uint64_t rand_state_ = 0x9E3779B97F4A7C15ull;
+    char debug_[256] = {};
+    std::string reported_debug_;
+    bool in_step_ = false;
+
+    // The HUD capture surface: the texts drawn on it this step, joined.
+    struct HudSurface {
+        bool drawing = false;
+        std::string text;
+    } hud_;
+    std::string hud_text_;
+    std::string reported_hud_;
+    Vessel* reported_hud_vessel_ = nullptr;
+};
+
+/// The host record behind an SDK handle, or null; for the SDK's definitions.
+inline Vessel* vessel_of(OBJHANDLE h) {
+    World* w = World::current();
+    return w ? w->find(h) : nullptr;
+}
+
+}  // namespace vek2sim

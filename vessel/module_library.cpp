@@ -1,0 +1,1 @@
+// The library "VEK1A" is the vessel code linked whole; this file only gives it a source of its own.

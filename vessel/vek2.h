@@ -1,0 +1,41 @@
+// VEK2: a large landing craft. One object of this class exists per vessel of the class; the
+// simulator makes it through ovcInit and drives it through the VESSEL2 callbacks.
+#pragma once
+
+#include "host/sdk.h"
+
+/// State of a moving part (gear, ramp, legs), stored as a plain int: values outside 0 to 3 can
+/// come from a scenario.
+using DoorStatus = int;
+constexpr DoorStatus DOOR_CLOSED = 0;   ///< at rest at position 0
+constexpr DoorStatus DOOR_OPEN = 1;     ///< at rest at position 1
+constexpr DoorStatus DOOR_CLOSING = 2;  ///< moving toward 0
+constexpr DoorStatus DOOR_OPENING = 3;  ///< moving toward 1
+
+class VEK2 final : public VESSEL2 {
+public:
+    /// Builds the vessel with its moving parts closed and its engines not armed.
+    VEK2(OBJHANDLE hVessel, int flightmodel);
+
+    /// Connects the vessel to the sound service and sets up its waves and options.
+    void clbkPostCreation() override;
+
+    PROPELLANT_HANDLE ph_main = nullptr;  ///< the single propellant tank
+    THRUSTER_HANDLE th_main = nullptr;    ///< main engine
+    THRUSTER_HANDLE th_retro = nullptr;   ///< retro engine
+    THRUSTER_HANDLE th_hover = nullptr;   ///< hover engine
+    THRUSTER_HANDLE th_rcs[20] = {};      ///< attitude thrusters, in creation order
+
+    DoorStatus gear_status;  ///< landing gear
+    DoorStatus ramp_status;  ///< ramp, which is also the crew airlock
+    DoorStatus land_status;  ///< landing legs
+
+    double gear_proc;  ///< gear position, 0 retracted to 1 extended
+    double ramp_proc;  ///< ramp position, 0 shut to 1 open
+    double land_proc;  ///< legs position, 0 retracted to 1 extended
+
+    unsigned mesh_pads_on = 1;   ///< mesh shown while the engines are armed
+    int sound_id = -1;           ///< the vessel's id at the sound service; -1 when there is none
+    int engine_on;               ///< engines-armed switch: 1 armed, 0 not armed
+    unsigned mesh_pads_off = 2;  ///< mesh shown while the engines are not armed
+};
