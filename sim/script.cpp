@@ -68,8 +68,9 @@ bool parse_script(const std::string& file, const std::string& text, Script& out,
         std::string full = trim(raw);
         if (full.empty() || full[0] == '#') continue;
         std::vector<std::string> words = split_words(full);
-        const std::string& cmd = words[0];
-        ScriptCommand c{ScriptCommand::STEP};
+        const std::string cmd = words[0];
+        ScriptCommand c;
+        c.kind = ScriptCommand::STEP;
         c.line = line_no;
 
         // Commands that take free text keep the whole rest of the line, "#" included.

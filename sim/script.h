@@ -22,7 +22,7 @@ class World;
 
 struct ScriptCommand {
     enum Kind { STEP, WAIT, KEY, FOCUS, SAVE, EXPECT_HUD, EXPECT_DEBUG, EXPECT_VESSEL,
-                EXPECT_NOVESSEL } kind;
+                EXPECT_NOVESSEL } kind = STEP;
     int line = 0;
     long count = 1;       ///< step: number of steps
     double dt = -1;       ///< step: step length, -1 for the run's

@@ -51,6 +51,28 @@ OBJHANDLE oapiGetVesselByIndex(int index) {
     return w->vessels()[static_cast<size_t>(index)]->handle;
 }
 
+OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSELSTATUS& status) {
+    World* w = World::current();
+    if (!w || !name || !classname) return nullptr;
+    std::string error;
+    Vessel* v = w->create_vessel(name, classname, error);
+    if (!v) {
+        std::fprintf(stderr, "vek2sim: warning: vessel \"%s\" not created: %s\n", name, error.c_str());
+        return nullptr;
+    }
+    // A vessel made while the simulation runs has no scenario block: it gets its state here.
+    w->events().record(v->name, "clbkSetStateEx");
+    v->iface->clbkSetStateEx(&status);
+    w->post_creation(*v);
+    return v->handle;
+}
+
+bool oapiDeleteVessel(OBJHANDLE hVessel, OBJHANDLE /*hAlternativeCameraTarget*/) {
+    World* w = World::current();
+    Vessel* v = w ? w->find(hVessel) : nullptr;
+    return v && w->delete_vessel(*v);
+}
+
 OBJHANDLE oapiSetFocusObject(OBJHANDLE hVessel) {
     World* w = World::current();
     if (!w) return nullptr;

@@ -39,6 +39,7 @@ World::World(FlightLog& log, ClassRegistry& classes) : log_(log), classes_(class
         body->gm = b.gm;
         bodies_.push_back(std::move(body));
     }
+    previous_ = g_current;
     g_current = this;
 }
 
@@ -49,7 +50,7 @@ World::~World() {
         destroy(vessels_.back());
         vessels_.pop_back();
     }
-    if (g_current == this) g_current = nullptr;
+    if (g_current == this) g_current = previous_;
 }
 
 World* World::current() { return g_current; }

@@ -54,7 +54,8 @@ struct LoadState;
 class World {
 public:
     /// A world that writes its events to `log` and makes vessels of the classes in `classes`;
-    /// it becomes the current world. The simulator folder must be the working folder.
+    /// it becomes the current world until it goes, when the world that was current before
+    /// returns. The simulator folder must be the working folder.
     World(FlightLog& log, ClassRegistry& classes);
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -137,6 +138,7 @@ private:
 
     FlightLog& log_;
     ClassRegistry& classes_;
+    World* previous_ = nullptr;
     EventLog events_;
     std::vector<std::unique_ptr<Body>> bodies_;
     std::vector<std::unique_ptr<Vessel>> vessels_;

@@ -1,0 +1,187 @@
+// vek2sim run, end to end: the demo flight, bad input of every kind, expectations, saving.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sim_run.h"
+
+namespace {
+
+using vek2test::RunResult;
+using vek2test::SimFolder;
+
+bool has_line(const RunResult& r, const std::string& line) {
+    for (const std::string& l : r.lines())
+        if (l == line) return true;
+    return false;
+}
+
+// One message on standard error, and nothing in the flight log after the bad input.
+void expect_one_message(const RunResult& r, const std::string& start) {
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err.rfind("vek2sim: " + start, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "more than one line: " << r.err;
+}
+
+TEST(Run, DemoFlightCreatesTheVesselAndSetsUpItsSounds) {
+    SimFolder f;
+    RunResult r = f.run("run --root root");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> lines = r.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "0.000 created VEK2-1 VEK2");
+    EXPECT_TRUE(has_line(r, "0.000 sound VEK2-1 connect 0")) << r.out;
+    EXPECT_TRUE(has_line(r, "0.000 sound VEK2-1 option 17 0")) << r.out;
+    EXPECT_FALSE(f.exists("root/OrbiterSound_Log.txt"));  // nothing failed
+}
+
+TEST(Run, WithoutSoundTheVesselRunsSilentlyAndTheClientLogsWhy) {
+    SimFolder f;
+    RunResult r = f.run("run --root root --no-sound");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find(" sound "), std::string::npos) << r.out;
+    EXPECT_NE(f.read("root/OrbiterSound_Log.txt").find("Unable to connect to OrbiterSound"), std::string::npos);
+}
+
+struct BadScenarioCase {
+    const char* name;
+    const char* scenario;
+    const char* message;  // after "FILE:"
+};
+
+class BadScenarioRun : public ::testing::TestWithParam<BadScenarioCase> {};
+
+TEST_P(BadScenarioRun, StopsBeforeTheFirstStepNamingFileAndLine) {
+    SimFolder f;
+    f.write("bad.scn", GetParam().scenario);
+    f.write("root/config/vessels/Broken.cfg", "module = NoSuchModule\n");
+    f.write("root/config/vessels/Empty.cfg", "# no module line\n");
+    RunResult r = f.run("run bad.scn --root root");
+    expect_one_message(r, f.path() + "/bad.scn:" + GetParam().message);
+    EXPECT_EQ(r.out.find(" hud "), std::string::npos);
+    EXPECT_EQ(r.out.find("0.050"), std::string::npos) << "a step ran: " << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, BadScenarioRun,
+    ::testing::ValuesIn(std::vector<BadScenarioCase>{
+        {"UnknownLine", "vessel A VEK2\nend\nfly\n", "3: unknown line \"fly\""},
+        {"MissingEnd", "vessel A VEK2\n  GEAR 1 1\n", "1: vessel block \"A\" has no \"end\""},
+        {"MalformedHostLine", "vessel A VEK2\n  landed Moon x 0 0\nend\n", "2: \"landed\" needs"},
+        {"UnknownClass", "vessel A NoSuch\nend\n", "1: unknown vessel class \"NoSuch\": no "},
+        {"ModuleThatDoesNotLoad", "vessel A Broken\nend\n", "1: "},
+        {"ClassWithoutModule", "vessel A Empty\nend\n", "1: "},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Run, MissingClassConfigAndModuleAreNamed) {
+    SimFolder f;
+    f.write("a.scn", "vessel A NoSuch\nend\n");
+    f.write("b.scn", "vessel B Broken\nend\n");
+    f.write("root/config/vessels/Broken.cfg", "module = NoSuchModule\n");
+    RunResult a = f.run("run a.scn --root root");
+    EXPECT_NE(a.err.find("config/vessels/NoSuch.cfg"), std::string::npos) << a.err;
+    RunResult b = f.run("run b.scn --root root");
+    EXPECT_NE(b.err.find("Broken.cfg:1: module \"NoSuchModule\" does not load"), std::string::npos) << b.err;
+    EXPECT_NE(b.err.find("modules/NoSuchModule.so"), std::string::npos) << b.err;
+}
+
+TEST(Run, BadScriptStopsTheRunBeforeAnythingIsMade) {
+    SimFolder f;
+    f.write("s.script", "step 2\nkey G\njump\n");
+    RunResult r = f.run("run --root root --script s.script");
+    expect_one_message(r, f.path() + "/s.script:3: unknown command \"jump\"");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(Run, FailedExpectationsAreReportedAndGiveExitOne) {
+    SimFolder f;
+    f.write("s.script",
+            "step\nexpect vessel VEK2-1\nexpect novessel VEK2-1\nexpect hud something\n"
+            "expect debug\nexpect vessel Ghost\nstep\n");
+    RunResult r = f.run("run --root root --script s.script");
+    EXPECT_EQ(r.status, 1);
+    const std::string at = "vek2sim: " + f.path() + "/s.script:";
+    EXPECT_NE(r.err.find(at + "3: expected no vessel \"VEK2-1\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(at + "4: expected the HUD to show \"something\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(at + "6: expected a vessel \"Ghost\""), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(":2:"), std::string::npos);
+    EXPECT_EQ(r.err.find(":5:"), std::string::npos);
+    EXPECT_NE(r.out.find("0.100"), std::string::npos) << "the run went on after the failures";
+}
+
+TEST(Run, FocusOnAVesselThatIsNotThereIsAnError) {
+    SimFolder f;
+    f.write("s.script", "step\nfocus Ghost\n");
+    RunResult r = f.run("run --root root --script s.script");
+    expect_one_message(r, f.path() + "/s.script:2: no vessel \"Ghost\" to focus on");
+}
+
+TEST(Run, SavesTheScenarioFromTheScriptAndAtTheEnd) {
+    SimFolder f;
+    f.write("two.scn", "vessel VEK2-1 VEK2\n  landed Moon 10 20 30\nend\nvessel VEK2-2 VEK2\nend\nfocus VEK2-2\n");
+    f.write("s.script", "step 3\nsave mid.scn\nstep\n");
+    RunResult r = f.run("run two.scn --root root --script s.script --save end.scn --dt 0.1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string expected_blocks =
+        "vessel VEK2-1 VEK2\n  landed Moon 10.000000 20.000000 30.000000\nend\n"
+        "vessel VEK2-2 VEK2\n  landed Moon 0.000000 0.000000 0.000000\nend\nfocus VEK2-2\n";
+    std::string mid = f.read("mid.scn");
+    EXPECT_NE(mid.find("0.300 s"), std::string::npos) << mid;
+    EXPECT_NE(mid.find(expected_blocks), std::string::npos) << mid;
+    std::string end = f.read("end.scn");
+    EXPECT_NE(end.find("0.400 s"), std::string::npos) << end;
+
+    // The saved scenario runs again and saves the same vessels.
+    RunResult again = f.run("run end.scn --root root --script s.script --save again.scn --dt 0.1");
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(f.read("again.scn").find(expected_blocks), std::string::npos);
+}
+
+TEST(Run, BareScenarioNameIsLookedUpInTheRootAndTenSecondsRunWithoutAScript) {
+    SimFolder f;
+    f.write("root/scenarios/short.scn", "vessel X VEK2\nend\n");
+    RunResult r = f.run("run short --root root --dt 0.5");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has_line(r, "0.000 created X VEK2")) << r.out;
+    f.write("s.script", "");
+    RunResult timed = f.run("run short --root root --dt 0.5 --save out.scn");
+    EXPECT_NE(f.read("out.scn").find("saved at 10.000 s"), std::string::npos) << f.read("out.scn");
+}
+
+TEST(Run, UnknownLinesOfAVesselAreWarnedAboutButTheVesselsOwnKeysAreNot) {
+    SimFolder f;
+    f.write("w.scn", "vessel A VEK2\n  GEAR 1 1.0\n  WIBBLE 3\nend\n");
+    RunResult r = f.run("run w.scn --root root --dt 1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "vek2sim: " + f.path() + "/w.scn:3: warning: A does not read \"WIBBLE 3\"; line passed over\n");
+    EXPECT_EQ(r.out.find("WIBBLE"), std::string::npos);
+}
+
+TEST(Run, BadCommandLinesAreRefused) {
+    SimFolder f;
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "no command given"},
+        {"fly", "unknown command \"fly\""},
+        {"run --root root --dt 0", "--dt \"0\" is not a step length"},
+        {"run --root root --dt", "--dt needs a value"},
+        {"run --root root --warp 10", "unknown option --warp"},
+        {"run a.scn b.scn --root root", "more than one scenario given"},
+        {"run missing.scn --root root", ""},
+        {"run --root nowhere", ""},
+    };
+    for (const Case& c : cases) {
+        RunResult r = f.run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.err.rfind(std::string("vek2sim: ") + c.message, 0), 0u) << c.args << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.args;
+    }
+}
+
+}  // namespace

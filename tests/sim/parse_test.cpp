@@ -1,0 +1,146 @@
+// Reading scenario files and scripts: what they accept, and the line and message of each error.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "host/keys.h"
+#include "sim/scenario.h"
+#include "sim/script.h"
+
+namespace {
+
+struct BadInput {
+    const char* name;
+    const char* text;
+    int line;
+    const char* message;  // the start of what is wrong
+};
+
+std::string case_name(const ::testing::TestParamInfo<BadInput>& info) { return info.param.name; }
+
+class BadScenario : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(BadScenario, NamesTheLine) {
+    vek2sim::Scenario scn;
+    vek2sim::Error error;
+    ASSERT_FALSE(vek2sim::parse_scenario("s.scn", GetParam().text, scn, error));
+    EXPECT_EQ(error.line, GetParam().line);
+    EXPECT_EQ(error.text().rfind("s.scn:" + std::to_string(GetParam().line) + ": " + GetParam().message, 0), 0u)
+        << error.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenario, BadScenario,
+    ::testing::ValuesIn(std::vector<BadInput>{
+        {"UnknownTopLevelLine", "# c\nlanded Moon 0 0 0\n", 2, "unknown line \"landed Moon 0 0 0\""},
+        {"VesselWithoutClass", "vessel A\nend\n", 1, "\"vessel\" needs a name and a class"},
+        {"VesselWithExtraWord", "vessel A VEK2 x\nend\n", 1, "\"vessel\" needs a name and a class"},
+        {"MissingEndAtFileEnd", "vessel A VEK2\n  GEAR 1 1\n", 1, "vessel block \"A\" has no \"end\""},
+        {"MissingEndBeforeNextVessel", "vessel A VEK2\nvessel B VEK2\nend\n", 2,
+         "vessel block \"A\" of line 1 has no \"end\""},
+        {"EndOutsideBlock", "end\n", 1, "\"end\" outside a vessel block"},
+        {"EndWithWords", "vessel A VEK2\nend now\n", 2, "\"end\" takes nothing after it"},
+        {"DuplicateVessel", "vessel A VEK2\nend\nvessel A VEK2\nend\n", 3,
+         "vessel \"A\" is already defined in line 1"},
+        {"FocusWithoutName", "focus\n", 1, "\"focus\" needs one vessel name"},
+        {"FocusTwice", "vessel A VEK2\nend\nfocus A\nfocus A\n", 4, "the focus is already given in line 3"},
+        {"FocusOnUnknownVessel", "vessel A VEK2\nend\nfocus B\n", 3, "no vessel \"B\" to focus on"},
+    }),
+    case_name);
+
+TEST(Scenario, KeepsBlockLinesTrimmedWithTheirNumbers) {
+    vek2sim::Scenario scn;
+    vek2sim::Error error;
+    ASSERT_TRUE(vek2sim::parse_scenario("s.scn",
+                                        "# demo\r\n\r\nvessel VEK2-1 VEK2\r\n  landed Moon 0 0 0\r\n"
+                                        "\t# a comment in a block\r\n  GEAR 1 1.0000  \r\nend\r\nfocus VEK2-1\r\n",
+                                        scn, error))
+        << error.text();
+    ASSERT_EQ(scn.vessels.size(), 1u);
+    const vek2sim::VesselBlock& b = scn.vessels[0];
+    EXPECT_EQ(b.name, "VEK2-1");
+    EXPECT_EQ(b.class_name, "VEK2");
+    EXPECT_EQ(b.line, 3);
+    using Line = std::pair<std::string, int>;
+    EXPECT_EQ(b.lines, (std::vector<Line>{{"landed Moon 0 0 0", 4}, {"GEAR 1 1.0000", 6}}));
+    EXPECT_EQ(scn.focus, "VEK2-1");
+}
+
+class BadScript : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(BadScript, NamesTheLine) {
+    vek2sim::Script script;
+    vek2sim::Error error;
+    ASSERT_FALSE(vek2sim::parse_script("t.script", GetParam().text, script, error));
+    EXPECT_EQ(error.line, GetParam().line);
+    EXPECT_EQ(error.text().rfind("t.script:" + std::to_string(GetParam().line) + ": " + GetParam().message, 0), 0u)
+        << error.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, BadScript,
+    ::testing::ValuesIn(std::vector<BadInput>{
+        {"UnknownCommand", "step\nfly away\n", 2, "unknown command \"fly\""},
+        {"LaterCommandsAreNotThereYet", "type Ann\n", 1, "unknown command \"type\""},
+        {"StepCountNotANumber", "step x\n", 1, "\"step\" count \"x\" is not a whole number"},
+        {"StepCountNegative", "step -2\n", 1, "\"step\" count \"-2\" is not a whole number"},
+        {"StepCountFraction", "step 1.5\n", 1, "\"step\" count \"1.5\""},
+        {"StepLengthNegative", "step 1 -0.1\n", 1, "\"step\" length \"-0.1\""},
+        {"StepTooManyWords", "step 1 0.1 2\n", 1, "\"step\" takes at most"},
+        {"WaitWithoutTime", "wait\n", 1, "\"wait\" needs a number of seconds"},
+        {"WaitNegative", "wait -1\n", 1, "\"wait\" needs a number of seconds"},
+        {"KeyWithoutName", "key\n", 1, "\"key\" needs a key"},
+        {"UnknownKey", "key F1\n", 1, "unknown key \"F1\""},
+        {"UnknownModifier", "key G alt\n", 1, "unknown key modifier \"alt\""},
+        {"FocusWithoutName", "focus\n", 1, "\"focus\" needs one vessel name"},
+        {"SaveWithTwoFiles", "save a b\n", 1, "\"save\" needs one file name"},
+        {"UnknownExpectation", "expect crew VEK2-1 3\n", 1, "unknown expectation"},
+        {"ExpectVesselWithoutName", "expect vessel\n", 1, "unknown expectation"},
+    }),
+    case_name);
+
+TEST(Script, ReadsEveryCommand) {
+    vek2sim::Script script;
+    vek2sim::Error error;
+    ASSERT_TRUE(vek2sim::parse_script("t.script",
+                                      "# start\nstep\nstep 3 # three more\nstep 2 0.1\nwait 1.5\n"
+                                      "key g shift ctrl\nkey ESC\nkey 0\nfocus VEK2-2\nsave out.scn\n"
+                                      "expect hud EVA OK - Ann #1 left the ship\nexpect debug\n"
+                                      "expect vessel A\nexpect novessel B\n",
+                                      script, error))
+        << error.text();
+    const auto& c = script.commands;
+    ASSERT_EQ(c.size(), 13u);
+    EXPECT_EQ(c[0].count, 1);
+    EXPECT_LT(c[0].dt, 0);  // the run's step length
+    EXPECT_EQ(c[1].count, 3);
+    EXPECT_EQ(c[2].count, 2);
+    EXPECT_DOUBLE_EQ(c[2].dt, 0.1);
+    EXPECT_DOUBLE_EQ(c[3].seconds, 1.5);
+    EXPECT_EQ(c[4].key, OAPI_KEY_G);
+    EXPECT_TRUE(c[4].shift);
+    EXPECT_TRUE(c[4].ctrl);
+    EXPECT_EQ(c[5].key, OAPI_KEY_ESCAPE);
+    EXPECT_EQ(c[6].key, OAPI_KEY_0);
+    EXPECT_EQ(c[7].text, "VEK2-2");
+    EXPECT_EQ(c[8].text, "out.scn");
+    EXPECT_EQ(c[9].kind, vek2sim::ScriptCommand::EXPECT_HUD);
+    EXPECT_EQ(c[9].text, "EVA OK - Ann #1 left the ship");  // free text keeps its "#"
+    EXPECT_EQ(c[10].kind, vek2sim::ScriptCommand::EXPECT_DEBUG);
+    EXPECT_EQ(c[10].text, "");
+    EXPECT_EQ(c[11].kind, vek2sim::ScriptCommand::EXPECT_VESSEL);
+    EXPECT_EQ(c[12].kind, vek2sim::ScriptCommand::EXPECT_NOVESSEL);
+    EXPECT_EQ(c[12].line, 14);
+}
+
+TEST(Script, KeyNamesMapToScanCodes) {
+    struct Case {
+        const char* name;
+        unsigned code;
+    };
+    const Case cases[] = {{"A", 0x1E}, {"Q", 0x10}, {"Z", 0x2C}, {"m", 0x32}, {"1", 0x02}, {"9", 0x0A},
+                          {"0", 0x0B}, {"ESC", 0x01}, {"esc", 0x01}, {"AB", 0}, {"", 0}, {"#", 0}};
+    for (const Case& c : cases) EXPECT_EQ(vek2sim::script_key_code(c.name), c.code) << c.name;
+}
+
+}  // namespace

@@ -1,0 +1,358 @@
+// The simulator's world through a small test vessel class: lifecycle order, scenario lines,
+// saving, the HUD and debug events, keys, deletion and the SDK's identity functions.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/sdk.h"
+#include "sim/scenario.h"
+#include "sim/text.h"
+#include "support/sim_world.h"
+
+namespace {
+
+// A test vessel: takes "PROBE n" lines itself and hands the rest on, draws `hud` on the HUD,
+// writes `debug` into the debug line and remembers the keys it was given.
+class Probe final : public VESSEL2 {
+public:
+    Probe(OBJHANDLE h, int fm) : VESSEL2(h, fm) {}
+
+    void clbkLoadStateEx(FILEHANDLE scn, void* status) override {
+        char* line;
+        while (oapiReadScenario_nextline(scn, line)) {
+            if (std::strncmp(line, "PROBE ", 6) == 0) {
+                value = std::atoi(line + 6);
+                continue;
+            }
+            ParseScenarioLineEx(line, status);
+        }
+    }
+    void clbkSaveState(FILEHANDLE scn) override {
+        VESSEL2::clbkSaveState(scn);
+        oapiWriteScenario_string(scn, "PROBE", std::to_string(value).c_str());
+    }
+    void clbkPostStep(double, double, double) override {
+        if (!debug.empty()) std::snprintf(oapiDebugString(), 256, "%s", debug.c_str());
+        if (delete_other) oapiDeleteVessel(delete_other);
+    }
+    void clbkDrawHUD(int mode, const HUDPAINTSPEC* hps, HDC hdc) override {
+        VESSEL2::clbkDrawHUD(mode, hps, hdc);
+        if (!hud.empty()) TextOut(hdc, 5, 20 * (hps->H / 60), hud.c_str(), static_cast<int>(hud.size()));
+    }
+    int clbkConsumeBufferedKey(DWORD key, bool down, char* kstate) override {
+        bool shift = kstate[OAPI_KEY_LSHIFT] & 0x80;
+        keys.push_back(vek2sim::format("%02X %s%s", key, down ? "down" : "up", shift ? " shift" : ""));
+        return down ? 1 : 0;
+    }
+
+    int value = 0;
+    std::string hud, debug;
+    std::vector<std::string> keys;
+    OBJHANDLE delete_other = nullptr;
+};
+
+VESSEL* probe_init(OBJHANDLE h, int fm) { return new Probe(h, fm); }
+void probe_exit(VESSEL* v) { delete static_cast<Probe*>(v); }
+
+class WorldTest : public ::testing::Test {
+protected:
+    WorldTest() { sim.add_class("Probe", "ProbeModule", probe_init, probe_exit, "keys = PROBEKEY\n"); }
+
+    Probe& probe(const std::string& name) {
+        return *static_cast<Probe*>(sim.world.find(name)->iface);
+    }
+
+    bool load(const std::string& text, vek2sim::Error& error) {
+        vek2sim::Scenario scn;
+        return vek2sim::parse_scenario("test.scn", text, scn, error) &&
+               vek2sim::load_scenario(sim.world, scn, error);
+    }
+
+    vek2test::SimWorld sim;
+};
+
+TEST_F(WorldTest, ScenarioVesselsGoThroughTheirLifeInOrder) {
+    vek2sim::Error error;
+    ASSERT_TRUE(load("vessel A Probe\nend\nvessel B Probe\n  PROBE 4\nend\n", error)) << error.text();
+    sim.world.step(0.1);
+    sim.world.events().enable(false);  // teardown is checked below by hand
+    std::vector<std::string> expected = {
+        "ovcInit ProbeModule", "clbkSetClassCaps", "clbkLoadStateEx",   // A
+        "ovcInit ProbeModule", "clbkSetClassCaps", "clbkLoadStateEx",   // B
+        "clbkPostCreation", "clbkPostCreation", "clbkPostStep", "clbkPostStep"};
+    std::vector<std::string> calls;
+    for (const auto& e : sim.world.events().events()) calls.push_back(e.args.empty() ? e.call : e.call + " " + e.args);
+    EXPECT_EQ(calls, expected);
+    std::vector<std::string> who;
+    for (const auto& e : sim.world.events().events()) who.push_back(e.vessel);
+    EXPECT_EQ(who, (std::vector<std::string>{"A", "A", "A", "B", "B", "B", "A", "B", "A", "B"}));
+    EXPECT_EQ(probe("B").value, 4);
+    EXPECT_EQ(sim.log.captured().front(), "created A Probe");
+}
+
+TEST_F(WorldTest, SavedScenarioHasHostLinesFirstAndLoadsBackTheSame) {
+    vek2sim::Error error;
+    ASSERT_TRUE(load("vessel A Probe\n  PROBE 7\n  landed Earth 10.5 -20.25 270\nend\n"
+                     "vessel B Probe\n  body Mars\n  pos 1 2 3\n  vel 4 5 6\nend\nfocus B\n",
+                     error))
+        << error.text();
+    std::string saved = vek2sim::save_scenario(sim.world);
+    EXPECT_NE(saved.find("vessel A Probe\n  landed Earth 10.500000 -20.250000 270.000000\n  PROBE 7\nend\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("vessel B Probe\n  body Mars\n  pos 1.000 2.000 3.000\n  vel 4.0000 5.0000 6.0000\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("focus B\n"), std::string::npos);
+
+    vek2test::SimWorld again;
+    again.add_class("Probe", "ProbeModule", probe_init, probe_exit);
+    vek2sim::Scenario scn;
+    ASSERT_TRUE(vek2sim::parse_scenario("saved.scn", saved, scn, error)) << error.text();
+    ASSERT_TRUE(vek2sim::load_scenario(again.world, scn, error)) << error.text();
+    EXPECT_EQ(vek2sim::save_scenario(again.world), saved);
+}
+
+TEST_F(WorldTest, BlockWithoutHostLineIsLandedAtZeroOnTheMoon) {
+    vek2sim::Error error;
+    ASSERT_TRUE(load("vessel A Probe\nend\n", error));
+    const vek2sim::Vessel& v = *sim.world.find("A");
+    EXPECT_EQ(v.status, 1);
+    EXPECT_EQ(v.body->name, "Moon");
+    EXPECT_EQ(v.longitude, 0);
+    EXPECT_EQ(v.latitude, 0);
+    EXPECT_EQ(v.heading, 0);
+}
+
+TEST_F(WorldTest, MalformedHostLinesStopTheLoadNamingTheLine) {
+    struct Case {
+        const char* block_line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"landed Moon 1 2", "\"landed\" needs a body"},
+        {"landed Vulcan 0 0 0", "unknown body \"Vulcan\""},
+        {"landed Moon 0 95 0", "latitude 95 is outside"},
+        {"pos 1 2", "\"pos\" needs three numbers"},
+        {"vel 1 2 x", "\"vel\" needs three numbers"},
+        {"att 1 2 3 4", "\"att\" needs three numbers"},
+        {"body", "\"body\" needs a body name"},
+    };
+    for (const Case& c : cases) {
+        vek2test::SimWorld fresh;
+        fresh.add_class("Probe", "ProbeModule", probe_init, probe_exit);
+        vek2sim::Scenario scn;
+        vek2sim::Error error;
+        ASSERT_TRUE(vek2sim::parse_scenario("t.scn", std::string("vessel A Probe\n  PROBE 1\n  ") +
+                                                         c.block_line + "\nend\n",
+                                            scn, error));
+        EXPECT_FALSE(vek2sim::load_scenario(fresh.world, scn, error)) << c.block_line;
+        EXPECT_EQ(error.line, 3) << c.block_line;
+        EXPECT_NE(error.text().find(std::string("t.scn:3: ") + c.message), std::string::npos)
+            << c.block_line << " gave " << error.text();
+    }
+}
+
+TEST_F(WorldTest, LandedAndFreeFlightTogetherIsAnError) {
+    vek2sim::Error error;
+    EXPECT_FALSE(load("vessel A Probe\n  landed Moon 0 0 0\n  pos 1 2 3\nend\n", error));
+    EXPECT_EQ(error.line, 3);
+}
+
+TEST_F(WorldTest, UnknownClassIsAnErrorAtTheVesselLine) {
+    vek2sim::Error error;
+    EXPECT_FALSE(load("vessel A Probe\nend\nvessel B Nothing\nend\n", error));
+    EXPECT_EQ(error.line, 3);
+    EXPECT_NE(error.message.find("unknown vessel class \"Nothing\""), std::string::npos) << error.message;
+    EXPECT_NE(error.message.find("config/vessels/Nothing.cfg"), std::string::npos) << error.message;
+}
+
+TEST_F(WorldTest, ClassNamesThatReachOutsideTheConfigFolderAreRefused) {
+    std::string error;
+    EXPECT_EQ(sim.world.create_vessel("A", "../Probe", error), nullptr);
+    EXPECT_NE(error.find("is not a vessel class name"), std::string::npos) << error;
+}
+
+TEST_F(WorldTest, HudEventsFollowTheTextTheFocusVesselDraws) {
+    vek2sim::Error error;
+    ASSERT_TRUE(load("vessel A Probe\nend\nvessel B Probe\nend\n", error));
+    probe("A").hud = "Hello";
+    probe("B").hud = "From B";
+    sim.world.step(0.05);
+    sim.world.step(0.05);  // same text: no new event
+    probe("A").hud = "";
+    sim.world.step(0.05);
+    sim.world.set_focus(sim.world.find("B"));
+    sim.world.step(0.05);
+    std::vector<std::string> hud;
+    for (const auto& line : sim.log.captured_lines())
+        if (line.find(" hud ") != std::string::npos) hud.push_back(line);
+    EXPECT_EQ(hud, (std::vector<std::string>{"0.050 hud A Hello", "0.150 hud A", "0.200 hud B From B"}));
+    EXPECT_EQ(sim.world.hud_text(), "From B");
+}
+
+TEST_F(WorldTest, DebugLineIsReportedWhenItChanges) {
+    vek2sim::Error error;
+    ASSERT_TRUE(load("vessel A Probe\nend\n", error));
+    probe("A").debug = "warning one";
+    sim.world.step(1);
+    sim.world.step(1);
+    probe("A").debug = "warning two";
+    sim.world.step(1);
+    std::vector<std::string> debug;
+    for (const auto& line : sim.log.captured_lines())
+        if (line.find(" debug ") != std::string::npos) debug.push_back(line);
+    EXPECT_EQ(debug, (std::vector<std::string>{"1.000 debug warning one", "3.000 debug warning two"}));
+}
+
+TEST_F(WorldTest, KeyGoesDownAndUpToTheFocusVesselWithItsModifiers) {
+    vek2sim::Error error;
+    ASSERT_TRUE(load("vessel A Probe\nend\nvessel B Probe\nend\nfocus B\n", error));
+    EXPECT_EQ(sim.world.press_key(OAPI_KEY_G, true, false), 1);
+    EXPECT_EQ(probe("B").keys, (std::vector<std::string>{"22 down shift", "22 up shift"}));
+    EXPECT_TRUE(probe("A").keys.empty());
+}
+
+TEST_F(WorldTest, VesselDeletedDuringAStepIsGoneAtItsEndAndItsHandleFindsNothing) {
+    vek2sim::Error error;
+    ASSERT_TRUE(load("vessel A Probe\nend\nvessel B Probe\nend\nvessel C Probe\nend\n", error));
+    OBJHANDLE b = sim.world.find("B")->handle;
+    probe("A").delete_other = b;
+    sim.world.step(0.5);
+    probe("A").delete_other = nullptr;
+    EXPECT_EQ(oapiGetVesselCount(), 2u);
+    EXPECT_EQ(oapiGetVesselInterface(b), nullptr);
+    EXPECT_EQ(oapiGetObjectByName("B"), nullptr);
+    EXPECT_EQ(oapiGetVesselByIndex(1), sim.world.find("C")->handle);
+    EXPECT_EQ(sim.log.captured().back(), "deleted B");
+    EXPECT_FALSE(oapiDeleteVessel(b));
+}
+
+TEST_F(WorldTest, ObjectsAreFoundByNameAndIndex) {
+    vek2sim::Error error;
+    ASSERT_TRUE(load("vessel First Probe\nend\nvessel Second Probe\nend\n", error));
+    OBJHANDLE second = oapiGetObjectByName("Second");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(oapiGetVesselByIndex(1), second);
+    EXPECT_EQ(oapiGetVesselByIndex(2), nullptr);
+    EXPECT_EQ(oapiGetVesselByIndex(-1), nullptr);
+    EXPECT_EQ(oapiGetObjectByName("second"), nullptr);  // names are exact
+    EXPECT_EQ(oapiGetObjectByName("Free"), nullptr);
+    char name[7];
+    oapiGetObjectName(second, name, sizeof name);
+    EXPECT_STREQ(name, "Second");
+    char cut[4];
+    oapiGetObjectName(second, cut, sizeof cut);
+    EXPECT_STREQ(cut, "Sec");
+    VESSEL* v = oapiGetVesselInterface(second);
+    ASSERT_NE(v, nullptr);
+    EXPECT_STREQ(v->GetName(), "Second");
+    EXPECT_STREQ(v->GetClassName(), "Probe");
+    EXPECT_EQ(v->GetHandle(), second);
+    EXPECT_NE(oapiGetObjectByName("Moon"), nullptr);
+}
+
+TEST_F(WorldTest, TakenNamesAreRefused) {
+    sim.create("A", "Probe");
+    std::string error;
+    EXPECT_EQ(sim.world.create_vessel("A", "Probe", error), nullptr);
+    EXPECT_EQ(sim.world.create_vessel("Moon", "Probe", error), nullptr);
+    VESSELSTATUS vs{};
+    EXPECT_EQ(oapiCreateVessel("A", "Probe", vs), nullptr);
+}
+
+TEST_F(WorldTest, VesselCreatedWhileRunningGetsItsStateAndPostCreation) {
+    sim.create("A", "Probe");
+    sim.world.events().clear();
+    VESSELSTATUS vs{};
+    vs.rbody = oapiGetObjectByName("Earth");
+    vs.status = 0;
+    vs.rpos = _V(7e6, 0, 0);
+    vs.rvel = _V(0, 7500, 0);
+    OBJHANDLE h = oapiCreateVessel("Runner", "Probe", vs);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(sim.world.events().calls("Runner"),
+              (std::vector<std::string>{"ovcInit ProbeModule", "clbkSetClassCaps", "clbkSetStateEx",
+                                        "clbkPostCreation"}));
+    const vek2sim::Vessel& v = *sim.world.find(h);
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.body->name, "Earth");
+    sim.world.step(2);
+    EXPECT_DOUBLE_EQ(v.rpos.y, 15000);  // 7500 m/s for 2 s
+}
+
+TEST_F(WorldTest, TimeAndRandomNumbers) {
+    sim.world.step(0.25);
+    sim.world.step(0.5);
+    EXPECT_DOUBLE_EQ(oapiGetSimTime(), 0.75);
+    EXPECT_DOUBLE_EQ(oapiGetSimStep(), 0.5);
+    EXPECT_DOUBLE_EQ(oapiGetSysTime(), 0.75);
+    double first = oapiRand();
+    bool varied = false;
+    for (int i = 0; i < 1000; ++i) {
+        double r = oapiRand();
+        ASSERT_GE(r, 0.0);
+        ASSERT_LT(r, 1.0);
+        varied = varied || r != first;
+    }
+    EXPECT_TRUE(varied);
+    vek2test::SimWorld other;  // a new world repeats the sequence
+    double again = oapiRand();
+    vek2test::SimWorld third;
+    EXPECT_EQ(oapiRand(), again);
+}
+
+TEST(Date2Int, ReadsCompilerDates) {
+    struct Case {
+        const char* text;
+        int value;
+    };
+    const Case cases[] = {{"Aug 30 2010", 20100830}, {"Jul 21 2014", 20140721}, {"Jan  1 2000", 20000101},
+                          {"Foo 30 2010", 0},        {"Aug 2010", 0},           {"", 0},
+                          {"Aug 32 2010", 0}};
+    for (const Case& c : cases) EXPECT_EQ(Date2Int(c.text), c.value) << c.text;
+    EXPECT_EQ(Date2Int(nullptr), 0);
+}
+
+// The callback table's slot order is what modules built for this simulator rely on: a pointer
+// to a virtual member holds 1 + the slot's byte offset in the table.
+TEST(CallbackTable, SlotsKeepTheirOrder) {
+    auto slot = [](auto member) {
+        std::ptrdiff_t raw[2];
+        static_assert(sizeof member == sizeof raw);
+        std::memcpy(raw, &member, sizeof raw);
+        return static_cast<int>((raw[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*)));
+    };
+    EXPECT_EQ(slot(&VESSEL2::clbkSetClassCaps), 0);
+    EXPECT_EQ(slot(&VESSEL2::clbkSaveState), 1);
+    EXPECT_EQ(slot(&VESSEL2::clbkLoadStateEx), 2);
+    EXPECT_EQ(slot(&VESSEL2::clbkSetStateEx), 3);
+    EXPECT_EQ(slot(&VESSEL2::clbkPostCreation), 4);
+    EXPECT_EQ(slot(&VESSEL2::clbkFocusChanged), 5);
+    EXPECT_EQ(slot(&VESSEL2::clbkPreStep), 6);
+    EXPECT_EQ(slot(&VESSEL2::clbkPostStep), 7);
+    EXPECT_EQ(slot(&VESSEL2::clbkPlaybackEvent), 8);
+    EXPECT_EQ(slot(&VESSEL2::clbkVisualCreated), 9);
+    EXPECT_EQ(slot(&VESSEL2::clbkVisualDestroyed), 10);
+    EXPECT_EQ(slot(&VESSEL2::clbkDrawHUD), 11);
+    EXPECT_EQ(slot(&VESSEL2::clbkRCSMode), 12);
+    EXPECT_EQ(slot(&VESSEL2::clbkADCtrlMode), 13);
+    EXPECT_EQ(slot(&VESSEL2::clbkHUDMode), 14);
+    EXPECT_EQ(slot(&VESSEL2::clbkMFDMode), 15);
+    EXPECT_EQ(slot(&VESSEL2::clbkNavMode), 16);
+    EXPECT_EQ(slot(&VESSEL2::clbkDockEvent), 17);
+    EXPECT_EQ(slot(&VESSEL2::clbkAnimate), 18);
+    EXPECT_EQ(slot(&VESSEL2::clbkConsumeDirectKey), 19);
+    EXPECT_EQ(slot(&VESSEL2::clbkConsumeBufferedKey), 20);
+    EXPECT_EQ(slot(&VESSEL2::clbkLoadGenericCockpit), 21);
+    EXPECT_EQ(slot(&VESSEL2::clbkLoadPanel), 22);
+    EXPECT_EQ(slot(&VESSEL2::clbkPanelMouseEvent), 23);
+    EXPECT_EQ(slot(&VESSEL2::clbkPanelRedrawEvent), 24);
+    EXPECT_EQ(slot(&VESSEL2::clbkLoadVC), 25);
+    EXPECT_EQ(slot(&VESSEL2::clbkVCMouseEvent), 26);
+    EXPECT_EQ(slot(&VESSEL2::clbkVCRedrawEvent), 27);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// A world of the real simulator for unit tests, in a temporary simulator folder, with a
+// capturing flight log and the host's event log switched on.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "sim/classes.h"
+#include "sim/flight_log.h"
+#include "sim/world.h"
+#include "support/temp_folder.h"
+
+namespace vek2test {
+
+class SimWorld {
+public:
+    SimWorld() : log(nullptr, true), world(log, classes) { world.events().enable(true); }
+
+    /// A class CLASS served by the module MODULE linked into the test, with optional extra
+    /// configuration lines.
+    void add_class(const std::string& class_name, const std::string& module,
+                   vek2sim::OvcInitFunc init, vek2sim::OvcExitFunc exit,
+                   const std::string& extra_cfg = {}) {
+        folder.write("config/vessels/" + class_name + ".cfg", "module = " + module + "\n" + extra_cfg);
+        classes.add_builtin_module(module, init, exit);
+    }
+
+    /// Makes a vessel and fails the test when it cannot be made.
+    vek2sim::Vessel& create(const std::string& name, const std::string& class_name) {
+        std::string error;
+        vek2sim::Vessel* v = world.create_vessel(name, class_name, error);
+        EXPECT_NE(v, nullptr) << error;
+        return *v;
+    }
+
+    TempFolder folder;  // entered first, left last
+    vek2sim::ClassRegistry classes;
+    vek2sim::FlightLog log;
+    vek2sim::World world;
+};
+
+}  // namespace vek2test

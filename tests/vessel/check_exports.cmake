@@ -1,0 +1,22 @@
+# Lists the symbols that a module defines in its dynamic symbol table and compares them with the
+# four entry points of a vessel module.
+find_program(NM nm REQUIRED)
+execute_process(COMMAND ${NM} -D --defined-only ${MODULE} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${MODULE}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${out}")
+set(names)
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] +" "" name "${line}")
+  # The version node that the export map defines is not an entry point.
+  if(NOT name MATCHES "^VEK|@")
+    list(APPEND names ${name})
+  endif()
+endforeach()
+list(SORT names)
+set(expected GetModuleVersion ModuleDate ovcExit ovcInit)
+if(NOT names STREQUAL expected)
+  message(FATAL_ERROR "${MODULE} exports [${names}], expected [${expected}]")
+endif()
+message(STATUS "exports: ${names}")
