@@ -7,6 +7,7 @@
 
 #include "host/platform/platform.h"
 #include "sim/classes.h"
+#include "sim/inspect.h"
 #include "sim/scenario.h"
 #include "sim/script.h"
 #include "sim/text.h"
@@ -22,7 +23,8 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: vek2sim run [SCENARIO] [--root DIR] [--script FILE] [--dt SECONDS] [--save FILE] "
-    "[--no-sound]\n";
+    "[--no-sound]\n"
+    "       vek2sim inspect CLASS [--root DIR]\n";
 
 // The sound add-on that the simulator offers its vessels.
 constexpr const char* SOUND_ADDON = "modules\\OrbiterSound.dll";
@@ -167,6 +169,38 @@ int run(int argc, char** argv) {
     return status;
 }
 
+// "inspect CLASS": one vessel of the class in an empty world, after construction and class
+// set-up, as JSON.
+int inspect(int argc, char** argv) {
+    std::string class_name;
+    std::string root_arg = VEK2SIM_DEFAULT_ROOT;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--root") {
+            if (i + 1 >= argc) return bad_input("--root needs a value");
+            root_arg = argv[++i];
+        } else if (!arg.empty() && arg[0] == '-') {
+            return bad_input("unknown option " + arg + "\n" + USAGE);
+        } else if (class_name.empty()) {
+            class_name = arg;
+        } else {
+            return bad_input("inspect takes one class\n" + std::string(USAGE));
+        }
+    }
+    if (class_name.empty()) return bad_input("inspect needs a class\n" + std::string(USAGE));
+    const std::string root = from_start(platform::working_folder(), root_arg);
+    if (!platform::set_working_folder(root)) return bad_input(root + ": cannot enter the folder");
+
+    ClassRegistry classes;
+    FlightLog log(nullptr);  // standard output carries the JSON alone
+    World world(log, classes);
+    std::string error;
+    Vessel* v = world.create_vessel(class_name, class_name, error);
+    if (!v) return bad_input(error);
+    std::fputs(describe_vessel(*v).c_str(), stdout);
+    return 0;
+}
+
 }  // namespace
 
 std::string from_start(const std::string& start, const std::string& path) {
@@ -183,6 +217,7 @@ int main_command(int argc, char** argv) {
     }
     if (argc < 2) return bad_input(std::string("no command given\n") + USAGE);
     if (std::strcmp(argv[1], "run") == 0) return run(argc, argv);
+    if (std::strcmp(argv[1], "inspect") == 0) return inspect(argc, argv);
     return bad_input(std::string("unknown command \"") + argv[1] + "\"\n" + USAGE);
 }
 

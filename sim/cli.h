@@ -1,6 +1,7 @@
 // The command line of vek2sim:
 //
 //   vek2sim run [SCENARIO] [--root DIR] [--script FILE] [--dt SECONDS] [--save FILE] [--no-sound]
+//   vek2sim inspect CLASS [--root DIR]
 //
 // Exit status: 0 done; 1 an expectation of the script failed; 2 bad input.
 #pragma once

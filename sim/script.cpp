@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/keys.h"
+#include "host/sdk.h"
 #include "host/platform/platform.h"
 #include "sim/scenario.h"
 #include "sim/text.h"
@@ -30,6 +30,26 @@ unsigned script_key_code(const std::string& name) {
         if (LETTERS[i] == c) return LETTER_CODES[i];
     }
     return 0;
+}
+
+int script_group_type(const std::string& name) {
+    struct Group {
+        const char* name;
+        THGROUP_TYPE type;
+    };
+    static const Group GROUPS[] = {
+        {"main", THGROUP_MAIN},           {"retro", THGROUP_RETRO},
+        {"hover", THGROUP_HOVER},         {"pitchup", THGROUP_ATT_PITCHUP},
+        {"pitchdown", THGROUP_ATT_PITCHDOWN}, {"yawleft", THGROUP_ATT_YAWLEFT},
+        {"yawright", THGROUP_ATT_YAWRIGHT}, {"bankleft", THGROUP_ATT_BANKLEFT},
+        {"bankright", THGROUP_ATT_BANKRIGHT}, {"left", THGROUP_ATT_LEFT},
+        {"right", THGROUP_ATT_RIGHT},     {"up", THGROUP_ATT_UP},
+        {"down", THGROUP_ATT_DOWN},       {"forward", THGROUP_ATT_FORWARD},
+        {"back", THGROUP_ATT_BACK},
+    };
+    for (const Group& g : GROUPS)
+        if (name == g.name) return g.type;
+    return -1;
 }
 
 namespace {
@@ -106,6 +126,14 @@ bool parse_script(const std::string& file, const std::string& text, Script& out,
                     return bad("unknown key modifier \"" + words[i] + "\" (shift or ctrl)");
                 }
             }
+        } else if (cmd == "thrust") {
+            c.kind = ScriptCommand::THRUST;
+            if (words.size() != 4) return bad("\"thrust\" needs a vessel, a thruster group and a level");
+            c.text = words[1];
+            c.group = script_group_type(words[2]);
+            if (c.group < 0) return bad("unknown thruster group \"" + words[2] + "\"");
+            if (!parse_double(words[3], c.level) || c.level < 0 || c.level > 1)
+                return bad("thrust level \"" + words[3] + "\" is not a number from 0 to 1");
         } else if (cmd == "focus" || cmd == "save") {
             c.kind = cmd == "focus" ? ScriptCommand::FOCUS : ScriptCommand::SAVE;
             if (words.size() != 2) return bad("\"" + cmd + "\" needs one " + (cmd == "focus" ? "vessel name" : "file name"));
@@ -161,6 +189,15 @@ int run_script(World& world, const Script& script, const RunSettings& settings, 
                 return -1;
             }
             world.set_focus(v);
+            break;
+        }
+        case ScriptCommand::THRUST: {
+            Vessel* v = world.find(c.text);
+            if (!v) {
+                error = {script.file, c.line, "no vessel \"" + c.text + "\" to thrust"};
+                return -1;
+            }
+            world.hold_thrust(*v, static_cast<THGROUP_TYPE>(c.group), c.level);
             break;
         }
         case ScriptCommand::SAVE: {

@@ -4,6 +4,9 @@
 //   wait SECONDS             steps of the run's step length until that much time has passed
 //   key KEY [shift] [ctrl]   a buffered key press for the focus vessel: A-Z, 0-9, ESC
 //   focus NAME               make NAME the focus vessel
+//   thrust VESSEL GROUP LEVEL  hold a thruster group at a level (0 to 1) until it is changed:
+//                            main, retro, hover, pitchup, pitchdown, yawleft, yawright,
+//                            bankleft, bankright, left, right, up, down, forward, back
 //   save FILE                write the scenario now
 //   expect hud TEXT          the focus vessel's HUD line shows TEXT now
 //   expect debug TEXT        the debug line shows TEXT now
@@ -21,12 +24,14 @@ namespace vek2sim {
 class World;
 
 struct ScriptCommand {
-    enum Kind { STEP, WAIT, KEY, FOCUS, SAVE, EXPECT_HUD, EXPECT_DEBUG, EXPECT_VESSEL,
+    enum Kind { STEP, WAIT, KEY, FOCUS, THRUST, SAVE, EXPECT_HUD, EXPECT_DEBUG, EXPECT_VESSEL,
                 EXPECT_NOVESSEL } kind = STEP;
     int line = 0;
     long count = 1;       ///< step: number of steps
     double dt = -1;       ///< step: step length, -1 for the run's
     double seconds = 0;   ///< wait
+    int group = 0;        ///< thrust: the thruster group type
+    double level = 0;     ///< thrust
     unsigned key = 0;     ///< key: the key code
     bool shift = false, ctrl = false;
     std::string text;     ///< focus, save, expect: the name, file or text
@@ -42,6 +47,9 @@ bool parse_script(const std::string& file, const std::string& text, Script& out,
 
 /// The key code of a script key name (A-Z, 0-9, ESC; letter case ignored), or 0.
 unsigned script_key_code(const std::string& name);
+
+/// The thruster group type of a script group name ("main", "pitchup", ...), or -1.
+int script_group_type(const std::string& name);
 
 /// How a run goes.
 struct RunSettings {

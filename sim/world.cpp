@@ -195,6 +195,7 @@ bool World::delete_vessel(Vessel& v) {
 }
 
 void World::destroy(std::unique_ptr<Vessel>& v) {
+    std::erase_if(held_thrust_, [&](const HeldThrust& h) { return h.vessel == v.get(); });
     if (v->iface) {
         events_.record(v->name, "ovcExit");
         v->vclass->module->exit(v->iface);
@@ -250,6 +251,7 @@ void World::step(double dt) {
     double mjd0 = mjd();
     // Vessels created by a callback join from the next step on; deleted ones are skipped but
     // stay valid until the step ends.
+    deliver_input();
     step_order_.clear();
     for (auto& v : vessels_) step_order_.push_back(v.get());
     for (Vessel* v : step_order_) {
@@ -268,6 +270,28 @@ void World::step(double dt) {
     flush_deleted();
     draw_hud();
     report_changes();
+}
+
+void World::set_group_level(Vessel& v, THGROUP_TYPE group, double level) {
+    ThrusterGroup* g = v.def.group(group);
+    if (!g) return;
+    for (int i : g->thrusters) v.def.thrusters[static_cast<size_t>(i)].level = level;
+}
+
+void World::hold_thrust(Vessel& v, THGROUP_TYPE group, double level) {
+    level = level > 0 ? (level < 1 ? level : 1.0) : 0.0;
+    set_group_level(v, group, level);
+    for (size_t i = 0; i < held_thrust_.size(); ++i) {
+        if (held_thrust_[i].vessel == &v && held_thrust_[i].group == group) {
+            held_thrust_.erase(held_thrust_.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+    if (level > 0) held_thrust_.push_back({&v, group, level});
+}
+
+void World::deliver_input() {
+    for (const HeldThrust& h : held_thrust_) set_group_level(*h.vessel, h.group, h.level);
 }
 
 int World::press_key(unsigned key, bool shift, bool ctrl) {

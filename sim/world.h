@@ -15,6 +15,7 @@
 #include "sim/error.h"
 #include "sim/event_log.h"
 #include "sim/flight_log.h"
+#include "sim/vessel_def.h"
 
 namespace vek2sim {
 
@@ -43,6 +44,8 @@ struct Vessel {
     int status = 1;  ///< 0 free flight, 1 landed
     double longitude = 0, latitude = 0, heading = 0;
     VECTOR3 rpos{}, rvel{}, arot{}, vrot{};
+
+    VesselDefinition def;  ///< what the module defined
 
     bool deleted = false;  ///< deleted during this step; gone at its end
 };
@@ -120,6 +123,11 @@ public:
     /// A buffered key press for the focus vessel (the key goes down, then up); the module's
     /// answer to the press, 0 when there is no focus vessel.
     int press_key(unsigned key, bool shift, bool ctrl);
+    /// Holds a thruster group of `v` at `level` (0 to 1) from now on, as a control held by the
+    /// user: it is set again at the start of every step until another level is given; level 0
+    /// sets 0 once and lets go.
+    void hold_thrust(Vessel& v, THGROUP_TYPE group, double level);
+
     /// The 256-character debug line.
     char* debug_line() { return debug_; }
     /// The text that the focus vessel's HUD drew in the last step.
@@ -132,6 +140,8 @@ public:
 private:
     OBJHANDLE new_handle();
     void integrate(Vessel& v, double dt);
+    void deliver_input();
+    static void set_group_level(Vessel& v, THGROUP_TYPE group, double level);
     void draw_hud();
     void destroy(std::unique_ptr<Vessel>& v);
     void flush_deleted();
@@ -144,6 +154,12 @@ private:
     std::vector<std::unique_ptr<Vessel>> vessels_;
     std::vector<std::unique_ptr<Vessel>> deleted_;
     std::vector<Vessel*> step_order_;  // kept between steps so a step allocates nothing
+    struct HeldThrust {
+        Vessel* vessel;
+        THGROUP_TYPE group;
+        double level;
+    };
+    std::vector<HeldThrust> held_thrust_;
     Vessel* focus_ = nullptr;
     std::uintptr_t next_handle_ = 1;
     double simt_ = 0, simdt_ = 0, systime_ = 0;

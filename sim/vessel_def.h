@@ -1,0 +1,126 @@
+// What the simulator holds of a vessel's definition: everything a module hands it at class
+// set-up (and later), kept as plain records. Handles given to the module point at these records,
+// which stay where they are for the vessel's life.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "host/types.h"
+
+namespace vek2sim {
+
+/// A mesh loaded once for all vessels, by name.
+struct MeshRecord {
+    std::string name;
+};
+
+/// A texture registered by name.
+struct TextureRecord {
+    std::string name;
+};
+
+struct MeshEntry {
+    const MeshRecord* mesh = nullptr;  ///< null when the module added a null mesh handle
+    VECTOR3 offset{};
+    UINT visibility = MESHVIS_EXTERNAL;
+};
+
+struct Propellant {
+    double max_mass = 0;  ///< kg
+    double mass = 0;      ///< kg
+    double efficiency = 1;
+};
+
+struct Thruster {
+    VECTOR3 pos{}, dir{};
+    double max0 = 0;      ///< vacuum maximum thrust, N
+    double isp0 = 0;      ///< vacuum specific impulse, m/s
+    double isp_ref = 0;   ///< specific impulse at p_ref, m/s
+    double p_ref = 0;     ///< reference pressure, Pa
+    int propellant = -1;  ///< index of its tank, -1 for none
+    double level = 0;     ///< 0 to 1
+};
+
+struct ThrusterGroup {
+    THGROUP_TYPE type = THGROUP_USER;
+    std::vector<int> thrusters;  ///< thruster indices
+};
+
+struct ExhaustStream {
+    int thruster = -1;
+    VECTOR3 pos{};
+    PARTICLESTREAMSPEC spec{};  ///< as given (a copy; the default look when none was given)
+    bool has_spec = false;
+};
+
+struct Airfoil {
+    AIRFOIL_ORIENTATION align = LIFT_VERTICAL;
+    VECTOR3 ref{};
+    AirfoilCoeffFuncEx cf = nullptr;
+    void* context = nullptr;
+    double chord = 0, area = 0, aspect = 0;
+};
+
+struct ControlSurface {
+    AIRCTRL_TYPE type = AIRCTRL_ELEVATOR;
+    double area = 0, dcl = 0;
+    VECTOR3 ref{};
+    int axis = AIRCTRL_AXIS_AUTO;
+    UINT anim = static_cast<UINT>(-1);
+};
+
+struct AnimationComponent {
+    UINT anim = 0;
+    int index = 0;  ///< position within its animation
+    double state0 = 0, state1 = 1;
+    MGROUP_TRANSFORM* trans = nullptr;  ///< the module's transform, read at every evaluation
+    int parent = -1;                    ///< index of the parent component in the same animation
+};
+
+struct Animation {
+    double default_state = 0;
+    double state = 0;
+    std::vector<AnimationComponent*> components;
+};
+
+struct Attachment {
+    bool toparent = false;
+    VECTOR3 pos{}, dir{}, rot{};
+    std::string id;
+    bool loose = false;
+};
+
+/// Everything the vessel's module defined.
+struct VesselDefinition {
+    double size = 1;
+    double empty_mass = 0;
+    VECTOR3 pmi{};
+    double cw[4] = {};  ///< forward, backward, lateral, vertical
+    VECTOR3 cross_sections{};
+    double friction[2] = {};  ///< longitudinal, lateral
+    VECTOR3 rot_drag{};
+    double wing_aspect = 0, wing_effectiveness = 0;
+    VECTOR3 touchdown[3] = {};
+    VECTOR3 camera_offset{};
+    bool transponder = false;
+
+    std::vector<MeshEntry> meshes;
+    std::deque<Propellant> propellants;  // deques keep records in place: handles point at them
+    std::deque<Thruster> thrusters;
+    std::deque<ThrusterGroup> groups;
+    std::deque<ExhaustStream> streams;
+    std::deque<Airfoil> airfoils;
+    std::deque<ControlSurface> control_surfaces;
+    std::vector<Animation> animations;
+    std::deque<AnimationComponent> components;
+    std::deque<Attachment> attachments;
+
+    int index_of(const Propellant* p) const;
+    int index_of(const Thruster* t) const;
+    /// The group of a type, or null.
+    ThrusterGroup* group(THGROUP_TYPE type);
+};
+
+}  // namespace vek2sim
