@@ -49,6 +49,7 @@ struct BadScenarioCase {
     const char* name;
     const char* scenario;
     const char* message;  // after "FILE:"
+    friend void PrintTo(const BadScenarioCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadScenarioRun : public ::testing::TestWithParam<BadScenarioCase> {};
@@ -101,7 +102,7 @@ TEST(Run, FailedExpectationsAreReportedAndGiveExitOne) {
     f.write("s.script",
             "step\nexpect vessel VEK2-1\nexpect novessel VEK2-1\nexpect hud something\n"
             "expect debug\nexpect vessel Ghost\nstep\n");
-    RunResult r = f.run("run --root root --script s.script");
+    RunResult r = f.run("run --root root --script s.script --save end.scn");
     EXPECT_EQ(r.status, 1);
     const std::string at = "vek2sim: " + f.path() + "/s.script:";
     EXPECT_NE(r.err.find(at + "3: expected no vessel \"VEK2-1\""), std::string::npos) << r.err;
@@ -109,7 +110,7 @@ TEST(Run, FailedExpectationsAreReportedAndGiveExitOne) {
     EXPECT_NE(r.err.find(at + "6: expected a vessel \"Ghost\""), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(":2:"), std::string::npos);
     EXPECT_EQ(r.err.find(":5:"), std::string::npos);
-    EXPECT_NE(r.out.find("0.100"), std::string::npos) << "the run went on after the failures";
+    EXPECT_NE(f.read("end.scn").find("saved at 0.100 s"), std::string::npos) << "the run went on after the failures";
 }
 
 TEST(Run, FocusOnAVesselThatIsNotThereIsAnError) {

@@ -14,6 +14,7 @@ struct BadInput {
     const char* text;
     int line;
     const char* message;  // the start of what is wrong
+    friend void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 };
 
 std::string case_name(const ::testing::TestParamInfo<BadInput>& info) { return info.param.name; }
