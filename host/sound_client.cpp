@@ -1,0 +1,236 @@
+// The sound client: finds the sound add-on when it is loaded, resolves its entry points by name,
+// keeps the wave folder, and writes what goes wrong to the sound log.
+//
+// All state is module-wide: every vessel of the module shares the add-on's entry points and the
+// wave folder. The simulator is single-threaded, so plain statics suffice.
+//
+// The client reaches the add-on exactly when the latest connect succeeded: every connect first
+// forgets what an earlier one resolved and then resolves afresh (the add-on may have been loaded,
+// unloaded or replaced since), so a failed connect never leaves a half-resolved set behind.
+#include "host/sound_client.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "host/platform/platform.h"
+#include "host/sound_addon_api.h"
+
+namespace {
+
+// --- The add-on's entry points ---------------------------------------------------------------
+
+constexpr const char* ADDON_MODULE = "OrbiterSound.dll";
+
+// What a successful connect resolved. All required pointers are set together or none is.
+struct AddonEntries {
+    sound_addon::LoadVesselWaveOBSound3 load_wave = nullptr;
+    sound_addon::PlayVesselWaveOBSound3 play_wave = nullptr;
+    sound_addon::PlayVesselExclusiveWaveOBSound3 play_exclusive_wave = nullptr;
+    sound_addon::StopVesselWave3 stop_wave = nullptr;
+    sound_addon::IsPlayingVesselWave3 is_playing_wave = nullptr;
+    sound_addon::IsPlayingRadioVesselWave is_playing_radio = nullptr;
+    sound_addon::SoundOption3 sound_option = nullptr;
+    sound_addon::SetFrequency set_frequency = nullptr;
+    sound_addon::ReplaceStockOBSound3 replace_stock_sound = nullptr;
+    // The 3-D set: all three, or none (the add-on then plays in 2-D).
+    sound_addon::LoadVesselWave3dOBSound4 load_wave_3d = nullptr;
+    sound_addon::Set3dWaveParametersOBSound4 set_3d_parameters = nullptr;
+    sound_addon::IsOrbiterSound3dOBSound4 is_3d = nullptr;
+};
+
+AddonEntries g_addon;
+
+// --- The wave folder -------------------------------------------------------------------------
+
+// Room for the wave folder and for a folder-joined wave name, characters with the terminator.
+constexpr std::size_t FOLDER_SIZE = 256;
+constexpr std::size_t WAVE_PATH_SIZE = 512;
+
+constexpr const char* FOLDER_PREFIX = "Sound\\_CustomVesselsSounds\\";
+
+char g_folder[FOLDER_SIZE] = {};  // empty: no folder, wave names are used as given
+
+// --- The sound log ---------------------------------------------------------------------------
+
+constexpr const char* LOG_FILE = "OrbiterSound_Log.txt";
+constexpr const char* LOG_HEADER =
+    "Orbiter Sound Log Started\n"
+    "*****************************\n"  // 29 asterisks
+    "\n";
+constexpr const char* LOG_RULE = "--------------------------------------\n";  // 38 hyphens
+// Entries written per run; later ones are dropped so that a fault repeated every step cannot
+// fill the disk.
+constexpr int MAX_LOG_ENTRIES = 101;
+
+int g_log_entries = 0;
+
+constexpr const char* ERR01_NULL_HANDLE =
+    "ERR01= Vessel->ConnectToOrbiterSoundDLL: A vessel passed a NULL handle to this function";
+constexpr const char* ERR01_NOT_LOADED =
+    "ERR01= Vessel->ConnectToOrbiterSoundDLL: Unable to connect to OrbiterSound - not installed or "
+    "activated";
+constexpr const char* ERR02_MISSING_ROUTINES =
+    "ERR02= ConnectToOrbiterSoundDLL (4.0 SDK): Unable to find routines. Missing or outdated "
+    "OrbiterSound (<3.0?)";
+constexpr const char* ERR03_NO_ID =
+    "ERR03= unable to connect to GetMyID, Older OrbiterSound.dll ?";
+constexpr const char* ERR04_NO_3D =
+    "ERR04= Error finding OrbiterSound 4.0 (3d) function. Reverting to OrbiterSound 3.5 function "
+    "(2d).";
+constexpr const char* FOLDER_NO_STRING = "SetMyDefaultWaveDirectory - No string";
+constexpr const char* FOLDER_NO_PREFIX =
+    "SetMyDefaultWaveDirectory - Missing 'Sound\\_CustomVesselsSounds\\' at start";
+
+// Appends one entry to the sound log, starting the file with its header when it does not exist
+// yet. A log that cannot be opened is passed over; such an entry is not counted, so the limit
+// applies to entries actually written.
+void log_entry(const char* message) {
+    if (g_log_entries >= MAX_LOG_ENTRIES) return;
+    const bool fresh = !platform::file_exists(LOG_FILE);
+    std::FILE* file = platform::open_file(LOG_FILE, "a");
+    if (file == nullptr) return;
+    if (fresh) std::fputs(LOG_HEADER, file);
+    std::fputs(LOG_RULE, file);
+    std::fputs(message, file);
+    std::fputs("\n\n", file);
+    std::fclose(file);
+    ++g_log_entries;
+}
+
+// --- Helpers ---------------------------------------------------------------------------------
+
+// Resolves an entry point of the add-on by name into a pointer of its own type; false (and
+// `entry` null) when the add-on does not export it.
+template <typename Entry>
+bool resolve(platform::ModuleHandle module, const char* name, Entry& entry) {
+    entry = reinterpret_cast<Entry>(platform::resolve_symbol(module, name));
+    return entry != nullptr;
+}
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool starts_with_ignoring_case(const char* text, const char* prefix) {
+    for (; *prefix != '\0'; ++text, ++prefix) {
+        if (*text == '\0' || ascii_lower(*text) != ascii_lower(*prefix)) return false;
+    }
+    return true;
+}
+
+bool valid_id(int id) { return id >= 0 && id <= 59; }
+bool valid_slot(int slot) { return slot >= 1 && slot <= 60; }
+bool valid_option(int option) { return option >= 1 && option <= 24; }
+
+}  // namespace
+
+int ConnectToOrbiterSoundDLL(OBJHANDLE hVessel) {
+    g_addon = AddonEntries{};
+    if (hVessel == nullptr) {
+        log_entry(ERR01_NULL_HANDLE);
+        return -1;
+    }
+    platform::ModuleHandle module = platform::find_loaded_module(ADDON_MODULE);
+    if (module == nullptr) {
+        log_entry(ERR01_NOT_LOADED);
+        return -1;
+    }
+
+    // Resolved into a local set first: the client keeps it only once the connect has succeeded.
+    AddonEntries entries;
+    bool required = true;
+    required &= resolve(module, "LoadVesselWaveOBSound3", entries.load_wave);
+    required &= resolve(module, "PlayVesselWaveOBSound3", entries.play_wave);
+    required &= resolve(module, "PlayVesselExclusiveWaveOBSound3", entries.play_exclusive_wave);
+    required &= resolve(module, "StopVesselWave3", entries.stop_wave);
+    required &= resolve(module, "IsPlayingVesselWave3", entries.is_playing_wave);
+    required &= resolve(module, "IsPlayingRadioVesselWave", entries.is_playing_radio);
+    required &= resolve(module, "SoundOption3", entries.sound_option);
+    required &= resolve(module, "SetFrequency", entries.set_frequency);
+    required &= resolve(module, "ReplaceStockOBSound3", entries.replace_stock_sound);
+    if (!required) {
+        log_entry(ERR02_MISSING_ROUTINES);
+        return -1;
+    }
+
+    bool with_3d = true;
+    with_3d &= resolve(module, "LoadVesselWave3dOBSound4", entries.load_wave_3d);
+    with_3d &= resolve(module, "Set3dWaveParametersOBSound4", entries.set_3d_parameters);
+    with_3d &= resolve(module, "IsOrbiterSound3dOBSound4", entries.is_3d);
+    if (!with_3d) {
+        // Part of the 3-D set is no use: all three go, and the add-on is used in 2-D.
+        entries.load_wave_3d = nullptr;
+        entries.set_3d_parameters = nullptr;
+        entries.is_3d = nullptr;
+        log_entry(ERR04_NO_3D);
+    }
+
+    sound_addon::GetVesselSoundID3 get_id = nullptr;
+    if (!resolve(module, "GetVesselSoundID3", get_id)) {
+        log_entry(ERR03_NO_ID);
+        return -1;
+    }
+    g_addon = entries;
+    // The add-on's answer is passed on as it is: -1 when it has no id left for this vessel,
+    // which keeps the connection for the vessels that have one.
+    return get_id(hVessel);
+}
+
+bool SetMyDefaultWaveDirectory(const char* folder) {
+    g_folder[0] = '\0';
+    if (folder == nullptr || folder[0] == '\0') {
+        log_entry(FOLDER_NO_STRING);
+        return false;
+    }
+    if (!starts_with_ignoring_case(folder, FOLDER_PREFIX)) {
+        log_entry(FOLDER_NO_PREFIX);
+        return false;
+    }
+    // A folder longer than the buffer is cut to fit; the terminator always stays.
+    std::snprintf(g_folder, sizeof g_folder, "%s", folder);
+    return true;
+}
+
+int RequestLoadVesselWave(int id, int slot, const char* file_name, int kind) {
+    if (!valid_id(id) || !valid_slot(slot) || file_name == nullptr) return 0;
+    if (g_addon.load_wave == nullptr) return 0;
+    char path[WAVE_PATH_SIZE];
+    int length = 0;
+    if (g_folder[0] == '\0') {
+        length = std::snprintf(path, sizeof path, "%s", file_name);
+    } else {
+        const std::size_t folder_length = std::strlen(g_folder);
+        const char* separator = g_folder[folder_length - 1] == '\\' ? "" : "\\";
+        length = std::snprintf(path, sizeof path, "%s%s%s", g_folder, separator, file_name);
+    }
+    // A cut name would name some other file: such a wave is not loaded at all.
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) return 0;
+    return g_addon.load_wave(id, slot, path, kind) ? 1 : 0;
+}
+
+int SoundOptionOnOff(int id, int option, int on) {
+    if (!valid_id(id) || !valid_option(option) || g_addon.sound_option == nullptr) return 0;
+    return g_addon.sound_option(id, option, on) ? 1 : 0;
+}
+
+int IsPlaying(int id, int slot) {
+    if (!valid_id(id) || !valid_slot(slot) || g_addon.is_playing_wave == nullptr) return 0;
+    return g_addon.is_playing_wave(id, slot) ? 1 : 0;
+}
+
+int StopVesselWave(int id, int slot) {
+    if (!valid_id(id) || !valid_slot(slot) || g_addon.stop_wave == nullptr) return 0;
+    return g_addon.stop_wave(id, slot) ? 1 : 0;
+}
+
+int PlayVesselWave(int id, int slot, int loop, int volume, int frequency) {
+    if (!valid_id(id) || !valid_slot(slot) || g_addon.play_wave == nullptr) return 0;
+    return g_addon.play_wave(id, slot, loop, volume, frequency) ? 1 : 0;
+}
+
+namespace sound_client_detail {
+void reset() {
+    g_addon = AddonEntries{};
+    g_folder[0] = '\0';
+    g_log_entries = 0;
+}
+}  // namespace sound_client_detail
