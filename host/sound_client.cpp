@@ -73,8 +73,7 @@ constexpr const char* ERR01_NOT_LOADED =
 constexpr const char* ERR02_MISSING_ROUTINES =
     "ERR02= ConnectToOrbiterSoundDLL (4.0 SDK): Unable to find routines. Missing or outdated "
     "OrbiterSound (<3.0?)";
-constexpr const char* ERR03_NO_ID =
-    "ERR03= unable to connect to GetMyID, Older OrbiterSound.dll ?";
+constexpr const char* ERR03_NO_ID = "ERR03= unable to connect to GetMyID, Older OrbiterSound.dll ?";
 constexpr const char* ERR04_NO_3D =
     "ERR04= Error finding OrbiterSound 4.0 (3d) function. Reverting to OrbiterSound 3.5 function "
     "(2d).";
@@ -88,7 +87,8 @@ constexpr const char* FOLDER_NO_PREFIX =
 void log_entry(const char* message) {
     if (g_log_entries >= MAX_LOG_ENTRIES) return;
     const bool fresh = !platform::file_exists(LOG_FILE);
-    std::FILE* file = platform::open_file(LOG_FILE, "a");
+    // Binary, so that lines end in "\n" on every platform.
+    std::FILE* file = platform::open_file(LOG_FILE, "ab");
     if (file == nullptr) return;
     if (fresh) std::fputs(LOG_HEADER, file);
     std::fputs(LOG_RULE, file);
@@ -108,7 +108,9 @@ bool resolve(platform::ModuleHandle module, const char* name, Entry& entry) {
     return entry != nullptr;
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool starts_with_ignoring_case(const char* text, const char* prefix) {
     for (; *prefix != '\0'; ++text, ++prefix) {
@@ -117,18 +119,25 @@ bool starts_with_ignoring_case(const char* text, const char* prefix) {
     return true;
 }
 
-bool valid_id(int id) { return id >= 0 && id <= 59; }
-bool valid_slot(int slot) { return slot >= 1 && slot <= 60; }
-bool valid_option(int option) { return option >= 1 && option <= 24; }
+bool valid_id(int id) {
+    return id >= 0 && id <= 59;
+}
+bool valid_slot(int slot) {
+    return slot >= 1 && slot <= 60;
+}
+bool valid_option(int option) {
+    return option >= 1 && option <= 24;
+}
 
 }  // namespace
 
 int ConnectToOrbiterSoundDLL(OBJHANDLE hVessel) {
-    g_addon = AddonEntries{};
+    // A null handle is the caller's fault: the vessels already connected keep their link.
     if (hVessel == nullptr) {
         log_entry(ERR01_NULL_HANDLE);
         return -1;
     }
+    g_addon = AddonEntries{};
     platform::ModuleHandle module = platform::find_loaded_module(ADDON_MODULE);
     if (module == nullptr) {
         log_entry(ERR01_NOT_LOADED);
@@ -157,7 +166,7 @@ int ConnectToOrbiterSoundDLL(OBJHANDLE hVessel) {
     with_3d &= resolve(module, "Set3dWaveParametersOBSound4", entries.set_3d_parameters);
     with_3d &= resolve(module, "IsOrbiterSound3dOBSound4", entries.is_3d);
     if (!with_3d) {
-        // Part of the 3-D set is no use: all three go, and the add-on is used in 2-D.
+        // An incomplete 3-D set is no use: all three go, and the add-on is used in 2-D.
         entries.load_wave_3d = nullptr;
         entries.set_3d_parameters = nullptr;
         entries.is_3d = nullptr;

@@ -26,9 +26,9 @@ namespace {
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
-constexpr int ID_COUNT = 60;     // vessel sound ids 0 to 59
-constexpr int SLOT_COUNT = 60;   // wave slots 1 to 60 of each id
-constexpr int OPTION_COUNT = 24; // sound options 1 to 24 of each id
+constexpr int ID_COUNT = 60;           // vessel sound ids 0 to 59
+constexpr int SLOT_COUNT = 60;         // wave slots 1 to 60 of each id
+constexpr int OPTION_COUNT = 24;       // sound options 1 to 24 of each id
 constexpr int STOCK_SOUND_COUNT = 64;  // stock sounds a vessel may replace, 0 to 63
 
 // One wave slot of a vessel.
@@ -38,8 +38,8 @@ struct Wave {
     int sample_rate = 0;  // Hz, from the file
     int frequency = 0;    // Hz it plays at; 0: its own sample rate
     bool playing = false;
-    bool loop = false;    // a looping wave plays until it is stopped
-    double until = 0;     // simulation time at which a wave that does not loop ends, seconds
+    bool loop = false;  // a looping wave plays until it is stopped
+    double until = 0;   // simulation time at which a wave that does not loop ends, seconds
 };
 
 // What the add-on holds for one vessel sound id.
@@ -51,12 +51,20 @@ struct VesselSound {
 
 VesselSound g_sounds[ID_COUNT];
 
-bool valid_id(int id) { return id >= 0 && id < ID_COUNT; }
-bool valid_slot(int slot) { return slot >= 1 && slot <= SLOT_COUNT; }
-bool connected(int id) { return valid_id(id) && g_sounds[id].vessel != nullptr; }
+bool valid_id(int id) {
+    return id >= 0 && id < ID_COUNT;
+}
+bool valid_slot(int slot) {
+    return slot >= 1 && slot <= SLOT_COUNT;
+}
+bool connected(int id) {
+    return valid_id(id) && g_sounds[id].vessel != nullptr;
+}
 
 // The vessel that an id belongs to, for the flight log; null for an id that is not connected.
-OBJHANDLE vessel_of(int id) { return connected(id) ? g_sounds[id].vessel : nullptr; }
+OBJHANDLE vessel_of(int id) {
+    return connected(id) ? g_sounds[id].vessel : nullptr;
+}
 
 // Prints one "sound" event; `result` is appended after a space when it is not null.
 void report(OBJHANDLE vessel, const char* result, const char* format, ...)
@@ -135,7 +143,8 @@ bool read_wave_info(std::FILE* file, WaveInfo& info) {
             const std::uint64_t held = static_cast<std::uint64_t>(end - start);
             const std::uint64_t bytes = size < held ? size : held;
             info.seconds = static_cast<double>(bytes) / byte_rate;
-            info.sample_rate = static_cast<int>(sample_rate > 0x7fffffffu ? 0x7fffffffu : sample_rate);
+            info.sample_rate =
+                static_cast<int>(sample_rate > 0x7fffffffu ? 0x7fffffffu : sample_rate);
             return true;
         } else {
             const long skip = static_cast<long>(size) + static_cast<long>(size & 1);
@@ -191,7 +200,9 @@ BOOL load(int id, int slot, const char* path) {
     return TRUE;
 }
 
-const char* text_or_empty(const char* text) { return text != nullptr ? text : ""; }
+const char* text_or_empty(const char* text) {
+    return text != nullptr ? text : "";
+}
 
 // Plays a wave; `exclusive` first stops every other wave of the vessel.
 BOOL play(int id, int slot, int loop, int frequency, bool exclusive) {
@@ -202,6 +213,11 @@ BOOL play(int id, int slot, int loop, int frequency, bool exclusive) {
     }
     start(*w, loop, frequency);
     return TRUE;
+}
+
+// Why a load was not done: a bad id, slot or name, or a file that is no wave.
+const char* load_failure(int id, int slot, const char* path) {
+    return wave_at(id, slot) == nullptr || path == nullptr ? "refused" : "missing";
 }
 
 // Why a call on a slot was not done: a bad id or slot, or a slot without a wave.
@@ -244,8 +260,8 @@ DLLCLBK int GetVesselSoundID3(OBJHANDLE vessel) {
 
 DLLCLBK BOOL LoadVesselWaveOBSound3(int id, int slot, const char* path, int kind) {
     const BOOL done = load(id, slot, path);
-    report(vessel_of(id), done ? nullptr : (wave_at(id, slot) ? "missing" : "refused"),
-           "load %d %s %d", slot, text_or_empty(path), kind);
+    report(vessel_of(id), done ? nullptr : load_failure(id, slot, path), "load %d %s %d", slot,
+           text_or_empty(path), kind);
     return done;
 }
 
@@ -329,8 +345,8 @@ DLLCLBK BOOL ReplaceStockOBSound3(int id, int stock_sound, const char* path) {
 DLLCLBK BOOL LoadVesselWave3dOBSound4(int id, int slot, const char* path, int kind,
                                       double min_distance) {
     const BOOL done = load(id, slot, path);
-    report(vessel_of(id), done ? nullptr : (wave_at(id, slot) ? "missing" : "refused"),
-           "load3d %d %s %d %g", slot, text_or_empty(path), kind, min_distance);
+    report(vessel_of(id), done ? nullptr : load_failure(id, slot, path), "load3d %d %s %d %g", slot,
+           text_or_empty(path), kind, min_distance);
     return done;
 }
 

@@ -1,11 +1,12 @@
 // The stand-in sound add-on, reached through the sound client in the real simulator: what it is
 // given and prints, how long waves play in simulation time, unreadable waves, and vessel ids.
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "host/platform/platform.h"
 #include "host/sound_addon_api.h"
@@ -71,9 +72,12 @@ struct LengthCase {
     const char* name;
     const char* shipped;  // a wave of the simulator folder, or null for `bytes`
     std::string bytes;
-    int frequency;        // Hz it is played at, 0 for its own
-    double seconds;       // how long it plays
+    int frequency;   // Hz it is played at, 0 for its own
+    double seconds;  // how long it plays
 };
+void PrintTo(const LengthCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WaveLength : public SoundAddon, public ::testing::WithParamInterface<LengthCase> {};
 
@@ -126,6 +130,9 @@ struct UnreadableCase {
     const char* bytes;  // the file, or null for no file
     std::size_t size;
 };
+void PrintTo(const UnreadableCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const char NOT_RIFF[] = "this is not a wave file at all";
 const char SHORT_HEADER[] = "RIFF\x24\x00\x00\x00WAV";
@@ -149,24 +156,24 @@ TEST_P(UnreadableWave, IsNotLoadedAndDoesNotPlay) {
     EXPECT_EQ(RequestLoadVesselWave(0, 51, "w.wav", 2), 0);
     EXPECT_EQ(PlayVesselWave(0, 51, 0, 255, 0), 0);
     EXPECT_EQ(IsPlaying(0, 51), 0);
-    EXPECT_EQ(sound_events_since(before),
-              (std::vector<std::string>{"sound V-1 load 51 " + WAVE_HOST_DIR + "w.wav 2 missing",
-                                        "sound V-1 play 51 0 255 0 missing",
-                                        "sound V-1 isplaying 51"}));
+    EXPECT_EQ(
+        sound_events_since(before),
+        (std::vector<std::string>{"sound V-1 load 51 " + WAVE_HOST_DIR + "w.wav 2 missing",
+                                  "sound V-1 play 51 0 255 0 missing", "sound V-1 isplaying 51"}));
 }
 
-#define UNREADABLE(name, bytes) UnreadableCase{name, bytes, sizeof(bytes) - 1}
-INSTANTIATE_TEST_SUITE_P(Sound, UnreadableWave,
-                         ::testing::Values(UnreadableCase{"Missing", nullptr, 0},
-                                           UnreadableCase{"EmptyFile", "", 0},
-                                           UNREADABLE("NotRiff", NOT_RIFF),
-                                           UNREADABLE("ShortHeader", SHORT_HEADER),
-                                           UNREADABLE("DataBeforeFormat", DATA_FIRST),
-                                           UNREADABLE("FormatTooSmall", SMALL_FORMAT),
-                                           UNREADABLE("ZeroByteRate", ZERO_RATE)),
-                         [](const ::testing::TestParamInfo<UnreadableCase>& info) {
-                             return info.param.name;
-                         });
+#define UNREADABLE(name, bytes)        \
+    UnreadableCase {                   \
+        name, bytes, sizeof(bytes) - 1 \
+    }
+INSTANTIATE_TEST_SUITE_P(
+    Sound, UnreadableWave,
+    ::testing::Values(UnreadableCase{"Missing", nullptr, 0}, UnreadableCase{"EmptyFile", "", 0},
+                      UNREADABLE("NotRiff", NOT_RIFF), UNREADABLE("ShortHeader", SHORT_HEADER),
+                      UNREADABLE("DataBeforeFormat", DATA_FIRST),
+                      UNREADABLE("FormatTooSmall", SMALL_FORMAT),
+                      UNREADABLE("ZeroByteRate", ZERO_RATE)),
+    [](const ::testing::TestParamInfo<UnreadableCase>& info) { return info.param.name; });
 #undef UNREADABLE
 
 // A slot whose reload failed does not go on playing the wave it held.
@@ -241,7 +248,8 @@ TEST_F(SoundAddon, EveryEntryPointPrintsItsCall) {
     EXPECT_EQ(play(0, 1, 1, 255, 0), 1);
     EXPECT_EQ(exclusive(0, 2, 0, 200, 0), 1);  // stops slot 1
     EXPECT_EQ(playing(0, 1), 0);
-    // Half of b's second at 16 kHz instead of 8: the other 0.5 s of wave take 0.25 s.
+    // b (1 s at 8 kHz) has 0.5 s of wave left at 0.5 s; at 16 kHz that takes 0.25 s: it ends at
+    // 0.75 s.
     sim.world.step(0.5);
     EXPECT_EQ(frequency(0, 2, 16000), 1);
     sim.world.step(0.2);
@@ -252,22 +260,21 @@ TEST_F(SoundAddon, EveryEntryPointPrintsItsCall) {
     EXPECT_EQ(replace(0, 3, a.c_str()), 1);
     EXPECT_EQ(replace(0, 3, "nowhere.wav"), 0);
     EXPECT_EQ(is3d(), 0);
-    EXPECT_EQ(sound_events_since(before),
-              (std::vector<std::string>{
-                  "sound V-1 load3d 1 " + a + " 2 5",
-                  "sound V-1 load 2 " + b + " 2",
-                  "sound V-1 3dparams 1 1 100",
-                  "sound V-1 play 1 1 255 0",
-                  "sound V-1 playexclusive 2 0 200 0",
-                  "sound V-1 isplaying 1",
-                  "sound V-1 frequency 2 16000",
-                  "sound V-1 isplaying 2",
-                  "sound V-1 isplaying 2",
-                  "sound V-1 isplayingradio",
-                  "sound V-1 replace 3 " + a,
-                  "sound V-1 replace 3 nowhere.wav missing",
-                  "sound is3d",
-              }));
+    EXPECT_EQ(sound_events_since(before), (std::vector<std::string>{
+                                              "sound V-1 load3d 1 " + a + " 2 5",
+                                              "sound V-1 load 2 " + b + " 2",
+                                              "sound V-1 3dparams 1 1 100",
+                                              "sound V-1 play 1 1 255 0",
+                                              "sound V-1 playexclusive 2 0 200 0",
+                                              "sound V-1 isplaying 1",
+                                              "sound V-1 frequency 2 16000",
+                                              "sound V-1 isplaying 2",
+                                              "sound V-1 isplaying 2",
+                                              "sound V-1 isplayingradio",
+                                              "sound V-1 replace 3 " + a,
+                                              "sound V-1 replace 3 nowhere.wav missing",
+                                              "sound is3d",
+                                          }));
 }
 
 // The add-on is called by any module, not only through the client's checks.

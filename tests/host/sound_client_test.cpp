@@ -1,14 +1,16 @@
 // The sound client: connecting to the add-on and each way that fails, the sound log's format and
 // limit, the wave folder rule, and the ranges outside which no call reaches the add-on.
-#include <filesystem>
-#include <functional>
-#include <string>
-#include <vector>
+#include "host/sound_client.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "host/platform/platform.h"
-#include "host/sound_client.h"
 #include "sound_fixture.h"
 
 namespace {
@@ -38,12 +40,15 @@ const std::string NO_PREFIX =
 
 struct ConnectCase {
     const char* name;
-    const char* addon;    // path of the add-on loaded first, or null for none
-    bool null_handle;     // the vessel passes a null handle
-    int id;               // what the connect returns
-    std::string log;      // the whole sound log afterwards ("" when no file is made)
-    bool reaches;         // later calls reach the add-on
+    const char* addon;  // path of the add-on loaded first, or null for none
+    bool null_handle;   // the vessel passes a null handle
+    int id;             // what the connect returns
+    std::string log;    // the whole sound log afterwards ("" when no file is made)
+    bool reaches;       // later calls reach the add-on
 };
+void PrintTo(const ConnectCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Connect : public SoundFixture, public ::testing::WithParamInterface<ConnectCase> {};
 
@@ -58,16 +63,15 @@ TEST_P(Connect, ReturnsTheIdOrLogsWhyNot) {
     // Whether the client may use the add-on now shows in a call that the add-on prints.
     const std::size_t before = sound_events().size();
     EXPECT_EQ(SoundOptionOnOff(0, 5, 1), c.reaches ? 1 : 0);
-    EXPECT_EQ(sound_events_since(before),
-              c.reaches ? std::vector<std::string>{"sound V-1 option 5 1"}
-                        : std::vector<std::string>{});
+    EXPECT_EQ(sound_events_since(before), c.reaches
+                                              ? std::vector<std::string>{"sound V-1 option 5 1"}
+                                              : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sound, Connect,
     ::testing::Values(
         ConnectCase{"Connected", SOUND_ADDON_PATH, false, 0, "", true},
-        // Every connect starts afresh, so a failed one leaves nothing for the others either.
         ConnectCase{"NullHandle", SOUND_ADDON_PATH, true, -1, log_header() + log_entry(ERR01_NULL),
                     false},
         ConnectCase{"AddonNotLoaded", nullptr, false, -1,
@@ -97,6 +101,14 @@ TEST_F(SoundClient, ConnectAfterTheAddonIsUnloadedLeavesNoEntryPointBehind) {
     EXPECT_EQ(IsPlaying(0, 51), 0);
     EXPECT_EQ(StopVesselWave(0, 51), 0);
     EXPECT_EQ(log_text(), log_header() + log_entry(ERR01_NOT_LOADED));
+}
+
+TEST_F(SoundClient, NullHandleLeavesConnectedVesselsConnected) {
+    load_addon(SOUND_ADDON_PATH);
+    ASSERT_EQ(ConnectToOrbiterSoundDLL(vessel("V-1")), 0);
+    EXPECT_EQ(ConnectToOrbiterSoundDLL(nullptr), -1);
+    EXPECT_EQ(SoundOptionOnOff(0, 6, 1), 1);
+    EXPECT_EQ(log_text(), log_header() + log_entry(ERR01_NULL));
 }
 
 TEST_F(SoundClient, LaterConnectFindsAnAddonLoadedSince) {
@@ -156,6 +168,9 @@ struct FolderCase {
     std::string message;  // the log entry, "" for none
     std::string path;     // what the add-on is given for "gear.wav"
 };
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WaveFolder : public SoundFixture, public ::testing::WithParamInterface<FolderCase> {};
 
@@ -177,22 +192,21 @@ TEST_P(WaveFolder, DecidesWhereWaveNamesAreLookedUp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sound, WaveFolder,
-    ::testing::Values(
-        FolderCase{"VesselFolder", VEK2_FOLDER, true, "",
-                   "Sound\\_CustomVesselsSounds\\VEK2\\gear.wav"},
-        FolderCase{"EndingInABackslash", "Sound\\_CustomVesselsSounds\\VEK2\\", true, "",
-                   "Sound\\_CustomVesselsSounds\\VEK2\\gear.wav"},
-        FolderCase{"CaseIgnored", "sOUND\\_customVESSELSsounds\\vek2", true, "",
-                   "sOUND\\_customVESSELSsounds\\vek2\\gear.wav"},
-        FolderCase{"JustThePrefix", "Sound\\_CustomVesselsSounds\\", true, "",
-                   "Sound\\_CustomVesselsSounds\\gear.wav"},
-        FolderCase{"MissingPrefix", "VEK2", false, NO_PREFIX, "gear.wav"},
-        FolderCase{"PrefixWithoutItsBackslash", "Sound\\_CustomVesselsSounds", false, NO_PREFIX,
-                   "gear.wav"},
-        FolderCase{"ForwardSlashes", "Sound/_CustomVesselsSounds/VEK2", false, NO_PREFIX,
-                   "gear.wav"},
-        FolderCase{"Empty", "", false, NO_STRING, "gear.wav"},
-        FolderCase{"Null", nullptr, false, NO_STRING, "gear.wav"}),
+    ::testing::Values(FolderCase{"VesselFolder", VEK2_FOLDER, true, "",
+                                 "Sound\\_CustomVesselsSounds\\VEK2\\gear.wav"},
+                      FolderCase{"EndingInABackslash", "Sound\\_CustomVesselsSounds\\VEK2\\", true,
+                                 "", "Sound\\_CustomVesselsSounds\\VEK2\\gear.wav"},
+                      FolderCase{"CaseIgnored", "sOUND\\_customVESSELSsounds\\vek2", true, "",
+                                 "sOUND\\_customVESSELSsounds\\vek2\\gear.wav"},
+                      FolderCase{"JustThePrefix", "Sound\\_CustomVesselsSounds\\", true, "",
+                                 "Sound\\_CustomVesselsSounds\\gear.wav"},
+                      FolderCase{"MissingPrefix", "VEK2", false, NO_PREFIX, "gear.wav"},
+                      FolderCase{"PrefixWithoutItsBackslash", "Sound\\_CustomVesselsSounds", false,
+                                 NO_PREFIX, "gear.wav"},
+                      FolderCase{"ForwardSlashes", "Sound/_CustomVesselsSounds/VEK2", false,
+                                 NO_PREFIX, "gear.wav"},
+                      FolderCase{"Empty", "", false, NO_STRING, "gear.wav"},
+                      FolderCase{"Null", nullptr, false, NO_STRING, "gear.wav"}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
 
 TEST_F(SoundClient, OverlongFolderIsCutAndOverlongWaveNameIsNotLoaded) {

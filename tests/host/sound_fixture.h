@@ -3,11 +3,11 @@
 // simulator loads it, and the sound client forgotten before and after.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "host/platform/platform.h"
 #include "host/sdk.h"
@@ -35,14 +35,16 @@ struct PlainVessel final : VESSEL2 {
 inline VESSEL* make_plain_vessel(OBJHANDLE h, int flight_model) {
     return new PlainVessel(h, flight_model);
 }
-inline void delete_plain_vessel(VESSEL* v) { delete static_cast<PlainVessel*>(v); }
+inline void delete_plain_vessel(VESSEL* v) {
+    delete static_cast<PlainVessel*>(v);
+}
 
 /// Bytes of a RIFF/WAVE file: PCM format, `data_bytes` bytes of silence, the data chunk
 /// declaring `declared_bytes` (default: the bytes it holds), optionally an odd-sized chunk of
 /// another kind between the format and the data.
-inline std::string wave_bytes(std::uint32_t sample_rate, std::uint16_t channels,
-                              std::uint16_t bits, std::uint32_t data_bytes,
-                              std::int64_t declared_bytes = -1, bool extra_chunk = false) {
+inline std::string wave_bytes(std::uint32_t sample_rate, std::uint16_t channels, std::uint16_t bits,
+                              std::uint32_t data_bytes, std::int64_t declared_bytes = -1,
+                              bool extra_chunk = false) {
     auto u32 = [](std::uint32_t v) {
         return std::string{static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff),
                            static_cast<char>((v >> 16) & 0xff), static_cast<char>(v >> 24)};
