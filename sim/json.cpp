@@ -55,7 +55,7 @@ JsonWriter& JsonWriter::end_array() {
 
 JsonWriter& JsonWriter::key(const std::string& k) {
     before_value();
-    value(k);
+    quoted(k);
     out_ += ": ";
     after_key_ = true;
     return *this;
@@ -63,6 +63,11 @@ JsonWriter& JsonWriter::key(const std::string& k) {
 
 JsonWriter& JsonWriter::value(const std::string& s) {
     before_value();
+    quoted(s);
+    return *this;
+}
+
+void JsonWriter::quoted(const std::string& s) {
     out_ += '"';
     for (unsigned char c : s) {
         switch (c) {
@@ -82,7 +87,6 @@ JsonWriter& JsonWriter::value(const std::string& s) {
         }
     }
     out_ += '"';
-    return *this;
 }
 
 JsonWriter& JsonWriter::value(const char* s) { return value(std::string(s ? s : "")); }

@@ -30,6 +30,7 @@ public:
 
 private:
     void before_value();
+    void quoted(const std::string& s);
     void newline();
 
     std::string out_;

@@ -276,6 +276,7 @@ MESHHANDLE oapiLoadMeshGlobal(const char* fname) {
         entry = std::make_unique<vek2sim::MeshRecord>();
         entry->name = fname;
     }
+    if (vek2sim::World* w = vek2sim::World::current()) w->events().record("", "oapiLoadMeshGlobal", fname);
     return reinterpret_cast<MESHHANDLE>(entry.get());
 }
 
@@ -306,6 +307,8 @@ bool VESSEL::SetMeshVisibilityMode(UINT idx, UINT mode) const {
     Vessel* v = record(host_);
     if (!v || idx >= v->def.meshes.size()) return false;
     v->def.meshes[idx].visibility = mode;
+    // Called on every step: the arguments are only put into words when the log is on.
+    if (v->world->events().enabled()) note(*v, "SetMeshVisibilityMode", vek2sim::format("%u, %u", idx, mode));
     return true;
 }
 
