@@ -17,6 +17,8 @@ public:
     /// Builds the vessel with its moving parts closed and its engines not armed.
     VEK2(OBJHANDLE hVessel, int flightmodel);
 
+    /// Hands the simulator the vessel's physical definition and keeps the handles; `cfg` is unused.
+    void clbkSetClassCaps(FILEHANDLE cfg) override;
     /// Connects the vessel to the sound service and sets up its waves and options.
     void clbkPostCreation() override;
 

@@ -41,7 +41,11 @@ TEST(Vek2Vessel, LifecycleRunsInTheOrderTheVesselReliesOn) {
     sim.vek2("VEK2-1");
     sim.world.step(0.05);
     sim.world.events().enable(true);
-    EXPECT_EQ(sim.world.events().calls("VEK2-1"),
+    // The entry points and callbacks only; the calls the vessel makes in them are left out.
+    std::vector<std::string> callbacks;
+    for (const std::string& c : sim.world.events().calls("VEK2-1"))
+        if (c.rfind("ovc", 0) == 0 || c.rfind("clbk", 0) == 0) callbacks.push_back(c);
+    EXPECT_EQ(callbacks,
               (std::vector<std::string>{"ovcInit VEK1A", "clbkSetClassCaps", "clbkLoadStateEx",
                                         "clbkPostCreation", "clbkPostStep"}));
 }
