@@ -66,7 +66,15 @@ TEST_F(ClassCaps, CallsComeInSetUpOrder) {
         {"SetTouchdownPoints", 1},
         {"SetCameraOffset", 1},
         {"EnableTransponder", 1},
-        {"AddMesh", 3},
+        {"oapiLoadMeshGlobal", 1},  // each mesh: loaded, added, given its visibility
+        {"AddMesh", 1},
+        {"SetMeshVisibilityMode", 1},
+        {"oapiLoadMeshGlobal", 1},
+        {"AddMesh", 1},
+        {"SetMeshVisibilityMode", 1},
+        {"oapiLoadMeshGlobal", 1},
+        {"AddMesh", 1},
+        {"SetMeshVisibilityMode", 1},
         {"oapiRegisterExhaustTexture", 1},
         {"CreatePropellantResource", 1},
         {"CreateThruster", 1},  // main, its group and its exhaust streams
@@ -84,7 +92,8 @@ TEST_F(ClassCaps, CallsComeInSetUpOrder) {
     std::vector<std::string> expected;
     for (const Calls& c : expected_calls) expected.insert(expected.end(), c.times, c.call);
 
-    // The texture is registered for the whole module, so its call is logged with no vessel.
+    // Meshes and the texture are loaded for the whole module, so their calls are logged with no
+    // vessel.
     const std::vector<std::string> calls = sim.world.events().calls();
     std::vector<std::string> names;
     for (const std::string& c : calls) names.push_back(c.substr(0, c.find(' ')));
