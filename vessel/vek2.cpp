@@ -24,6 +24,9 @@ constexpr SoundOption SOUND_OPTIONS[] = {
 VEK2::VEK2(OBJHANDLE hVessel, int flightmodel) : VESSEL2(hVessel, flightmodel) {
     gear_status = ramp_status = land_status = DOOR_CLOSED;
     gear_proc = ramp_proc = land_proc = 0.0;
+    tilt_main = tilt_retro = 0.0;
+    for (double& tilt : tilt_rcs) tilt = 0.0;
+    DefineAnimations();  // every animation exists before any scenario state is read
     engine_on = 0;
 }
 
@@ -33,4 +36,9 @@ void VEK2::clbkPostCreation() {
     RequestLoadVesselWave(sound_id, SLOT_GEAR, "gear.wav", WAVE_KIND);
     RequestLoadVesselWave(sound_id, SLOT_LAND, "LAND.wav", WAVE_KIND);
     for (const SoundOption& o : SOUND_OPTIONS) SoundOptionOnOff(sound_id, o.option, o.on);
+}
+
+void VEK2::clbkPostStep(double /*simt*/, double /*simdt*/, double /*mjd*/) {
+    // The step is a sequence of phases; the door and switch phases join it after the pod drive.
+    DrivePodAnimations();
 }

@@ -2,6 +2,8 @@
 // simulator makes it through ovcInit and drives it through the VESSEL2 callbacks.
 #pragma once
 
+#include <memory>
+
 #include "host/sdk.h"
 
 /// State of a moving part (gear, ramp, legs), stored as a plain int: values outside 0 to 3 can
@@ -12,6 +14,11 @@ constexpr DoorStatus DOOR_OPEN = 1;     ///< at rest at position 1
 constexpr DoorStatus DOOR_CLOSING = 2;  ///< moving toward 0
 constexpr DoorStatus DOOR_OPENING = 3;  ///< moving toward 1
 
+/// Number of pod-tilt animations, anim_pod[0] to anim_pod[67].
+constexpr int POD_ANIMATION_COUNT = 68;
+/// Number of transforms of the gear (21), legs (12) and ramp (2) that each vessel owns.
+constexpr int DOOR_TRANSFORM_COUNT = 35;
+
 class VEK2 final : public VESSEL2 {
 public:
     /// Builds the vessel with its moving parts closed and its engines not armed.
@@ -21,6 +28,12 @@ public:
     void clbkSetClassCaps(FILEHANDLE cfg) override;
     /// Connects the vessel to the sound service and sets up its waves and options.
     void clbkPostCreation() override;
+    /// After every time step of `simdt` seconds: runs the vessel's step phases.
+    void clbkPostStep(double simt, double simdt, double mjd) override;
+    /// Creates every animation of the vessel; called once, by the constructor.
+    void DefineAnimations();
+    /// Tilts the thruster pods with their thrusters; once per step, 0.15 of a tilt per step.
+    void DrivePodAnimations();
 
     PROPELLANT_HANDLE ph_main = nullptr;  ///< the single propellant tank
     THRUSTER_HANDLE th_main = nullptr;    ///< main engine
@@ -32,6 +45,9 @@ public:
     DoorStatus ramp_status;  ///< ramp, which is also the crew airlock
     DoorStatus land_status;  ///< landing legs
 
+    /// The gear, legs and ramp transforms of this vessel, which the host reads while it exists.
+    std::unique_ptr<MGROUP_TRANSFORM> door_transforms[DOOR_TRANSFORM_COUNT];
+
     double gear_proc;  ///< gear position, 0 retracted to 1 extended
     double ramp_proc;  ///< ramp position, 0 shut to 1 open
     double land_proc;  ///< legs position, 0 retracted to 1 extended
@@ -40,4 +56,14 @@ public:
     int sound_id = -1;           ///< the vessel's id at the sound service; -1 when there is none
     int engine_on;               ///< engines-armed switch: 1 armed, 0 not armed
     unsigned mesh_pads_off = 2;  ///< mesh shown while the engines are not armed
+
+    double tilt_main;   ///< pod tilt following th_main, 0 straight to 1 fully tilted
+    double tilt_retro;  ///< pod tilt following th_retro, 0 to 1
+    /// Pod tilt following th_rcs[i], 0 to 1; indices 4, 9, 14 and 19 drive no pod and stay 0.
+    double tilt_rcs[20];
+
+    unsigned anim_pod[POD_ANIMATION_COUNT] = {};  ///< pod-tilt animations
+    unsigned anim_gear = 0;  ///< landing gear, 0 stowed to 1 down
+    unsigned anim_ramp = 0;  ///< ramp, 0 shut to 1 open
+    unsigned anim_land = 0;  ///< landing legs, 0 stowed to 1 extended
 };
