@@ -1,5 +1,6 @@
 #include "sim/animation_eval.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -79,29 +80,35 @@ Affine component_transform(const VesselDefinition& def, const AnimationComponent
 }
 
 std::map<MeshGroup, Affine> group_transforms(const VesselDefinition& def) {
-    std::map<MeshGroup, Affine> out;
-    for (const Animation& anim : def.animations) {
-        // Each component's transform with its parents', in the order they were added (a parent is
-        // always added before its children).
-        std::vector<Affine> chained(anim.components.size());
-        for (size_t i = 0; i < anim.components.size(); ++i) {
-            const AnimationComponent& c = *anim.components[i];
-            Affine own = component_transform(def, c);
-            chained[i] = c.parent >= 0 && static_cast<size_t>(c.parent) < i
-                             ? compose(chained[static_cast<size_t>(c.parent)], own)
-                             : own;
-            const MGROUP_TRANSFORM& t = *c.trans;
-            auto move = [&](UINT group) {
-                auto it = out.find({t.mesh, group});
-                Affine base = it == out.end() ? identity_transform() : it->second;
-                out[{t.mesh, group}] = compose(chained[i], base);
-            };
-            if (!t.grp) {
-                move(static_cast<UINT>(-1));
-            } else {
-                for (UINT g = 0; g < t.ngrp; ++g) move(t.grp[g]);
-            }
+    // Each group collects the components that list it and their parents, each once, in the
+    // order in which they were added (a parent always comes before its children).
+    std::map<MeshGroup, std::vector<const AnimationComponent*>> movers;
+    for (const AnimationComponent& c : def.components) {
+        const Animation& anim = def.animations[c.anim];
+        std::vector<const AnimationComponent*> chain;
+        for (const AnimationComponent* p = &c; p;
+             p = p->parent >= 0 ? anim.components[static_cast<size_t>(p->parent)] : nullptr)
+            chain.push_back(p);
+        auto collect = [&](UINT group) {
+            std::vector<const AnimationComponent*>& list = movers[{c.trans->mesh, group}];
+            for (const AnimationComponent* p : chain)
+                if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(p);
+        };
+        if (!c.trans->grp) {
+            collect(static_cast<UINT>(-1));
+        } else {
+            for (UINT g = 0; g < c.trans->ngrp; ++g) collect(c.trans->grp[g]);
         }
+    }
+    std::map<MeshGroup, Affine> out;
+    for (auto& [group, list] : movers) {
+        std::sort(list.begin(), list.end(), [&](const AnimationComponent* a, const AnimationComponent* b) {
+            return a->id < b->id;
+        });
+        // A later component acts in the frame that the earlier ones have moved.
+        Affine m = identity_transform();
+        for (const AnimationComponent* c : list) m = compose(m, component_transform(def, *c));
+        out[group] = m;
     }
     return out;
 }

@@ -4,9 +4,11 @@
 // reached within the component's state range (0 before state0, 1 after state1). A rotation turns
 // about its reference point and axis (the axis is normalised here; a zero axis turns nothing) by
 // the standard rotation matrix applied to vessel-frame coordinates; a translation shifts. A
-// component with a parent is carried along by the parent's whole chain: its groups move by the
-// parent's transform after its own. A group that several components move takes them in the order
-// in which they were added.
+// component with a parent is carried along by the parent's whole chain. A group moves with every
+// component that lists it and with the parents of those, each counted once (a group listed by a
+// parent and by its child takes the parent's transform once, not twice), composed in the order
+// in which the components were added: each later one acts in the frame that the earlier ones
+// have moved.
 #pragma once
 
 #include <map>

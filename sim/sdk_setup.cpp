@@ -328,6 +328,7 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
     if (!v || anim >= v->def.animations.size() || !trans) return nullptr;
     vek2sim::Animation& a = v->def.animations[anim];
     vek2sim::AnimationComponent c;
+    c.id = static_cast<int>(v->def.components.size());
     c.anim = anim;
     c.index = static_cast<int>(a.components.size());
     c.state0 = state0;

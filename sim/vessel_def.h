@@ -72,6 +72,7 @@ struct ControlSurface {
 };
 
 struct AnimationComponent {
+    int id = 0;     ///< creation order among all components of the vessel
     UINT anim = 0;
     int index = 0;  ///< position within its animation
     double state0 = 0, state1 = 1;

@@ -245,26 +245,25 @@ const PointCase POINT_CASES[] = {
      _V(-5.975322, -12.87959, 5.924746), _V(-5.175322, -5.674129, 5.409561)},
 
     // Legs at 0.5: shifted completely (0 to 0.5), not yet turned (0.5 to 1), on every mesh.
-    // Each turn lists the same groups as the shift that carries it, so those groups take the
-    // shift twice: once as the shift's own, once carried along as the turn's: 2 x (-0.9, -2, 0).
+    // Each turn lists the same groups as the shift that carries it; the shift moves them once.
     {"legs 0.5: +x leg shifted", &VEK2::anim_land, 0.5, 0, 101, _V(8, -3.5, 25.5),
-     _V(6.2, -7.5, 25.5)},
+     _V(7.1, -5.5, 25.5)},
     {"legs 0.5: +x pad shifted on mesh 2", &VEK2::anim_land, 0.5, 2, 13, _V(8, -3.5, 25.5),
-     _V(6.2, -7.5, 25.5)},
+     _V(7.1, -5.5, 25.5)},
     {"legs 0.5: -x pad shifted on mesh 1", &VEK2::anim_land, 0.5, 1, 11, _V(-8, -3.5, 25.5),
-     _V(-6.2, -7.5, 25.5)},
-    // Legs at 1.0: shift, turn, shift. Take the point that the first shift brings to 1 m ahead
-    // of the pivot (8, -3.5, 24.5): (8.9, -1.5, 25.5). The turn is -90 about the unit axis
-    // u = (-1, 1, 0)/sqrt 2: d' = d cos a + (u x d) sin a + u (u . d)(1 - cos a) with
-    // d = (0, 0, 1), u x d = (1, 1, 0)/sqrt 2, u . d = 0, sin a = -1: d' = (-0.7071068,
-    // -0.7071068, 0), so (7.2928932, -4.2071068, 24.5); the second shift adds (-0.9, -2, 0).
+     _V(-7.1, -5.5, 25.5)},
+    // Legs at 1.0: turned about the pivot, then carried by the shift (the same as turning about
+    // the shifted pivot after the shift). Take the point 1 m ahead of the pivot (8, -3.5, 24.5):
+    // (8, -3.5, 25.5). The turn is -90 about the unit axis u = (-1, 1, 0)/sqrt 2:
+    // d' = d cos a + (u x d) sin a + u (u . d)(1 - cos a) with d = (0, 0, 1),
+    // u x d = (1, 1, 0)/sqrt 2, u . d = 0, sin a = -1: d' = (-0.7071068, -0.7071068, 0), so
+    // (7.2928932, -4.2071068, 24.5); the shift adds (-0.9, -2, 0).
     {"legs 1.0: +x leg turned and carried by its shift", &VEK2::anim_land, 1.0, 0, 74,
-     _V(8.9, -1.5, 25.5), _V(6.3928932, -6.2071068, 24.5)},
-    // The -x leg mirrors it: from (-8.9, -1.5, 25.5) to 1 m ahead of (-8, -3.5, 24.5);
-    // u = (-1, -1, 0)/sqrt 2, u x d = (-1, 1, 0)/sqrt 2, d' = (0.7071068, -0.7071068, 0), then
-    // the shift (0.9, -2, 0).
+     _V(8, -3.5, 25.5), _V(6.3928932, -6.2071068, 24.5)},
+    // The -x leg mirrors it: 1 m ahead of (-8, -3.5, 24.5); u = (-1, -1, 0)/sqrt 2,
+    // u x d = (-1, 1, 0)/sqrt 2, d' = (0.7071068, -0.7071068, 0), then the shift (0.9, -2, 0).
     {"legs 1.0: -x pad turned and carried by its shift", &VEK2::anim_land, 1.0, 1, 12,
-     _V(-8.9, -1.5, 25.5), _V(-6.3928932, -6.2071068, 24.5)},
+     _V(-8, -3.5, 25.5), _V(-6.3928932, -6.2071068, 24.5)},
 
     // Ramp at 0.8: turned the full 85 degrees about x through (0, -8.147032, 26.54688); 1 m
     // above the hinge goes to (cos 85, sin 85) = (0.0871557, 0.9961947) from it.
