@@ -39,131 +39,136 @@ constexpr char SEPARATOR = '/';
 // Suffix of the scratch file that write_file fills before it takes the place of the target.
 constexpr const char* PART_SUFFIX = ".vek2-part";
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 #ifndef _WIN32
 bool equals_ignoring_case(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    }
+    return true;
 }
 #endif
 
-bool is_host_separator(char c) { return c == '\\' || c == '/'; }
+bool is_host_separator(char c) {
+    return c == '\\' || c == '/';
+}
 
 // A host name taken apart: whether it starts at the root, and its components without the empty
 // ones and "." (".." is kept: it is a step to the parent folder).
 struct HostName {
-  bool absolute = false;
-  std::vector<std::string> components;
+    bool absolute = false;
+    std::vector<std::string> components;
 };
 
 HostName split_host_name(const std::string& host_name) {
-  HostName split;
-  split.absolute = !host_name.empty() && is_host_separator(host_name.front());
-  std::string component;
-  auto finish = [&] {
-    if (!component.empty() && component != ".") split.components.push_back(component);
-    component.clear();
-  };
-  for (char c : host_name) {
-    if (is_host_separator(c)) {
-      finish();
-    } else {
-      component += c;
+    HostName split;
+    split.absolute = !host_name.empty() && is_host_separator(host_name.front());
+    std::string component;
+    auto finish = [&] {
+        if (!component.empty() && component != ".") split.components.push_back(component);
+        component.clear();
+    };
+    for (char c : host_name) {
+        if (is_host_separator(c)) {
+            finish();
+        } else {
+            component += c;
+        }
     }
-  }
-  finish();
-  return split;
+    finish();
+    return split;
 }
 
 // The platform's file name for a module file: "X.dll" (any case) is "X.so" on POSIX.
 std::string module_file_name(const std::string& component) {
 #ifdef _WIN32
-  return component;
+    return component;
 #else
-  static const std::string DLL = ".dll";
-  if (component.size() > DLL.size() &&
-      equals_ignoring_case(component.substr(component.size() - DLL.size()), DLL)) {
-    return component.substr(0, component.size() - DLL.size()) + ".so";
-  }
-  return component;
+    static const std::string DLL = ".dll";
+    if (component.size() > DLL.size() &&
+        equals_ignoring_case(component.substr(component.size() - DLL.size()), DLL)) {
+        return component.substr(0, component.size() - DLL.size()) + ".so";
+    }
+    return component;
 #endif
 }
 
 void append_component(std::string& path, const std::string& component) {
-  if (!path.empty() && path.back() != SEPARATOR) path += SEPARATOR;
-  path += component;
+    if (!path.empty() && path.back() != SEPARATOR) path += SEPARATOR;
+    path += component;
 }
 
 // Wildcard match of a whole name: '*' any run of characters, '?' any one; ASCII case ignored.
 bool matches_pattern(const std::string& name, const std::string& pattern) {
-  std::size_t n = 0, p = 0;
-  std::size_t star = std::string::npos, star_n = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || ascii_lower(pattern[p]) == ascii_lower(name[n]))) {
-      ++n;
-      ++p;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      star_n = n;
-    } else if (star != std::string::npos) {
-      // The last '*' takes one more character and the rest is tried again.
-      p = star + 1;
-      n = ++star_n;
-    } else {
-      return false;
+    std::size_t n = 0, p = 0;
+    std::size_t star = std::string::npos, star_n = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() &&
+            (pattern[p] == '?' || ascii_lower(pattern[p]) == ascii_lower(name[n]))) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            star_n = n;
+        } else if (star != std::string::npos) {
+            // The last '*' takes one more character and the rest is tried again.
+            p = star + 1;
+            n = ++star_n;
+        } else {
+            return false;
+        }
     }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
 }
 
 // Opens a native path and counts the open.
 std::FILE* open_native(const std::string& path, const char* mode) {
-  std::FILE* file = std::fopen(path.c_str(), mode);
-  if (file != nullptr) ++g_files_opened;
-  return file;
+    std::FILE* file = std::fopen(path.c_str(), mode);
+    if (file != nullptr) ++g_files_opened;
+    return file;
 }
 
 // The host name split at its last separator: the folder part (may be empty) and the last part.
 std::pair<std::string, std::string> split_last(const std::string& host_name) {
-  const std::size_t cut = host_name.find_last_of("\\/");
-  if (cut == std::string::npos) return {std::string(), host_name};
-  // A name at the root ("\x") keeps its leading separator as the folder.
-  std::string folder = host_name.substr(0, cut == 0 ? 1 : cut);
-  return {folder, host_name.substr(cut + 1)};
+    const std::size_t cut = host_name.find_last_of("\\/");
+    if (cut == std::string::npos) return {std::string(), host_name};
+    // A name at the root ("\x") keeps its leading separator as the folder.
+    std::string folder = host_name.substr(0, cut == 0 ? 1 : cut);
+    return {folder, host_name.substr(cut + 1)};
 }
 
 #ifndef _WIN32
 
 bool exists_exactly(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
 }
 
 // The entry of `folder` ("" is the working folder) whose name equals `component` ignoring ASCII
 // case, first in listing order; empty when there is none.
 std::string find_ignoring_case(const std::string& folder, const std::string& component) {
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return std::string();
-  std::string found;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (equals_ignoring_case(name, component)) {
-      found = name;
-      break;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return std::string();
+    std::string found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (equals_ignoring_case(name, component)) {
+            found = name;
+            break;
+        }
     }
-  }
-  ::closedir(dir);
-  return found;
+    ::closedir(dir);
+    return found;
 }
 
 bool is_regular_file(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 #endif
@@ -171,198 +176,200 @@ bool is_regular_file(const std::string& path) {
 }  // namespace
 
 std::string native_path(const std::string& host_name) {
-  HostName split = split_host_name(host_name);
-  if (!split.components.empty()) {
-    split.components.back() = module_file_name(split.components.back());
-  }
-  std::string path = split.absolute ? std::string(1, SEPARATOR) : std::string();
-#ifdef _WIN32
-  for (const std::string& component : split.components) append_component(path, component);
-#else
-  // Once a component matches nothing, the folders below it cannot exist either: the rest is
-  // kept as written without looking.
-  bool looking = true;
-  for (const std::string& component : split.components) {
-    std::string candidate = path;
-    append_component(candidate, component);
-    if (looking && component != ".." && !exists_exactly(candidate)) {
-      const std::string found = find_ignoring_case(path, component);
-      if (found.empty()) {
-        looking = false;
-      } else {
-        candidate = path;
-        append_component(candidate, found);
-      }
+    HostName split = split_host_name(host_name);
+    if (!split.components.empty()) {
+        split.components.back() = module_file_name(split.components.back());
     }
-    path = std::move(candidate);
-  }
+    std::string path = split.absolute ? std::string(1, SEPARATOR) : std::string();
+#ifdef _WIN32
+    for (const std::string& component : split.components) append_component(path, component);
+#else
+    // Once a component matches nothing, the folders below it cannot exist either: the rest is
+    // kept as written without looking.
+    bool looking = true;
+    for (const std::string& component : split.components) {
+        std::string candidate = path;
+        append_component(candidate, component);
+        if (looking && component != ".." && !exists_exactly(candidate)) {
+            const std::string found = find_ignoring_case(path, component);
+            if (found.empty()) {
+                looking = false;
+            } else {
+                candidate = path;
+                append_component(candidate, found);
+            }
+        }
+        path = std::move(candidate);
+    }
 #endif
-  if (path.empty() && !host_name.empty()) path = ".";
-  return path;
+    if (path.empty() && !host_name.empty()) path = ".";
+    return path;
 }
 
 std::FILE* open_file(const char* host_name, const char* mode) {
-  if (host_name == nullptr || mode == nullptr) return nullptr;
-  return open_native(native_path(host_name), mode);
+    if (host_name == nullptr || mode == nullptr) return nullptr;
+    return open_native(native_path(host_name), mode);
 }
 
 bool delete_file(const char* host_name) {
-  if (host_name == nullptr) return false;
-  const std::string path = native_path(host_name);
+    if (host_name == nullptr) return false;
+    const std::string path = native_path(host_name);
 #ifdef _WIN32
-  return ::DeleteFileA(path.c_str()) != 0;
+    return ::DeleteFileA(path.c_str()) != 0;
 #else
-  // unlink, not remove: remove would delete an empty folder of that name as well.
-  return ::unlink(path.c_str()) == 0;
+    // unlink, not remove: remove would delete an empty folder of that name as well.
+    return ::unlink(path.c_str()) == 0;
 #endif
 }
 
 bool file_exists(const char* host_name) {
-  if (host_name == nullptr) return false;
-  const std::string path = native_path(host_name);
+    if (host_name == nullptr) return false;
+    const std::string path = native_path(host_name);
 #ifdef _WIN32
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 #else
-  return is_regular_file(path);
+    return is_regular_file(path);
 #endif
 }
 
 bool read_file(const char* host_name, std::string& out) {
-  std::FILE* file = open_file(host_name, "rb");
-  if (file == nullptr) return false;
-  std::string data;
-  char buffer[65536];
-  std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.append(buffer, count);
-  // A read error (a folder opened as a file, a failing device) is not an end of file.
-  const bool ok = std::ferror(file) == 0;
-  std::fclose(file);
-  if (!ok) return false;
-  out = std::move(data);
-  return true;
+    std::FILE* file = open_file(host_name, "rb");
+    if (file == nullptr) return false;
+    std::string data;
+    char buffer[65536];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.append(buffer, count);
+    // A read error (a folder opened as a file, a failing device) is not an end of file.
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    if (!ok) return false;
+    out = std::move(data);
+    return true;
 }
 
 bool write_file(const char* host_name, const std::string& data) {
-  if (host_name == nullptr) return false;
-  std::string target = native_path(host_name);
+    if (host_name == nullptr) return false;
+    std::string target = native_path(host_name);
 #ifndef _WIN32
-  // The content goes to a scratch file beside the target, which then takes the target's place,
-  // so a failed write leaves the old content whole. A link is followed to the file it names; a
-  // device or pipe cannot be replaced and is written in place.
-  struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && !S_ISREG(existing.st_mode)) {
-    if (S_ISDIR(existing.st_mode)) return false;
-    std::FILE* file = open_native(target, "wb");
+    // The content goes to a scratch file beside the target, which then takes the target's place,
+    // so a failed write leaves the old content whole. A link is followed to the file it names; a
+    // device or pipe cannot be replaced and is written in place.
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        if (S_ISDIR(existing.st_mode)) return false;
+        std::FILE* file = open_native(target, "wb");
+        if (file == nullptr) return false;
+        const bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
+        const bool closed = std::fclose(file) == 0;
+        return written && closed;
+    }
+    if (exists) {
+        char resolved[PATH_MAX];
+        if (::realpath(target.c_str(), resolved) != nullptr) target = resolved;
+    }
+#endif
+    const std::string part = target + PART_SUFFIX;
+    std::FILE* file = open_native(part, "wb");
     if (file == nullptr) return false;
+#ifndef _WIN32
+    if (exists) (void)::fchmod(::fileno(file), existing.st_mode & 07777);
+#endif
     const bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
     const bool closed = std::fclose(file) == 0;
-    return written && closed;
-  }
-  if (exists) {
-    char resolved[PATH_MAX];
-    if (::realpath(target.c_str(), resolved) != nullptr) target = resolved;
-  }
-#endif
-  const std::string part = target + PART_SUFFIX;
-  std::FILE* file = open_native(part, "wb");
-  if (file == nullptr) return false;
-#ifndef _WIN32
-  if (exists) (void)::fchmod(::fileno(file), existing.st_mode & 07777);
-#endif
-  const bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
-  const bool closed = std::fclose(file) == 0;
-  bool replaced = false;
-  if (written && closed) {
+    bool replaced = false;
+    if (written && closed) {
 #ifdef _WIN32
-    replaced = ::MoveFileExA(part.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        replaced = ::MoveFileExA(part.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 #else
-    replaced = std::rename(part.c_str(), target.c_str()) == 0;
+        replaced = std::rename(part.c_str(), target.c_str()) == 0;
 #endif
-  }
-  if (!replaced) std::remove(part.c_str());
-  return replaced;
+    }
+    if (!replaced) std::remove(part.c_str());
+    return replaced;
 }
 
 std::vector<std::string> list_files(const char* pattern) {
-  std::vector<std::string> names;
-  if (pattern == nullptr) return names;
-  const auto [host_folder, name_pattern] = split_last(pattern);
-  const std::string folder = host_folder.empty() ? std::string() : native_path(host_folder);
+    std::vector<std::string> names;
+    if (pattern == nullptr) return names;
+    const auto [host_folder, name_pattern] = split_last(pattern);
+    const std::string folder = host_folder.empty() ? std::string() : native_path(host_folder);
 #ifdef _WIN32
-  // Every entry is listed and matched here, so that the wildcards mean the same as on POSIX
-  // (Windows' own matching also matches the short 8.3 names).
-  const std::string search = folder.empty() ? std::string("*") : folder + "\\*";
-  WIN32_FIND_DATAA entry;
-  HANDLE find = ::FindFirstFileA(search.c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-        matches_pattern(entry.cFileName, name_pattern)) {
-      names.emplace_back(entry.cFileName);
-    }
-  } while (::FindNextFileA(find, &entry) != 0);
-  ::FindClose(find);
+    // Every entry is listed and matched here, so that the wildcards mean the same as on POSIX
+    // (Windows' own matching also matches the short 8.3 names).
+    const std::string search = folder.empty() ? std::string("*") : folder + "\\*";
+    WIN32_FIND_DATAA entry;
+    HANDLE find = ::FindFirstFileA(search.c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            matches_pattern(entry.cFileName, name_pattern)) {
+            names.emplace_back(entry.cFileName);
+        }
+    } while (::FindNextFileA(find, &entry) != 0);
+    ::FindClose(find);
 #else
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (!matches_pattern(name, name_pattern)) continue;
-    std::string path = folder;
-    append_component(path, name);
-    if (is_regular_file(path)) names.push_back(name);
-  }
-  ::closedir(dir);
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!matches_pattern(name, name_pattern)) continue;
+        std::string path = folder;
+        append_component(path, name);
+        if (is_regular_file(path)) names.push_back(name);
+    }
+    ::closedir(dir);
 #endif
-  return names;
+    return names;
 }
 
-long files_opened() { return g_files_opened; }
+long files_opened() {
+    return g_files_opened;
+}
 
 bool set_working_folder(const std::string& native_folder) {
 #ifdef _WIN32
-  return ::SetCurrentDirectoryA(native_folder.c_str()) != 0;
+    return ::SetCurrentDirectoryA(native_folder.c_str()) != 0;
 #else
-  return ::chdir(native_folder.c_str()) == 0;
+    return ::chdir(native_folder.c_str()) == 0;
 #endif
 }
 
 std::string working_folder() {
 #ifdef _WIN32
-  const DWORD size = ::GetCurrentDirectoryA(0, nullptr);
-  if (size == 0) return std::string();
-  std::string folder(size, '\0');
-  const DWORD length = ::GetCurrentDirectoryA(size, folder.data());
-  folder.resize(length < size ? length : 0);
-  return folder;
+    const DWORD size = ::GetCurrentDirectoryA(0, nullptr);
+    if (size == 0) return std::string();
+    std::string folder(size, '\0');
+    const DWORD length = ::GetCurrentDirectoryA(size, folder.data());
+    folder.resize(length < size ? length : 0);
+    return folder;
 #else
-  std::string folder(256, '\0');
-  while (::getcwd(folder.data(), folder.size()) == nullptr) {
-    if (errno != ERANGE) return std::string();
-    folder.resize(folder.size() * 2);
-  }
-  folder.resize(std::strlen(folder.c_str()));
-  return folder;
+    std::string folder(256, '\0');
+    while (::getcwd(folder.data(), folder.size()) == nullptr) {
+        if (errno != ERANGE) return std::string();
+        folder.resize(folder.size() * 2);
+    }
+    folder.resize(std::strlen(folder.c_str()));
+    return folder;
 #endif
 }
 
 std::string absolute_path(const std::string& native_path) {
 #ifdef _WIN32
-  const DWORD size = ::GetFullPathNameA(native_path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return native_path;
-  std::string path(size, '\0');
-  const DWORD length = ::GetFullPathNameA(native_path.c_str(), size, path.data(), nullptr);
-  if (length == 0 || length >= size) return native_path;
-  path.resize(length);
-  return path;
+    const DWORD size = ::GetFullPathNameA(native_path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return native_path;
+    std::string path(size, '\0');
+    const DWORD length = ::GetFullPathNameA(native_path.c_str(), size, path.data(), nullptr);
+    if (length == 0 || length >= size) return native_path;
+    path.resize(length);
+    return path;
 #else
-  if (!native_path.empty() && native_path.front() == '/') return native_path;
-  std::string path = working_folder();
-  if (native_path.empty() || native_path == ".") return path;
-  append_component(path, native_path);
-  return path;
+    if (!native_path.empty() && native_path.front() == '/') return native_path;
+    std::string path = working_folder();
+    if (native_path.empty() || native_path == ".") return path;
+    append_component(path, native_path);
+    return path;
 #endif
 }
 
@@ -370,58 +377,59 @@ std::string absolute_path(const std::string& native_path) {
 
 namespace {
 std::string last_error_text() {
-  const DWORD code = ::GetLastError();
-  char* text = nullptr;
-  const DWORD length = ::FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = length > 0 && text != nullptr ? std::string(text, length)
-                                                      : "error " + std::to_string(code);
-  if (text != nullptr) ::LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  return message;
+    const DWORD code = ::GetLastError();
+    char* text = nullptr;
+    const DWORD length = ::FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message =
+        length > 0 && text != nullptr ? std::string(text, length) : "error " + std::to_string(code);
+    if (text != nullptr) ::LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.pop_back();
+    return message;
 }
 }  // namespace
 
 ModuleHandle load_module(const char* host_name, std::string* error) {
-  if (host_name == nullptr) {
-    if (error != nullptr) *error = "no module name given";
-    return nullptr;
-  }
-  // The full path, so that a name relative to the working folder is not looked for along the
-  // loader's search path instead.
-  const std::string path = absolute_path(native_path(host_name));
-  HMODULE module = ::LoadLibraryA(path.c_str());
-  if (module == nullptr && error != nullptr) *error = path + ": " + last_error_text();
-  return reinterpret_cast<ModuleHandle>(module);
+    if (host_name == nullptr) {
+        if (error != nullptr) *error = "no module name given";
+        return nullptr;
+    }
+    // The full path, so that a name relative to the working folder is not looked for along the
+    // loader's search path instead.
+    const std::string path = absolute_path(native_path(host_name));
+    HMODULE module = ::LoadLibraryA(path.c_str());
+    if (module == nullptr && error != nullptr) *error = path + ": " + last_error_text();
+    return reinterpret_cast<ModuleHandle>(module);
 }
 
 void unload_module(ModuleHandle module) {
-  if (module != nullptr) ::FreeLibrary(reinterpret_cast<HMODULE>(module));
+    if (module != nullptr) ::FreeLibrary(reinterpret_cast<HMODULE>(module));
 }
 
 ModuleHandle find_loaded_module(const char* file_name) {
-  if (file_name == nullptr) return nullptr;
-  const HostName split = split_host_name(file_name);
-  if (split.components.empty()) return nullptr;
-  // A bare file name is matched against the loaded modules' names, ignoring case.
-  return reinterpret_cast<ModuleHandle>(
-      ::GetModuleHandleA(module_file_name(split.components.back()).c_str()));
+    if (file_name == nullptr) return nullptr;
+    const HostName split = split_host_name(file_name);
+    if (split.components.empty()) return nullptr;
+    // A bare file name is matched against the loaded modules' names, ignoring case.
+    return reinterpret_cast<ModuleHandle>(
+        ::GetModuleHandleA(module_file_name(split.components.back()).c_str()));
 }
 
 ModuleHandle module_of_address(const void* address) {
-  HMODULE module = nullptr;
-  if (!::GetModuleHandleExA(
-          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-          static_cast<LPCSTR>(address), &module)) {
-    return nullptr;
-  }
-  return reinterpret_cast<ModuleHandle>(module);
+    HMODULE module = nullptr;
+    if (!::GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            static_cast<LPCSTR>(address), &module)) {
+        return nullptr;
+    }
+    return reinterpret_cast<ModuleHandle>(module);
 }
 
 void* resolve_symbol(ModuleHandle module, const char* name) {
-  if (module == nullptr || name == nullptr) return nullptr;
-  return reinterpret_cast<void*>(::GetProcAddress(reinterpret_cast<HMODULE>(module), name));
+    if (module == nullptr || name == nullptr) return nullptr;
+    return reinterpret_cast<void*>(::GetProcAddress(reinterpret_cast<HMODULE>(module), name));
 }
 
 #else
@@ -432,102 +440,102 @@ namespace {
 // dlopen adds is given back at once, and the handle stays valid while the module's own owner
 // keeps it loaded.
 ModuleHandle handle_of_loaded(const char* path) {
-  void* handle = ::dlopen(path, RTLD_NOW | RTLD_NOLOAD);
-  if (handle != nullptr) ::dlclose(handle);
-  return handle;
+    void* handle = ::dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) ::dlclose(handle);
+    return handle;
 }
 
 struct LoadedSearch {
-  std::string file_name;
-  std::vector<std::string> paths;
+    std::string file_name;
+    std::vector<std::string> paths;
 };
 
 int collect_by_file_name(dl_phdr_info* info, std::size_t, void* data) {
-  auto* search = static_cast<LoadedSearch*>(data);
-  const char* path = info->dlpi_name;
-  if (path == nullptr || path[0] == '\0') return 0;
-  const char* slash = std::strrchr(path, '/');
-  if (equals_ignoring_case(slash != nullptr ? slash + 1 : path, search->file_name)) {
-    search->paths.emplace_back(path);
-  }
-  return 0;
+    auto* search = static_cast<LoadedSearch*>(data);
+    const char* path = info->dlpi_name;
+    if (path == nullptr || path[0] == '\0') return 0;
+    const char* slash = std::strrchr(path, '/');
+    if (equals_ignoring_case(slash != nullptr ? slash + 1 : path, search->file_name)) {
+        search->paths.emplace_back(path);
+    }
+    return 0;
 }
 
 struct ProgramSearch {
-  std::uintptr_t address = 0;
-  bool in_program = false;
+    std::uintptr_t address = 0;
+    bool in_program = false;
 };
 
 // The program itself comes first in the list of loaded objects.
 int check_program(dl_phdr_info* info, std::size_t, void* data) {
-  auto* search = static_cast<ProgramSearch*>(data);
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-    if (segment.p_type != PT_LOAD) continue;
-    const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
-    if (search->address >= start && search->address - start < segment.p_memsz) {
-      search->in_program = true;
+    auto* search = static_cast<ProgramSearch*>(data);
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD) continue;
+        const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+        if (search->address >= start && search->address - start < segment.p_memsz) {
+            search->in_program = true;
+        }
     }
-  }
-  return 1;
+    return 1;
 }
 
 }  // namespace
 
 ModuleHandle load_module(const char* host_name, std::string* error) {
-  if (host_name == nullptr) {
-    if (error != nullptr) *error = "no module name given";
-    return nullptr;
-  }
-  // The full path: dlopen looks for a name without a slash along the library search path, not
-  // in the working folder where the host name means it.
-  const std::string path = absolute_path(native_path(host_name));
-  ::dlerror();
-  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr && error != nullptr) {
-    const char* reason = ::dlerror();
-    *error = reason != nullptr ? reason : path + ": cannot be loaded";
-  }
-  return module;
+    if (host_name == nullptr) {
+        if (error != nullptr) *error = "no module name given";
+        return nullptr;
+    }
+    // The full path: dlopen looks for a name without a slash along the library search path, not
+    // in the working folder where the host name means it.
+    const std::string path = absolute_path(native_path(host_name));
+    ::dlerror();
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr && error != nullptr) {
+        const char* reason = ::dlerror();
+        *error = reason != nullptr ? reason : path + ": cannot be loaded";
+    }
+    return module;
 }
 
 void unload_module(ModuleHandle module) {
-  if (module != nullptr) ::dlclose(module);
+    if (module != nullptr) ::dlclose(module);
 }
 
 ModuleHandle find_loaded_module(const char* file_name) {
-  if (file_name == nullptr) return nullptr;
-  const HostName split = split_host_name(file_name);
-  if (split.components.empty()) return nullptr;
-  LoadedSearch search;
-  search.file_name = module_file_name(split.components.back());
-  ::dl_iterate_phdr(collect_by_file_name, &search);
-  for (const std::string& path : search.paths) {
-    if (ModuleHandle handle = handle_of_loaded(path.c_str())) return handle;
-  }
-  return nullptr;
+    if (file_name == nullptr) return nullptr;
+    const HostName split = split_host_name(file_name);
+    if (split.components.empty()) return nullptr;
+    LoadedSearch search;
+    search.file_name = module_file_name(split.components.back());
+    ::dl_iterate_phdr(collect_by_file_name, &search);
+    for (const std::string& path : search.paths) {
+        if (ModuleHandle handle = handle_of_loaded(path.c_str())) return handle;
+    }
+    return nullptr;
 }
 
 ModuleHandle module_of_address(const void* address) {
-  Dl_info info{};
-  if (address == nullptr || ::dladdr(address, &info) == 0) return nullptr;
-  if (info.dli_fname != nullptr && info.dli_fname[0] != '\0') {
-    if (ModuleHandle handle = handle_of_loaded(info.dli_fname)) return handle;
-  }
-  // The program is named by the path it was started with, which dlopen does not know it by; its
-  // handle is the one dlopen gives for no name.
-  ProgramSearch search;
-  search.address = reinterpret_cast<std::uintptr_t>(address);
-  ::dl_iterate_phdr(check_program, &search);
-  if (!search.in_program) return nullptr;
-  void* program = ::dlopen(nullptr, RTLD_NOW);
-  if (program != nullptr) ::dlclose(program);
-  return program;
+    Dl_info info{};
+    if (address == nullptr || ::dladdr(address, &info) == 0) return nullptr;
+    if (info.dli_fname != nullptr && info.dli_fname[0] != '\0') {
+        if (ModuleHandle handle = handle_of_loaded(info.dli_fname)) return handle;
+    }
+    // The program is named by the path it was started with, which dlopen does not know it by; its
+    // handle is the one dlopen gives for no name.
+    ProgramSearch search;
+    search.address = reinterpret_cast<std::uintptr_t>(address);
+    ::dl_iterate_phdr(check_program, &search);
+    if (!search.in_program) return nullptr;
+    void* program = ::dlopen(nullptr, RTLD_NOW);
+    if (program != nullptr) ::dlclose(program);
+    return program;
 }
 
 void* resolve_symbol(ModuleHandle module, const char* name) {
-  if (module == nullptr || name == nullptr) return nullptr;
-  return ::dlsym(module, name);
+    if (module == nullptr || name == nullptr) return nullptr;
+    return ::dlsym(module, name);
 }
 
 #endif

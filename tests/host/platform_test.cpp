@@ -2,7 +2,6 @@
 #include "host/platform/platform.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -17,7 +16,9 @@
 namespace fs = std::filesystem;
 
 // Known to the loader through the test program's exported symbols.
-extern "C" __attribute__((visibility("default"))) int platform_test_exported() { return 7; }
+extern "C" __attribute__((visibility("default"))) int platform_test_exported() {
+    return 7;
+}
 
 namespace {
 
@@ -26,339 +27,341 @@ constexpr const char* MODULE_SYMBOL = "platform_test_module_answer";
 
 // Each test runs in a fresh, empty working folder that is removed afterwards.
 class PlatformTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    std::string templ = (fs::path(VEK2_TEST_BINARY_DIR) / "platform-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    folder_ = templ;
-    fs::current_path(folder_);
-  }
+protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        std::string templ = (fs::path(VEK2_TEST_BINARY_DIR) / "platform-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        folder_ = templ;
+        fs::current_path(folder_);
+    }
 
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(folder_);
-  }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(folder_);
+    }
 
-  // Creates a file (and its folders) under the working folder.
-  static void make_file(const std::string& path, const std::string& content = "x") {
-    const fs::path file(path);
-    if (file.has_parent_path()) fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-  }
+    // Creates a file (and its folders) under the working folder.
+    static void make_file(const std::string& path, const std::string& content = "x") {
+        const fs::path file(path);
+        if (file.has_parent_path()) fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << content;
+    }
 
-  static std::string content_of(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+    static std::string content_of(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
 
-  // The names in the working folder, sorted.
-  static std::vector<std::string> entries() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+    // The names in the working folder, sorted.
+    static std::vector<std::string> entries() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator("."))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
-  // The test module copied into the working folder under `path`.
-  static void copy_module(const std::string& path) {
-    const fs::path target(path);
-    if (target.has_parent_path()) fs::create_directories(target.parent_path());
-    fs::copy_file(fs::path(PLATFORM_TEST_MODULE_DIR) / MODULE_FILE, target);
-  }
+    // The test module copied into the working folder under `path`.
+    static void copy_module(const std::string& path) {
+        const fs::path target(path);
+        if (target.has_parent_path()) fs::create_directories(target.parent_path());
+        fs::copy_file(fs::path(PLATFORM_TEST_MODULE_DIR) / MODULE_FILE, target);
+    }
 
-  fs::path previous_;
-  fs::path folder_;
+    fs::path previous_;
+    fs::path folder_;
 };
 
 // Unloads a module when a test ends, even when an assertion stopped it early.
 struct LoadedModule {
-  platform::ModuleHandle handle = nullptr;
-  ~LoadedModule() { platform::unload_module(handle); }
+    platform::ModuleHandle handle = nullptr;
+    ~LoadedModule() { platform::unload_module(handle); }
 };
 
 // ---- Name mapping -------------------------------------------------------------------------
 
 TEST_F(PlatformTest, HostNamesMapToNativePaths) {
-  make_file("Config/UMmutmp.cfg");
-  make_file("Config/UMMUIdConfig/ummuTECH-technician-Tech.cfg");
-  make_file("Modules/ummu.so");
-  make_file("meshes/ver.dtf");
-  make_file("Meshes/ver.dtf");
-  make_file("OrbiterSound_Log.txt");
-  const std::string root = folder_.string();
-  std::string root_with_backslashes = root;
-  std::replace(root_with_backslashes.begin(), root_with_backslashes.end(), '/', '\\');
+    make_file("Config/UMmutmp.cfg");
+    make_file("Config/UMMUIdConfig/ummuTECH-technician-Tech.cfg");
+    make_file("Modules/ummu.so");
+    make_file("meshes/ver.dtf");
+    make_file("Meshes/ver.dtf");
+    make_file("OrbiterSound_Log.txt");
+    const std::string root = folder_.string();
+    std::string root_with_backslashes = root;
+    std::replace(root_with_backslashes.begin(), root_with_backslashes.end(), '/', '\\');
 
-  struct Case {
-    const char* what;
-    std::string host_name;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {"file in the working folder", "OrbiterSound_Log.txt", "OrbiterSound_Log.txt"},
-      {"backslash becomes slash", "Config\\UMmutmp.cfg", "Config/UMmutmp.cfg"},
-      {"forward slash accepted", "Config/UMmutmp.cfg", "Config/UMmutmp.cfg"},
-      {"folder found ignoring case", "config\\UMmutmp.cfg", "Config/UMmutmp.cfg"},
-      {"every component found ignoring case",
-       "config\\UMMUIdConfig\\UMMUTECH-Technician-tech.CFG",
-       "Config/UMMUIdConfig/ummuTECH-technician-Tech.cfg"},
-      {"exact folder preferred (lower)", "meshes\\ver.dtf", "meshes/ver.dtf"},
-      {"exact folder preferred (upper)", "Meshes\\ver.dtf", "Meshes/ver.dtf"},
-      {"missing file kept as written", "config\\New.cfg", "Config/New.cfg"},
-      {"missing folder and below kept as written", "config\\Not There\\Config\\a.cfg",
-       "Config/Not There/Config/a.cfg"},
-      {"module file becomes .so", "modules\\UMmu.dll", "Modules/ummu.so"},
-      {"missing module kept with .so", "Modules\\VEK1A.dll", "Modules/VEK1A.so"},
-      {".DLL in any case", "X.DLL", "X.so"},
-      {".dll only at the end", "a.dll\\b.txt", "a.dll/b.txt"},
-      {"empty components and dots collapse", "config\\\\.\\UMmutmp.cfg\\", "Config/UMmutmp.cfg"},
-      {"parent step kept", "config\\..\\orbitersound_log.txt", "Config/../OrbiterSound_Log.txt"},
-      {"absolute stays absolute", root_with_backslashes + "\\CONFIG\\ummutmp.cfg",
-       root + "/Config/UMmutmp.cfg"},
-      {"working folder itself", ".", "."},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(platform::native_path(c.host_name), c.expected) << c.what << ": " << c.host_name;
-  }
+    struct Case {
+        const char* what;
+        std::string host_name;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"file in the working folder", "OrbiterSound_Log.txt", "OrbiterSound_Log.txt"},
+        {"backslash becomes slash", "Config\\UMmutmp.cfg", "Config/UMmutmp.cfg"},
+        {"forward slash accepted", "Config/UMmutmp.cfg", "Config/UMmutmp.cfg"},
+        {"folder found ignoring case", "config\\UMmutmp.cfg", "Config/UMmutmp.cfg"},
+        {"every component found ignoring case",
+         "config\\UMMUIdConfig\\UMMUTECH-Technician-tech.CFG",
+         "Config/UMMUIdConfig/ummuTECH-technician-Tech.cfg"},
+        {"exact folder preferred (lower)", "meshes\\ver.dtf", "meshes/ver.dtf"},
+        {"exact folder preferred (upper)", "Meshes\\ver.dtf", "Meshes/ver.dtf"},
+        {"missing file kept as written", "config\\New.cfg", "Config/New.cfg"},
+        {"missing folder and below kept as written", "config\\Not There\\Config\\a.cfg",
+         "Config/Not There/Config/a.cfg"},
+        {"module file becomes .so", "modules\\UMmu.dll", "Modules/ummu.so"},
+        {"missing module kept with .so", "Modules\\VEK1A.dll", "Modules/VEK1A.so"},
+        {".DLL in any case", "X.DLL", "X.so"},
+        {".dll only at the end", "a.dll\\b.txt", "a.dll/b.txt"},
+        {"empty components and dots collapse", "config\\\\.\\UMmutmp.cfg\\", "Config/UMmutmp.cfg"},
+        {"parent step kept", "config\\..\\orbitersound_log.txt", "Config/../OrbiterSound_Log.txt"},
+        {"absolute stays absolute", root_with_backslashes + "\\CONFIG\\ummutmp.cfg",
+         root + "/Config/UMmutmp.cfg"},
+        {"working folder itself", ".", "."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::native_path(c.host_name), c.expected) << c.what << ": " << c.host_name;
+    }
 }
 
 TEST_F(PlatformTest, NameDifferingOnlyInCaseFindsOneOfTheSpellings) {
-  make_file("meshes/ver.dtf");
-  make_file("Meshes/ver.dtf");
-  const std::string mapped = platform::native_path("MESHES\\VER.DTF");
-  EXPECT_TRUE(mapped == "meshes/ver.dtf" || mapped == "Meshes/ver.dtf") << mapped;
+    make_file("meshes/ver.dtf");
+    make_file("Meshes/ver.dtf");
+    const std::string mapped = platform::native_path("MESHES\\VER.DTF");
+    EXPECT_TRUE(mapped == "meshes/ver.dtf" || mapped == "Meshes/ver.dtf") << mapped;
 }
 
 // ---- Files ----------------------------------------------------------------------------------
 
 TEST_F(PlatformTest, WriteReadDeleteRoundTrip) {
-  fs::create_directories("Config");
-  // Binary content: a NUL and a CRLF pass unchanged.
-  const std::string data("line 1\r\n\0line 2\n", 16);
-  ASSERT_TRUE(platform::write_file("config\\UMmutmp.cfg", data));
-  EXPECT_EQ(content_of("Config/UMmutmp.cfg"), data);
+    fs::create_directories("Config");
+    // Binary content: a NUL and a CRLF pass unchanged.
+    const std::string data("line 1\r\n\0line 2\n", 16);
+    ASSERT_TRUE(platform::write_file("config\\UMmutmp.cfg", data));
+    EXPECT_EQ(content_of("Config/UMmutmp.cfg"), data);
 
-  std::string read;
-  ASSERT_TRUE(platform::read_file("CONFIG\\ummutmp.cfg", read));
-  EXPECT_EQ(read, data);
-  EXPECT_TRUE(platform::file_exists("config\\UMMUTMP.CFG"));
+    std::string read;
+    ASSERT_TRUE(platform::read_file("CONFIG\\ummutmp.cfg", read));
+    EXPECT_EQ(read, data);
+    EXPECT_TRUE(platform::file_exists("config\\UMMUTMP.CFG"));
 
-  // Replacing truncates to the new content.
-  ASSERT_TRUE(platform::write_file("config\\UMmutmp.cfg", "short"));
-  ASSERT_TRUE(platform::read_file("config\\UMmutmp.cfg", read));
-  EXPECT_EQ(read, "short");
+    // Replacing truncates to the new content.
+    ASSERT_TRUE(platform::write_file("config\\UMmutmp.cfg", "short"));
+    ASSERT_TRUE(platform::read_file("config\\UMmutmp.cfg", read));
+    EXPECT_EQ(read, "short");
 
-  EXPECT_TRUE(platform::delete_file("config\\ummutmp.cfg"));
-  EXPECT_FALSE(platform::file_exists("config\\UMmutmp.cfg"));
-  EXPECT_FALSE(platform::delete_file("config\\UMmutmp.cfg"));
+    EXPECT_TRUE(platform::delete_file("config\\ummutmp.cfg"));
+    EXPECT_FALSE(platform::file_exists("config\\UMmutmp.cfg"));
+    EXPECT_FALSE(platform::delete_file("config\\UMmutmp.cfg"));
 
-  // A failed read leaves the caller's string alone.
-  read = "kept";
-  EXPECT_FALSE(platform::read_file("config\\UMmutmp.cfg", read));
-  EXPECT_EQ(read, "kept");
-  EXPECT_EQ(entries(), std::vector<std::string>{"Config"});
+    // A failed read leaves the caller's string alone.
+    read = "kept";
+    EXPECT_FALSE(platform::read_file("config\\UMmutmp.cfg", read));
+    EXPECT_EQ(read, "kept");
+    EXPECT_EQ(entries(), std::vector<std::string>{"Config"});
 }
 
 TEST_F(PlatformTest, FoldersAreNotFiles) {
-  fs::create_directories("Config/Empty");
-  std::string read = "kept";
-  EXPECT_FALSE(platform::file_exists("config"));
-  EXPECT_FALSE(platform::read_file("config", read));
-  EXPECT_EQ(read, "kept");
-  EXPECT_FALSE(platform::write_file("config", "data"));
-  // An empty folder is not deleted as a file would be.
-  EXPECT_FALSE(platform::delete_file("config\\empty"));
-  EXPECT_TRUE(fs::is_directory("Config/Empty"));
-  EXPECT_EQ(entries(), std::vector<std::string>{"Config"});
+    fs::create_directories("Config/Empty");
+    std::string read = "kept";
+    EXPECT_FALSE(platform::file_exists("config"));
+    EXPECT_FALSE(platform::read_file("config", read));
+    EXPECT_EQ(read, "kept");
+    EXPECT_FALSE(platform::write_file("config", "data"));
+    // An empty folder is not deleted as a file would be.
+    EXPECT_FALSE(platform::delete_file("config\\empty"));
+    EXPECT_TRUE(fs::is_directory("Config/Empty"));
+    EXPECT_EQ(entries(), std::vector<std::string>{"Config"});
 }
 
 TEST_F(PlatformTest, WriteIntoMissingFolderFails) {
-  EXPECT_FALSE(platform::write_file("missing\\a.cfg", "data"));
-  EXPECT_TRUE(entries().empty());
+    EXPECT_FALSE(platform::write_file("missing\\a.cfg", "data"));
+    EXPECT_TRUE(entries().empty());
 }
 
 TEST_F(PlatformTest, FailedWriteKeepsTheOldContent) {
-  // The file size limit makes the write fail part way: 16 bytes are allowed. The small content
-  // fits the stdio buffer and fails only when it is flushed at close; the large one fails while
-  // it is written.
-  struct Case {
-    const char* what;
-    std::size_t size;
-  };
-  const Case cases[] = {{"fails at close", 100}, {"fails while writing", 1 << 20}};
-  for (const Case& c : cases) {
-    make_file("keep.cfg", "old content");
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit limited = saved;
-    limited.rlim_cur = 16;
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool written = platform::write_file("KEEP.cfg", std::string(c.size, 'n'));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
+    // The file size limit makes the write fail part way: 16 bytes are allowed. The small content
+    // fits the stdio buffer and fails only when it is flushed at close; the large one fails while
+    // it is written.
+    struct Case {
+        const char* what;
+        std::size_t size;
+    };
+    const Case cases[] = {{"fails at close", 100}, {"fails while writing", 1 << 20}};
+    for (const Case& c : cases) {
+        make_file("keep.cfg", "old content");
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit limited = saved;
+        limited.rlim_cur = 16;
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool written = platform::write_file("KEEP.cfg", std::string(c.size, 'n'));
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, old_handler);
 
-    EXPECT_FALSE(written) << c.what;
-    EXPECT_EQ(content_of("keep.cfg"), "old content") << c.what;
-    EXPECT_EQ(entries(), std::vector<std::string>{"keep.cfg"}) << c.what;
-  }
+        EXPECT_FALSE(written) << c.what;
+        EXPECT_EQ(content_of("keep.cfg"), "old content") << c.what;
+        EXPECT_EQ(entries(), std::vector<std::string>{"keep.cfg"}) << c.what;
+    }
 }
 
 TEST_F(PlatformTest, WriteThroughLinkReplacesTheLinkedFile) {
-  make_file("real.cfg", "old");
-  fs::create_symlink("real.cfg", "link.cfg");
-  ASSERT_TRUE(platform::write_file("link.cfg", "new"));
-  EXPECT_TRUE(fs::is_symlink("link.cfg"));
-  EXPECT_EQ(content_of("real.cfg"), "new");
+    make_file("real.cfg", "old");
+    fs::create_symlink("real.cfg", "link.cfg");
+    ASSERT_TRUE(platform::write_file("link.cfg", "new"));
+    EXPECT_TRUE(fs::is_symlink("link.cfg"));
+    EXPECT_EQ(content_of("real.cfg"), "new");
 }
 
 TEST_F(PlatformTest, OpensAreCounted) {
-  make_file("Config/a.cfg", "a");
-  const long before = platform::files_opened();
+    make_file("Config/a.cfg", "a");
+    const long before = platform::files_opened();
 
-  std::FILE* file = platform::open_file("config\\A.cfg", "rb");
-  ASSERT_NE(file, nullptr);
-  std::fclose(file);
-  EXPECT_EQ(platform::files_opened(), before + 1);
+    std::FILE* file = platform::open_file("config\\A.cfg", "rb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_EQ(platform::files_opened(), before + 1);
 
-  // Failed opens are not counted.
-  EXPECT_EQ(platform::open_file("config\\missing.cfg", "rb"), nullptr);
-  EXPECT_EQ(platform::open_file(nullptr, "rb"), nullptr);
-  EXPECT_EQ(platform::files_opened(), before + 1);
+    // Failed opens are not counted.
+    EXPECT_EQ(platform::open_file("config\\missing.cfg", "rb"), nullptr);
+    EXPECT_EQ(platform::open_file(nullptr, "rb"), nullptr);
+    EXPECT_EQ(platform::files_opened(), before + 1);
 
-  // read_file and write_file open one file each.
-  std::string read;
-  ASSERT_TRUE(platform::read_file("config\\a.cfg", read));
-  ASSERT_TRUE(platform::write_file("config\\b.cfg", "b"));
-  EXPECT_EQ(platform::files_opened(), before + 3);
+    // read_file and write_file open one file each.
+    std::string read;
+    ASSERT_TRUE(platform::read_file("config\\a.cfg", read));
+    ASSERT_TRUE(platform::write_file("config\\b.cfg", "b"));
+    EXPECT_EQ(platform::files_opened(), before + 3);
 }
 
 // ---- Listing --------------------------------------------------------------------------------
 
 TEST_F(PlatformTest, ListsFilesByPattern) {
-  make_file("Config/UMMUIdConfig/ummuTECH-technician-Tech.cfg");
-  make_file("Config/UMMUIdConfig/Pilot.CFG");
-  make_file("Config/UMMUIdConfig/notes.txt");
-  make_file("Config/UMMUIdConfig/pilot.cfg.bak");
-  make_file("Config/UMMUIdConfig/folder.cfg/inner.cfg");  // a folder: left out
-  make_file("root.cfg");
+    make_file("Config/UMMUIdConfig/ummuTECH-technician-Tech.cfg");
+    make_file("Config/UMMUIdConfig/Pilot.CFG");
+    make_file("Config/UMMUIdConfig/notes.txt");
+    make_file("Config/UMMUIdConfig/pilot.cfg.bak");
+    make_file("Config/UMMUIdConfig/folder.cfg/inner.cfg");  // a folder: left out
+    make_file("root.cfg");
 
-  struct Case {
-    const char* pattern;
-    std::vector<std::string> expected;  // sorted
-  };
-  const std::vector<Case> cases = {
-      {"config\\UMMUIdConfig\\*.cfg", {"Pilot.CFG", "ummuTECH-technician-Tech.cfg"}},
-      {"CONFIG\\ummuidconfig\\*", {"Pilot.CFG", "notes.txt", "pilot.cfg.bak",
-                                   "ummuTECH-technician-Tech.cfg"}},
-      {"config\\UMMUIdConfig\\?ilot.cfg", {"Pilot.CFG"}},
-      {"config\\UMMUIdConfig\\p*.c?g*", {"Pilot.CFG", "pilot.cfg.bak"}},
-      {"config\\UMMUIdConfig\\*tech*tech.cfg", {"ummuTECH-technician-Tech.cfg"}},
-      {"config\\UMMUIdConfig\\Pilot.cfg", {"Pilot.CFG"}},
-      {"config\\UMMUIdConfig\\?", {}},
-      {"config\\UMMUIdConfig\\*.ini", {}},
-      {"*.cfg", {"root.cfg"}},
-      {"config\\Missing\\*.cfg", {}},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> names = platform::list_files(c.pattern);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, c.expected) << c.pattern;
-  }
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> expected;  // sorted
+    };
+    const std::vector<Case> cases = {
+        {"config\\UMMUIdConfig\\*.cfg", {"Pilot.CFG", "ummuTECH-technician-Tech.cfg"}},
+        {"CONFIG\\ummuidconfig\\*",
+         {"Pilot.CFG", "notes.txt", "pilot.cfg.bak", "ummuTECH-technician-Tech.cfg"}},
+        {"config\\UMMUIdConfig\\?ilot.cfg", {"Pilot.CFG"}},
+        {"config\\UMMUIdConfig\\p*.c?g*", {"Pilot.CFG", "pilot.cfg.bak"}},
+        {"config\\UMMUIdConfig\\*tech*tech.cfg", {"ummuTECH-technician-Tech.cfg"}},
+        {"config\\UMMUIdConfig\\Pilot.cfg", {"Pilot.CFG"}},
+        {"config\\UMMUIdConfig\\?", {}},
+        {"config\\UMMUIdConfig\\*.ini", {}},
+        {"*.cfg", {"root.cfg"}},
+        {"config\\Missing\\*.cfg", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> names = platform::list_files(c.pattern);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.expected) << c.pattern;
+    }
 }
 
 // ---- Working folder -------------------------------------------------------------------------
 
 TEST_F(PlatformTest, WorkingFolderAndAbsolutePaths) {
-  fs::create_directories("Sub");
-  const std::string root = fs::current_path().string();
-  EXPECT_EQ(platform::working_folder(), root);
+    fs::create_directories("Sub");
+    const std::string root = fs::current_path().string();
+    EXPECT_EQ(platform::working_folder(), root);
 
-  ASSERT_TRUE(platform::set_working_folder("Sub"));
-  EXPECT_EQ(platform::working_folder(), root + "/Sub");
-  EXPECT_EQ(platform::absolute_path("a/b.cfg"), root + "/Sub/a/b.cfg");
-  EXPECT_EQ(platform::absolute_path("/etc/x"), "/etc/x");
+    ASSERT_TRUE(platform::set_working_folder("Sub"));
+    EXPECT_EQ(platform::working_folder(), root + "/Sub");
+    EXPECT_EQ(platform::absolute_path("a/b.cfg"), root + "/Sub/a/b.cfg");
+    EXPECT_EQ(platform::absolute_path("/etc/x"), "/etc/x");
 
-  EXPECT_FALSE(platform::set_working_folder("missing"));
-  EXPECT_EQ(platform::working_folder(), root + "/Sub");
+    EXPECT_FALSE(platform::set_working_folder("missing"));
+    EXPECT_EQ(platform::working_folder(), root + "/Sub");
 }
 
 // ---- Modules --------------------------------------------------------------------------------
 
 TEST_F(PlatformTest, LoadFailureGivesTheReason) {
-  make_file("Modules/Broken.so", "not a shared library");
-  struct Case {
-    const char* host_name;
-    const char* mentioned;
-  };
-  const Case cases[] = {{"modules\\NoSuchModule.dll", "NoSuchModule.so"},
-                        {"modules\\broken.dll", "Broken.so"}};
-  for (const Case& c : cases) {
-    std::string error;
-    EXPECT_EQ(platform::load_module(c.host_name, &error), nullptr) << c.host_name;
-    EXPECT_NE(error.find(c.mentioned), std::string::npos) << c.host_name << ": " << error;
-    EXPECT_EQ(platform::load_module(c.host_name), nullptr) << c.host_name;
-  }
+    make_file("Modules/Broken.so", "not a shared library");
+    struct Case {
+        const char* host_name;
+        const char* mentioned;
+    };
+    const Case cases[] = {{"modules\\NoSuchModule.dll", "NoSuchModule.so"},
+                          {"modules\\broken.dll", "Broken.so"}};
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(platform::load_module(c.host_name, &error), nullptr) << c.host_name;
+        EXPECT_NE(error.find(c.mentioned), std::string::npos) << c.host_name << ": " << error;
+        EXPECT_EQ(platform::load_module(c.host_name), nullptr) << c.host_name;
+    }
 }
 
 TEST_F(PlatformTest, ModuleNotLoadedIsNotFound) {
-  copy_module("Modules/platform_test_module.so");
-  EXPECT_EQ(platform::find_loaded_module("NoSuchModule.dll"), nullptr);
-  // Present on disk, but finding never loads it.
-  EXPECT_EQ(platform::find_loaded_module("platform_test_module.dll"), nullptr);
-  EXPECT_EQ(platform::find_loaded_module("platform_test_module.dll"), nullptr);
+    copy_module("Modules/platform_test_module.so");
+    EXPECT_EQ(platform::find_loaded_module("NoSuchModule.dll"), nullptr);
+    // Present on disk, but finding never loads it.
+    EXPECT_EQ(platform::find_loaded_module("platform_test_module.dll"), nullptr);
+    EXPECT_EQ(platform::find_loaded_module("platform_test_module.dll"), nullptr);
 }
 
 TEST_F(PlatformTest, ModuleRoundTrip) {
-  copy_module("Modules/platform_test_module.so");
-  std::string error;
-  LoadedModule module;
-  module.handle = platform::load_module("MODULES\\Platform_Test_Module.DLL", &error);
-  ASSERT_NE(module.handle, nullptr) << error;
+    copy_module("Modules/platform_test_module.so");
+    std::string error;
+    LoadedModule module;
+    module.handle = platform::load_module("MODULES\\Platform_Test_Module.DLL", &error);
+    ASSERT_NE(module.handle, nullptr) << error;
 
-  EXPECT_EQ(platform::find_loaded_module("PLATFORM_TEST_MODULE.dll"), module.handle);
-  EXPECT_EQ(platform::find_loaded_module("some\\folder\\platform_test_module.Dll"), module.handle);
+    EXPECT_EQ(platform::find_loaded_module("PLATFORM_TEST_MODULE.dll"), module.handle);
+    EXPECT_EQ(platform::find_loaded_module("some\\folder\\platform_test_module.Dll"),
+              module.handle);
 
-  void* symbol = platform::resolve_symbol(module.handle, MODULE_SYMBOL);
-  ASSERT_NE(symbol, nullptr);
-  EXPECT_EQ(reinterpret_cast<int (*)()>(symbol)(), 42);  // the module's known answer
-  EXPECT_EQ(platform::resolve_symbol(module.handle, "no_such_symbol"), nullptr);
+    void* symbol = platform::resolve_symbol(module.handle, MODULE_SYMBOL);
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(reinterpret_cast<int (*)()>(symbol)(), 42);  // the module's known answer
+    EXPECT_EQ(platform::resolve_symbol(module.handle, "no_such_symbol"), nullptr);
 
-  const platform::ModuleHandle owner = platform::module_of_address(symbol);
-  ASSERT_NE(owner, nullptr);
-  EXPECT_EQ(platform::resolve_symbol(owner, MODULE_SYMBOL), symbol);
+    const platform::ModuleHandle owner = platform::module_of_address(symbol);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(platform::resolve_symbol(owner, MODULE_SYMBOL), symbol);
 
-  // Finding gave back every reference it took: one unload removes the module.
-  platform::unload_module(module.handle);
-  module.handle = nullptr;
-  EXPECT_EQ(platform::find_loaded_module("platform_test_module.dll"), nullptr);
+    // Finding gave back every reference it took: one unload removes the module.
+    platform::unload_module(module.handle);
+    module.handle = nullptr;
+    EXPECT_EQ(platform::find_loaded_module("platform_test_module.dll"), nullptr);
 }
 
 TEST_F(PlatformTest, BareModuleNameLoadsFromTheWorkingFolder) {
-  // Not along the library search path: the host name is relative to the working folder.
-  copy_module("platform_test_module.so");
-  std::string error;
-  LoadedModule module;
-  module.handle = platform::load_module("Platform_Test_Module.dll", &error);
-  ASSERT_NE(module.handle, nullptr) << error;
-  EXPECT_NE(platform::resolve_symbol(module.handle, MODULE_SYMBOL), nullptr);
+    // Not along the library search path: the host name is relative to the working folder.
+    copy_module("platform_test_module.so");
+    std::string error;
+    LoadedModule module;
+    module.handle = platform::load_module("Platform_Test_Module.dll", &error);
+    ASSERT_NE(module.handle, nullptr) << error;
+    EXPECT_NE(platform::resolve_symbol(module.handle, MODULE_SYMBOL), nullptr);
 }
 
 TEST_F(PlatformTest, ModuleOfAddress) {
-  // The program itself is a module too: its exported symbols resolve through the handle.
-  const platform::ModuleHandle program =
-      platform::module_of_address(reinterpret_cast<const void*>(&platform_test_exported));
-  ASSERT_NE(program, nullptr);
-  EXPECT_EQ(platform::resolve_symbol(program, "platform_test_exported"),
-            reinterpret_cast<void*>(&platform_test_exported));
+    // The program itself is a module too: its exported symbols resolve through the handle.
+    const platform::ModuleHandle program =
+        platform::module_of_address(reinterpret_cast<const void*>(&platform_test_exported));
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(platform::resolve_symbol(program, "platform_test_exported"),
+              reinterpret_cast<void*>(&platform_test_exported));
 
-  // Memory that no module holds.
-  const int local = 0;
-  const std::vector<int> heap(4);
-  EXPECT_EQ(platform::module_of_address(&local), nullptr);
-  EXPECT_EQ(platform::module_of_address(heap.data()), nullptr);
-  EXPECT_EQ(platform::module_of_address(nullptr), nullptr);
+    // Memory that no module holds.
+    const int local = 0;
+    const std::vector<int> heap(4);
+    EXPECT_EQ(platform::module_of_address(&local), nullptr);
+    EXPECT_EQ(platform::module_of_address(heap.data()), nullptr);
+    EXPECT_EQ(platform::module_of_address(nullptr), nullptr);
 }
 
 }  // namespace
