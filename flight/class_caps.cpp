@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "flight/airfoils.h"
+#include "flight/exhaust.h"
 #include "vessel/vek2.h"
 
 namespace {
@@ -79,24 +80,7 @@ constexpr const char* EXHAUST_TEXTURE = "Exhaust_ZurOZU";
 
 // Module-wide: one exhaust look for all ten streams of every vessel of the class. Its texture is
 // filled by the first vessel's set-up and kept from then on.
-// clang-format off
-PARTICLESTREAMSPEC exhaust_spec = {
-    0,                              // flags
-    4.0,                            // particle size at creation, m
-    10.0,                           // creation rate, per second
-    10.0,                           // emission velocity, m/s
-    2.0,                            // velocity spread
-    0.4,                            // lifetime, s
-    2.0,                            // growth rate, m/s
-    0.1,                            // slow-down in atmosphere
-    PARTICLESTREAMSPEC::DIFFUSE,    // lighting
-    PARTICLESTREAMSPEC::LVL_SQRT,   // level map: square root of the level
-    0.0, 1.0,                       // level min, max
-    PARTICLESTREAMSPEC::ATM_PLOG,   // atmosphere map: logarithmic
-    0.01, 1.0,                      // atmosphere min, max
-    nullptr,                        // texture: exhaust_tex, from the first set-up on
-};
-// clang-format on
+PARTICLESTREAMSPEC exhaust_spec = flight::EXHAUST_LOOK;
 SURFHANDLE exhaust_tex = nullptr;  // the handle registered for EXHAUST_TEXTURE
 bool exhaust_spec_textured = false;  // the first set-up has filled the texture
 

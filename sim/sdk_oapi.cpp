@@ -6,6 +6,7 @@
 #include "host/sdk.h"
 #include "sim/classes.h"
 #include "sim/scenario_io.h"
+#include "sim/text.h"
 #include "sim/world.h"
 
 using vek2sim::Vessel;
@@ -134,7 +135,11 @@ char* oapiDebugString() {
 
 BOOL TextOut(HDC hDC, int x, int y, const char* str, int len) {
     World* w = World::current();
-    return w && w->hud_text_out(hDC, x, y, str, len) ? 1 : 0;
+    if (!w) return 0;
+    // The HUD text that the flight log shows has no position; the event log keeps where it went.
+    if (w->events().enabled() && str && len >= 0)
+        w->events().record("", "TextOut", vek2sim::format("%d, %d, %.*s", x, y, len, str));
+    return w->hud_text_out(hDC, x, y, str, len) ? 1 : 0;
 }
 
 // --- Module support --------------------------------------------------------------------------

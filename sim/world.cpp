@@ -302,7 +302,7 @@ int World::press_key(unsigned key, bool shift, bool ctrl) {
     if (ctrl) kstate[OAPI_KEY_LCONTROL] = held;
     kstate[key] = held;
     Vessel* v = focus_;
-    events_.record(v->name, "clbkConsumeBufferedKey", format("0x%02X down", key));
+    if (events_.enabled()) events_.record(v->name, "clbkConsumeBufferedKey", format("0x%02X down", key));
     int result = v->iface->clbkConsumeBufferedKey(key, true, kstate);
     if (focus_ == v && !v->deleted) {
         kstate[key] = 0;

@@ -1,14 +1,11 @@
 #include "vessel/vek2.h"
 
 #include "host/sound_client.h"
+#include "vessel/sound_slots.h"
 
 namespace {
 
-// Sound slots and the files loaded into them, from the vessel's wave folder.
-constexpr const char* WAVE_FOLDER = "Sound\\_CustomVesselsSounds\\VEK2";
-constexpr int SLOT_GEAR = 51;
-constexpr int SLOT_LAND = 52;
-constexpr int WAVE_KIND = 2;
+using namespace vek2_sound;
 
 // Sound options set after the waves are loaded, in this order: option number, on (1) or off (0).
 struct SoundOption {
@@ -36,9 +33,4 @@ void VEK2::clbkPostCreation() {
     RequestLoadVesselWave(sound_id, SLOT_GEAR, "gear.wav", WAVE_KIND);
     RequestLoadVesselWave(sound_id, SLOT_LAND, "LAND.wav", WAVE_KIND);
     for (const SoundOption& o : SOUND_OPTIONS) SoundOptionOnOff(sound_id, o.option, o.on);
-}
-
-void VEK2::clbkPostStep(double /*simt*/, double /*simdt*/, double /*mjd*/) {
-    // The step is a sequence of phases; the door and switch phases join it after the pod drive.
-    DrivePodAnimations();
 }

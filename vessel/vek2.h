@@ -24,22 +24,43 @@ public:
     /// Builds the vessel with its moving parts closed and its engines not armed.
     VEK2(OBJHANDLE hVessel, int flightmodel);
 
-    /// Hands the simulator the vessel's physical definition and keeps the handles; `cfg` is unused.
-    void clbkSetClassCaps(FILEHANDLE cfg) override;
+    // The first callback declared is defined beside the constructor, in vek2.cpp: the compiler
+    // puts the class's callback table there, so every program that makes a VEK2 links all the
+    // callbacks of the vessel library, whatever order the libraries are linked in.
     /// Connects the vessel to the sound service and sets up its waves and options.
     void clbkPostCreation() override;
-    /// After every time step of `simdt` seconds: runs the vessel's step phases.
+    /// Hands the simulator the vessel's physical definition and keeps the handles; `cfg` is unused.
+    void clbkSetClassCaps(FILEHANDLE cfg) override;
+    /// Writes the simulator's own scenario lines, then GEAR, RAMP, LAND and ENGINESTART.
+    void clbkSaveState(FILEHANDLE scn) override;
+    /// Reads the vessel's scenario block: its own four keys (letter case ignored), every line
+    /// also handed to the simulator; then shows the gear, ramp and legs where they were loaded.
+    void clbkLoadStateEx(FILEHANDLE scn, void* status) override;
+    /// After every time step of `simdt` seconds: runs the vessel's step phases in order.
     void clbkPostStep(double simt, double simdt, double mjd) override;
+    /// Draws the simulator's HUD, then the message line while it shows, counting its time down
+    /// by the last step length.
+    void clbkDrawHUD(int mode, const HUDPAINTSPEC* hps, HDC hDC) override;
+    /// A key press of the focus vessel: changes a moving part's status or the engines-armed
+    /// switch; the step update moves things. 1 when the key was consumed, else 0.
+    int clbkConsumeBufferedKey(DWORD key, bool down, char* kstate) override;
     /// Creates every animation of the vessel; called once, by the constructor.
     void DefineAnimations();
     /// Tilts the thruster pods with their thrusters; once per step, 0.15 of a tilt per step.
     void DrivePodAnimations();
+    /// Replaces the HUD message line with the printf-formatted text, cut after 255 characters,
+    /// and shows it for 15 seconds of simulation time while the HUD is drawn. A text typed by
+    /// a person is only ever an argument, never the format.
+    void PostHudMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     PROPELLANT_HANDLE ph_main = nullptr;  ///< the single propellant tank
     THRUSTER_HANDLE th_main = nullptr;    ///< main engine
     THRUSTER_HANDLE th_retro = nullptr;   ///< retro engine
     THRUSTER_HANDLE th_hover = nullptr;   ///< hover engine
     THRUSTER_HANDLE th_rcs[20] = {};      ///< attitude thrusters, in creation order
+
+    char hud_message[256] = {};     ///< the HUD message line, zero-terminated
+    double hud_message_time = 0.0;  ///< seconds of simulation time it still shows; 0: not shown
 
     DoorStatus gear_status;  ///< landing gear
     DoorStatus ramp_status;  ///< ramp, which is also the crew airlock
@@ -51,6 +72,10 @@ public:
     double gear_proc;  ///< gear position, 0 retracted to 1 extended
     double ramp_proc;  ///< ramp position, 0 shut to 1 open
     double land_proc;  ///< legs position, 0 retracted to 1 extended
+
+    /// The four streams of the extended gear have been added to th_main; they stay for the
+    /// vessel's life, since the simulator cannot take a stream away.
+    bool gear_streams_added = false;
 
     unsigned mesh_pads_on = 1;   ///< mesh shown while the engines are armed
     int sound_id = -1;           ///< the vessel's id at the sound service; -1 when there is none

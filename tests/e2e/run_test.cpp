@@ -126,9 +126,13 @@ TEST(Run, SavesTheScenarioFromTheScriptAndAtTheEnd) {
     f.write("s.script", "step 3\nsave mid.scn\nstep\n");
     RunResult r = f.run("run two.scn --root root --script s.script --save end.scn --dt 0.1");
     ASSERT_EQ(r.status, 0) << r.err;
+    // Each block: the simulator's own line, then the vessel's, all parts closed and unarmed.
+    const std::string vessel_lines =
+        "  GEAR 0 0.0000\n  RAMP 0 0.0000\n  LAND 0 0.0000\n  ENGINESTART 0 \n";
     const std::string expected_blocks =
-        "vessel VEK2-1 VEK2\n  landed Moon 10.000000 20.000000 30.000000\nend\n"
-        "vessel VEK2-2 VEK2\n  landed Moon 0.000000 0.000000 0.000000\nend\nfocus VEK2-2\n";
+        "vessel VEK2-1 VEK2\n  landed Moon 10.000000 20.000000 30.000000\n" + vessel_lines +
+        "end\nvessel VEK2-2 VEK2\n  landed Moon 0.000000 0.000000 0.000000\n" + vessel_lines +
+        "end\nfocus VEK2-2\n";
     std::string mid = f.read("mid.scn");
     EXPECT_NE(mid.find("0.300 s"), std::string::npos) << mid;
     EXPECT_NE(mid.find(expected_blocks), std::string::npos) << mid;

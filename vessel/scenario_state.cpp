@@ -1,0 +1,83 @@
+// The vessel's lines in a scenario block: the three moving parts and the engines-armed switch.
+//
+//   GEAR status position      "%d %0.4f"; likewise RAMP and LAND
+//   ENGINESTART value         "%d " (one blank after the number)
+//
+// A key is recognised by the start of the line, letter case ignored, with nothing required
+// after it; the values are read from the text right after the key and taken as they are. A read
+// that stops early keeps what it had read: "GEAR 3" sets the status only.
+#include <cstddef>
+#include <cstdio>
+
+#include "vessel/vek2.h"
+
+namespace {
+
+// One moving part's line.
+struct DoorLine {
+    const char* key;
+    DoorStatus VEK2::*status;
+    double VEK2::*proc;
+    unsigned VEK2::*anim;
+};
+
+// In the order in which they are written.
+// clang-format off
+constexpr DoorLine DOOR_LINES[] = {
+    {"GEAR", &VEK2::gear_status, &VEK2::gear_proc, &VEK2::anim_gear},
+    {"RAMP", &VEK2::ramp_status, &VEK2::ramp_proc, &VEK2::anim_ramp},
+    {"LAND", &VEK2::land_status, &VEK2::land_proc, &VEK2::anim_land},
+};
+// clang-format on
+constexpr const char* ENGINE_KEY = "ENGINESTART";
+
+// Room for any int and any double written with "%0.4f" (up to 309 digits before the point), so
+// that no value is ever cut.
+constexpr std::size_t VALUE_SIZE = 400;
+
+char ascii_upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The text after `key` when `line` begins with it (ASCII letter case ignored), else null.
+const char* after_key(const char* line, const char* key) {
+    for (; *key; ++line, ++key)
+        if (ascii_upper(*line) != *key) return nullptr;
+    return line;
+}
+
+// Reads the line when it is one of the vessel's own; any other line changes nothing.
+void read_own_line(VEK2& v, const char* line) {
+    for (const DoorLine& d : DOOR_LINES) {
+        if (const char* values = after_key(line, d.key)) {
+            std::sscanf(values, "%d%lf", &(v.*d.status), &(v.*d.proc));
+            return;
+        }
+    }
+    if (const char* values = after_key(line, ENGINE_KEY)) std::sscanf(values, "%d", &v.engine_on);
+}
+
+}  // namespace
+
+void VEK2::clbkSaveState(FILEHANDLE scn) {
+    SaveDefaultState(scn);
+    char value[VALUE_SIZE];
+    for (const DoorLine& d : DOOR_LINES) {
+        std::snprintf(value, sizeof value, "%d %0.4f", this->*d.status, this->*d.proc);
+        oapiWriteScenario_string(scn, d.key, value);
+    }
+    std::snprintf(value, sizeof value, "%d ", engine_on);
+    oapiWriteScenario_string(scn, ENGINE_KEY, value);
+}
+
+void VEK2::clbkLoadStateEx(FILEHANDLE scn, void* status) {
+    char* line;
+    while (oapiReadScenario_nextline(scn, line)) {
+        // The crew manager gets the first look at each line when the crew joins.
+        read_own_line(*this, line);
+        // Every line goes on to the simulator, the vessel's own included; it passes over keys
+        // that it does not read itself.
+        ParseScenarioLineEx(line, status);
+    }
+    for (const DoorLine& d : DOOR_LINES) SetAnimation(this->*d.anim, this->*d.proc);
+}

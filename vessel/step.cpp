@@ -1,0 +1,104 @@
+// VEK2::clbkPostStep: the step update, a fixed sequence of phases run after every time step.
+// The gear, ramp and legs are doors of one kind: a status and a position from 0 (closed,
+// retracted) to 1 (open, extended), moved toward the status that a key asked for. The step
+// allocates nothing and opens no file.
+#include "vessel/vek2.h"
+
+#include "flight/exhaust.h"
+
+namespace {
+
+/// Every door moves 0.3 of its stroke per second of simulation time: a full stroke takes 3.33 s.
+constexpr double DOOR_SPEED = 0.3;
+
+/// Maximum thrust of th_main while the engines are armed, N; unarmed it is 0.
+constexpr double ARMED_MAIN_THRUST = 2000000;
+
+// Module-wide: the look of the four streams under the extended gear, the exhaust look of the
+// main engine with the simulator's default particle texture.
+PARTICLESTREAMSPEC gear_stream_spec = flight::EXHAUST_LOOK;
+
+// Where the gear streams sit, vessel frame, metres; added in this order.
+// clang-format off
+constexpr VECTOR3 GEAR_STREAM_POSITIONS[] = {
+    {-13.5, -6, 28},
+    { 13.5, -6, 28},
+    {-13.5, -6, 20},
+    { 13.5, -6, 20},
+};
+// clang-format on
+
+// One step of a door of status `s` at position `p` shown by animation `anim`. Statuses below
+// DOOR_CLOSING rest, and their animation is left alone; DOOR_CLOSING moves toward 0; every
+// larger status (DOOR_OPENING, or a value above 3 from a scenario) moves toward 1. The position
+// reaches its end on one step and the status turns to rest on the next, so a step of length 0
+// still gives a door that sits at its end its resting status.
+void advance_door(const VEK2& v, DoorStatus& s, double& p, UINT anim, double dt) {
+    if (s < DOOR_CLOSING) return;
+    const double d = DOOR_SPEED * dt;
+    if (s == DOOR_CLOSING) {
+        if (p > 0)
+            p = p - d < 0 ? 0 : p - d;
+        else
+            s = DOOR_CLOSED;
+    } else {
+        if (p < 1)
+            p = p + d > 1 ? 1 : p + d;
+        else
+            s = DOOR_OPEN;
+    }
+    v.SetAnimation(anim, p);
+}
+
+void move_ramp(VEK2& v, double dt) {
+    advance_door(v, v.ramp_status, v.ramp_proc, v.anim_ramp, dt);
+}
+
+// The four streams go on th_main once the gear is fully out, and only once for the vessel's
+// life: the simulator adds a stream with every call and offers no way to take one away, so
+// they stay when the gear retracts (they follow th_main's level, not the gear).
+void add_gear_streams(VEK2& v) {
+    if (v.gear_streams_added || v.gear_proc != 1.0) return;
+    for (const VECTOR3& pos : GEAR_STREAM_POSITIONS)
+        v.AddExhaustStream(v.th_main, pos, &gear_stream_spec);
+    v.gear_streams_added = true;
+}
+
+// The engines-armed switch, applied on every step: armed shows the pads-on mesh and gives
+// th_main its thrust; unarmed shows the pads-off mesh and holds th_main at level 0 and maximum
+// thrust 0, so the main engine cannot fire. Any other value touches nothing.
+void apply_engine_switch(const VEK2& v) {
+    if (v.engine_on == 1) {
+        v.SetMeshVisibilityMode(v.mesh_pads_on, MESHVIS_ALWAYS);
+        v.SetMeshVisibilityMode(v.mesh_pads_off, MESHVIS_NEVER);
+        v.SetThrusterMax0(v.th_main, ARMED_MAIN_THRUST);
+    } else if (v.engine_on == 0) {
+        v.SetMeshVisibilityMode(v.mesh_pads_on, MESHVIS_NEVER);
+        v.SetMeshVisibilityMode(v.mesh_pads_off, MESHVIS_ALWAYS);
+        v.SetThrusterGroupLevel(THGROUP_MAIN, 0.0);
+        v.SetThrusterLevel(v.th_main, 0.0);
+        v.SetThrusterMax0(v.th_main, 0.0);
+    }
+}
+
+void move_gear(VEK2& v, double dt) {
+    advance_door(v, v.gear_status, v.gear_proc, v.anim_gear, dt);
+}
+
+// The legs only move while the gear is fully extended; otherwise they halt where they are,
+// their status kept, and go on when the gear is out again.
+void move_legs(VEK2& v, double dt) {
+    if (v.gear_proc >= 1.0) advance_door(v, v.land_status, v.land_proc, v.anim_land, dt);
+}
+
+}  // namespace
+
+void VEK2::clbkPostStep(double /*simt*/, double simdt, double /*mjd*/) {
+    // The crew's work of the step (arrivals, add-on check, add-crew dialog) goes before the pods.
+    DrivePodAnimations();
+    move_ramp(*this, simdt);
+    add_gear_streams(*this);  // sees the gear where the previous step left it
+    apply_engine_switch(*this);
+    move_gear(*this, simdt);
+    move_legs(*this, simdt);  // sees the gear where this step put it
+}
