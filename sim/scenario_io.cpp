@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "sim/physics.h"
 #include "sim/text.h"
 #include "sim/world.h"
 
@@ -79,6 +80,24 @@ void parse_host_line(World& world, LoadState& s, const char* line) {
         s.longitude = v[0];
         s.latitude = v[1];
         s.heading = v[2];
+    } else if (key == "prop") {
+        long index = -1;
+        double mass = 0;
+        size_t tanks = s.vessel ? s.vessel->def.propellants.size() : 0;
+        if (words.size() != 3 || !parse_int(words[1], index) || !parse_double(words[2], mass)) {
+            fail(s, "\"prop\" needs a tank number and a mass in kg");
+            return;
+        }
+        if (index < 0 || static_cast<size_t>(index) >= tanks) {
+            fail(s, format("the vessel has no tank %ld (it has %zu)", index, tanks));
+            return;
+        }
+        const double max_mass = s.vessel->def.propellants[static_cast<size_t>(index)].max_mass;
+        if (mass < 0 || mass > max_mass) {
+            fail(s, format("tank %ld holds 0 to %g kg, not %s", index, max_mass, words[2].c_str()));
+            return;
+        }
+        s.propellant.emplace_back(static_cast<int>(index), mass);
     } else if (key == "body") {
         const Body* body = words.size() == 2 ? world.body(words[1]) : nullptr;
         if (!body) {
@@ -119,19 +138,29 @@ void parse_host_line(World& world, LoadState& s, const char* line) {
     }
 }
 
+namespace {
+void write_propellant(const Vessel& v, ScenarioWriter& out) {
+    for (size_t i = 0; i < v.def.propellants.size(); ++i)
+        out.write("prop", format("%zu %.3f", i, v.def.propellants[i].mass).c_str());
+}
+}  // namespace
+
 void write_host_lines(const Vessel& v, ScenarioWriter& out) {
     const std::string body = v.body ? v.body->name : "Moon";
     if (v.status == 1) {
         out.write("landed", format("%s %.6f %.6f %.6f", body.c_str(), v.longitude / DEG,
                                    v.latitude / DEG, v.heading / DEG)
                                 .c_str());
+        write_propellant(v, out);
         return;
     }
     out.write("body", body.c_str());
     out.write("pos", format("%.3f %.3f %.3f", v.rpos.x, v.rpos.y, v.rpos.z).c_str());
     out.write("vel", format("%.4f %.4f %.4f", v.rvel.x, v.rvel.y, v.rvel.z).c_str());
-    out.write("att", format("%.6f %.6f %.6f", v.arot.x / DEG, v.arot.y / DEG, v.arot.z / DEG).c_str());
+    VECTOR3 arot = matrix_to_euler(v.rot);
+    out.write("att", format("%.6f %.6f %.6f", arot.x / DEG, arot.y / DEG, arot.z / DEG).c_str());
     out.write("vrot", format("%.6f %.6f %.6f", v.vrot.x / DEG, v.vrot.y / DEG, v.vrot.z / DEG).c_str());
+    write_propellant(v, out);
 }
 
 }  // namespace vek2sim

@@ -7,6 +7,8 @@
 //   vel X Y Z                     velocity relative to the body, m/s, global axes
 //   att X Y Z                     orientation, Euler angles in degrees
 //   vrot X Y Z                    angular velocity about the vessel's axes, degrees per second
+//   prop TANK MASS                propellant in tank TANK (0, 1, ... in the order the vessel made
+//                                 them), kg
 //
 // A vessel block with no host line is landed at 0, 0, heading 0 on the default body.
 #pragma once
@@ -64,6 +66,7 @@ struct LoadState {
     const Body* body = nullptr;
     double longitude = 0, latitude = 0, heading = 0;  // degrees
     VECTOR3 rpos{}, rvel{}, arot{}, vrot{};            // arot, vrot in degrees
+    std::vector<std::pair<int, double>> propellant;    // tank, kg
     Error error;                                       // the first malformed host line
     bool failed = false;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "sim/physics.h"
 #include "sim/scenario_io.h"
 #include "sim/text.h"
 
@@ -156,8 +157,9 @@ bool World::load_vessel_state(Vessel& v, const std::string& file,
         v.latitude = state.latitude * DEG;
         v.heading = state.heading * DEG;
     }
-    v.arot = _V(state.arot.x * DEG, state.arot.y * DEG, state.arot.z * DEG);
+    v.rot = euler_to_matrix(_V(state.arot.x * DEG, state.arot.y * DEG, state.arot.z * DEG));
     v.vrot = _V(state.vrot.x * DEG, state.vrot.y * DEG, state.vrot.z * DEG);
+    for (const auto& [index, mass] : state.propellant) v.def.propellants[static_cast<size_t>(index)].mass = mass;
     return true;
 }
 
@@ -167,7 +169,7 @@ void World::apply_status(Vessel& v, const VESSELSTATUS& s) {
     v.status = s.status == 1 ? 1 : 0;
     v.rpos = s.rpos;
     v.rvel = s.rvel;
-    v.arot = s.arot;
+    v.rot = euler_to_matrix(s.arot);
     v.vrot = s.vrot;
     if (v.status == 1) {
         v.longitude = s.vdata[0].x;
@@ -234,16 +236,6 @@ double World::rand() {
     return static_cast<double>(r >> 11) * (1.0 / 9007199254740992.0);
 }
 
-void World::integrate(Vessel& v, double dt) {
-    if (v.status == 1) return;  // landed vessels stay where they are
-    v.rpos.x += v.rvel.x * dt;
-    v.rpos.y += v.rvel.y * dt;
-    v.rpos.z += v.rvel.z * dt;
-    v.arot.x += v.vrot.x * dt;
-    v.arot.y += v.vrot.y * dt;
-    v.arot.z += v.vrot.z * dt;
-}
-
 void World::step(double dt) {
     if (!(dt >= 0)) dt = 0;
     in_step_ = true;
@@ -257,6 +249,7 @@ void World::step(double dt) {
     for (Vessel* v : step_order_) {
         if (!v->deleted) v->iface->clbkPreStep(simt_, dt, mjd0);
     }
+    for (auto& v : vessels_) gather_forces(*v, dt);
     for (auto& v : vessels_) integrate(*v, dt);
     simt_ += dt;
     systime_ += dt;

@@ -39,11 +39,15 @@ struct Vessel {
 
     // Where the vessel is. Landed: on `body` at longitude, latitude (radians) with heading
     // (radians from north toward east). Free flight: position and velocity relative to `body`
-    // in global axes, orientation as Euler angles, angular velocity about the vessel's axes.
+    // in global axes (m, m/s), orientation as the rotation from the vessel frame to the global
+    // frame, angular velocity about the vessel's axes (rad/s).
     const Body* body = nullptr;
     int status = 1;  ///< 0 free flight, 1 landed
     double longitude = 0, latitude = 0, heading = 0;
-    VECTOR3 rpos{}, rvel{}, arot{}, vrot{};
+    VECTOR3 rpos{}, rvel{}, vrot{};
+    MATRIX3 rot = _M(1, 0, 0, 0, 1, 0, 0, 0, 1);
+
+    VECTOR3 force{}, torque{};  ///< thrust of the last step, vessel frame (N, N m)
 
     VesselDefinition def;  ///< what the module defined
 
@@ -139,7 +143,6 @@ public:
 
 private:
     OBJHANDLE new_handle();
-    void integrate(Vessel& v, double dt);
     void deliver_input();
     static void set_group_level(Vessel& v, THGROUP_TYPE group, double level);
     void draw_hud();

@@ -61,7 +61,7 @@ TEST(MovingParts, LoadedStateGoesOnFromWhereItWasAndIsSavedAfterTheSimulatorsLin
     EXPECT_EQ(r.err, "");  // the vessel's own keys draw no warning in any case
     // Gear 0.5 - 2 x 0.03 = 0.44; ramp 0.25 + 2 x 0.03 = 0.31; legs at rest; K: 2 -> 0 -> 1.
     EXPECT_TRUE(holds(f.read("end.scn"),
-                      "vessel VEK2-1 VEK2\n  landed Moon 10.000000 20.000000 30.000000\n" +
+                      "vessel VEK2-1 VEK2\n  landed Moon 10.000000 20.000000 30.000000\n  prop 0 60000.000\n" +
                           own_lines("2 0.4400", "3 0.3100", "1 1.0000", 1) + "end\n"))
         << f.read("end.scn");
 }

@@ -130,8 +130,8 @@ TEST(Run, SavesTheScenarioFromTheScriptAndAtTheEnd) {
     const std::string vessel_lines =
         "  GEAR 0 0.0000\n  RAMP 0 0.0000\n  LAND 0 0.0000\n  ENGINESTART 0 \n";
     const std::string expected_blocks =
-        "vessel VEK2-1 VEK2\n  landed Moon 10.000000 20.000000 30.000000\n" + vessel_lines +
-        "end\nvessel VEK2-2 VEK2\n  landed Moon 0.000000 0.000000 0.000000\n" + vessel_lines +
+        "vessel VEK2-1 VEK2\n  landed Moon 10.000000 20.000000 30.000000\n  prop 0 60000.000\n" + vessel_lines +
+        "end\nvessel VEK2-2 VEK2\n  landed Moon 0.000000 0.000000 0.000000\n  prop 0 60000.000\n" + vessel_lines +
         "end\nfocus VEK2-2\n";
     std::string mid = f.read("mid.scn");
     EXPECT_NE(mid.find("0.300 s"), std::string::npos) << mid;

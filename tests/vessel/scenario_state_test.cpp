@@ -48,6 +48,7 @@ TEST(ScenarioState, SavedAfterTheSimulatorsLinesAndLoadedBackToFourDecimals) {
     const std::string saved = Vek2World::saved_lines(v);
     EXPECT_EQ(saved,
               "  landed Moon 0.000000 0.000000 0.000000\n"
+              "  prop 0 60000.000\n"  // a full tank: nothing has fired
               "  GEAR 3 0.1235\n"
               "  RAMP 2 0.5000\n"
               "  LAND 1 1.0000\n"

@@ -1,0 +1,177 @@
+#include "sim/physics.h"
+
+#include <cmath>
+
+#include "sim/world.h"
+
+namespace vek2sim {
+
+namespace {
+
+VECTOR3 add(const VECTOR3& a, const VECTOR3& b) { return _V(a.x + b.x, a.y + b.y, a.z + b.z); }
+VECTOR3 scale(const VECTOR3& a, double s) { return _V(a.x * s, a.y * s, a.z * s); }
+double dot(const VECTOR3& a, const VECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double length(const VECTOR3& a) { return std::sqrt(dot(a, a)); }
+VECTOR3 cross(const VECTOR3& a, const VECTOR3& b) {
+    return _V(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+MATRIX3 mul(const MATRIX3& a, const MATRIX3& b) {
+    MATRIX3 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double s = 0;
+            for (int k = 0; k < 3; ++k) s += a.data[i * 3 + k] * b.data[k * 3 + j];
+            r.data[i * 3 + j] = s;
+        }
+    return r;
+}
+
+VECTOR3 mul(const MATRIX3& a, const VECTOR3& v) {
+    return _V(a.m11 * v.x + a.m12 * v.y + a.m13 * v.z, a.m21 * v.x + a.m22 * v.y + a.m23 * v.z,
+              a.m31 * v.x + a.m32 * v.y + a.m33 * v.z);
+}
+
+// Rows of R are turned back into an orthonormal frame, so rounding does not pile up over steps.
+MATRIX3 orthonormal(const MATRIX3& R) {
+    VECTOR3 x = _V(R.m11, R.m21, R.m31), y = _V(R.m12, R.m22, R.m32);
+    x = scale(x, 1 / length(x));
+    y = add(y, scale(x, -dot(x, y)));
+    y = scale(y, 1 / length(y));
+    VECTOR3 z = cross(x, y);
+    return _M(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
+}
+
+// Rotation by the vector w (axis times angle, radians) about the vessel's own axes.
+MATRIX3 rotation_by(const VECTOR3& w) {
+    double angle = length(w);
+    if (angle == 0) return _M(1, 0, 0, 0, 1, 0, 0, 0, 1);
+    double x = w.x / angle, y = w.y / angle, z = w.z / angle;
+    double c = std::cos(angle), s = std::sin(angle), k = 1 - c;
+    return _M(c + x * x * k, x * y * k - z * s, x * z * k + y * s,  //
+              y * x * k + z * s, c + y * y * k, y * z * k - x * s,  //
+              z * x * k - y * s, z * y * k + x * s, c + z * z * k);
+}
+
+}  // namespace
+
+MATRIX3 euler_to_matrix(const VECTOR3& a) {
+    double ca = std::cos(a.x), sa = std::sin(a.x), cb = std::cos(a.y), sb = std::sin(a.y);
+    double cc = std::cos(a.z), sc = std::sin(a.z);
+    MATRIX3 rx = _M(1, 0, 0, 0, ca, sa, 0, -sa, ca);
+    MATRIX3 ry = _M(cb, 0, sb, 0, 1, 0, -sb, 0, cb);
+    MATRIX3 rz = _M(cc, sc, 0, -sc, cc, 0, 0, 0, 1);
+    return mul(mul(rx, ry), rz);
+}
+
+VECTOR3 matrix_to_euler(const MATRIX3& R) {
+    // R = Rx(a) Ry(b) Rz(c) has m13 = sin b, m23 = sin a cos b, m33 = cos a cos b,
+    // m12 = cos b sin c, m11 = cos b cos c.
+    double b = std::asin(R.m13 > 1 ? 1 : (R.m13 < -1 ? -1 : R.m13));
+    return _V(std::atan2(R.m23, R.m33), b, std::atan2(R.m12, R.m11));
+}
+
+VECTOR3 surface_position(const Body& body, double lon, double lat, double height) {
+    double r = body.radius + height;
+    return _V(r * std::cos(lat) * std::cos(lon), r * std::sin(lat), r * std::cos(lat) * std::sin(lon));
+}
+
+MATRIX3 surface_rotation(double lon, double lat, double heading) {
+    VECTOR3 up = _V(std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon));
+    VECTOR3 north = _V(-std::sin(lat) * std::cos(lon), std::cos(lat), -std::sin(lat) * std::sin(lon));
+    VECTOR3 east = _V(-std::sin(lon), 0, std::cos(lon));
+    VECTOR3 forward = add(scale(north, std::cos(heading)), scale(east, std::sin(heading)));
+    VECTOR3 right = add(scale(east, std::cos(heading)), scale(north, -std::sin(heading)));
+    // Columns: the vessel's x (right), y (up) and z (forward) axes in the global frame.
+    return _M(right.x, up.x, forward.x, right.y, up.y, forward.y, right.z, up.z, forward.z);
+}
+
+double touchdown_height(const Vessel& v) {
+    const VECTOR3* t = v.def.touchdown;
+    return -(t[0].y + t[1].y + t[2].y) / 3;
+}
+
+double vessel_mass(const Vessel& v) {
+    double m = v.def.empty_mass;
+    for (const Propellant& p : v.def.propellants) m += p.mass;
+    return m;
+}
+
+VECTOR3 global_position(const Vessel& v) {
+    if (v.status == 1 && v.body)
+        return surface_position(*v.body, v.longitude, v.latitude, touchdown_height(v));
+    return v.rpos;
+}
+
+MATRIX3 global_rotation(const Vessel& v) {
+    if (v.status == 1) return surface_rotation(v.longitude, v.latitude, v.heading);
+    return v.rot;
+}
+
+void gather_forces(Vessel& v, double dt) {
+    VECTOR3 force{}, torque{};
+    for (Thruster& t : v.def.thrusters) {
+        if (t.level <= 0 || t.max0 <= 0) continue;
+        Propellant* tank = t.propellant >= 0 ? &v.def.propellants[static_cast<size_t>(t.propellant)] : nullptr;
+        if (tank && tank->mass <= 0) continue;
+        double thrust = t.level * t.max0;
+        VECTOR3 f = scale(t.dir, thrust);
+        force = add(force, f);
+        torque = add(torque, cross(t.pos, f));
+        if (tank && t.isp0 > 0 && dt > 0) {
+            double efficiency = tank->efficiency > 0 ? tank->efficiency : 1;
+            tank->mass -= thrust / (t.isp0 * efficiency) * dt;
+            if (tank->mass < 0) tank->mass = 0;
+        }
+    }
+    v.force = force;
+    v.torque = torque;
+}
+
+void integrate(Vessel& v, double dt) {
+    if (!(dt > 0) || !v.body) return;
+    const double m = vessel_mass(v);
+    // A vessel without mass falls like any other, but its thrusters have nothing to push.
+    const bool pushed = m > 0;
+    const Body& body = *v.body;
+
+    if (v.status == 1) {
+        MATRIX3 R = global_rotation(v);
+        VECTOR3 pos = global_position(v);
+        VECTOR3 up = scale(pos, 1 / length(pos));
+        double weight = m * body.gm / dot(pos, pos);
+        if (!pushed || dot(mul(R, v.force), up) <= weight) return;  // the ground holds it
+        v.status = 0;
+        v.rpos = pos;
+        v.rvel = _V(0, 0, 0);
+        v.vrot = _V(0, 0, 0);
+        v.rot = R;
+    }
+
+    // Free flight: semi-implicit Euler, velocity first.
+    double r = length(v.rpos);
+    VECTOR3 gravity = r > 0 ? scale(v.rpos, -body.gm / (r * r * r)) : _V(0, 0, 0);
+    VECTOR3 accel = pushed ? add(scale(mul(v.rot, v.force), 1 / m), gravity) : gravity;
+    v.rvel = add(v.rvel, scale(accel, dt));
+    v.rpos = add(v.rpos, scale(v.rvel, dt));
+    // Turning about the principal axes: the inertia is the mass times its moments per unit mass.
+    const VECTOR3& pmi = v.def.pmi;
+    if (pushed && pmi.x > 0) v.vrot.x += v.torque.x / (m * pmi.x) * dt;
+    if (pushed && pmi.y > 0) v.vrot.y += v.torque.y / (m * pmi.y) * dt;
+    if (pushed && pmi.z > 0) v.vrot.z += v.torque.z / (m * pmi.z) * dt;
+    v.rot = orthonormal(mul(v.rot, rotation_by(scale(v.vrot, dt))));
+
+    // Reaching the ground: the vessel stands where it came down, upright and at rest.
+    double height = touchdown_height(v);
+    r = length(v.rpos);
+    if (r <= body.radius + height && dot(v.rpos, v.rvel) < 0) {
+        v.status = 1;
+        v.longitude = std::atan2(v.rpos.z, v.rpos.x);
+        v.latitude = std::asin(v.rpos.y / r);
+        v.heading = 0;
+        v.rvel = _V(0, 0, 0);
+        v.vrot = _V(0, 0, 0);
+    }
+}
+
+}  // namespace vek2sim

@@ -1,0 +1,50 @@
+// The simulator's flight physics: thrust and propellant, gravity, free flight, landing and
+// lift-off. Frames: the global frame has the body's centre at its origin (left-handed, y toward
+// the north pole); a vessel's frame is x right, y up, z forward. Orientation is kept as the
+// rotation matrix from the vessel frame to the global frame; scenario files give it as Euler
+// angles (a, b, c) with R = Rx(a) Ry(b) Rz(c), where Rx(a) has the rows (1, 0, 0),
+// (0, cos a, sin a), (0, -sin a, cos a), Ry(b) the rows (cos b, 0, sin b), (0, 1, 0),
+// (-sin b, 0, cos b), and Rz(c) the rows (cos c, sin c, 0), (-sin c, cos c, 0), (0, 0, 1).
+#pragma once
+
+#include "host/types.h"
+
+namespace vek2sim {
+
+struct Vessel;
+struct Body;
+
+MATRIX3 euler_to_matrix(const VECTOR3& arot);
+VECTOR3 matrix_to_euler(const MATRIX3& R);
+
+/// Where a vessel landed at longitude `lon`, latitude `lat` (radians) stands: `height` metres
+/// above the surface, global frame.
+VECTOR3 surface_position(const Body& body, double lon, double lat, double height);
+/// Orientation of a vessel landed at `lon`, `lat` facing `heading` (radians from north toward
+/// east): its y axis points up, its z axis along the heading.
+MATRIX3 surface_rotation(double lon, double lat, double heading);
+
+/// How far above the ground a landed vessel's origin stands: the mean depth of its touchdown
+/// points below it, metres.
+double touchdown_height(const Vessel& v);
+
+/// Empty mass and propellant, kg.
+double vessel_mass(const Vessel& v);
+
+/// The thrust of every thruster at its level (none from a thruster whose maximum is 0 or whose
+/// tank is empty), summed into a force and a torque about the vessel's origin in the vessel
+/// frame, and the propellant it burns in `dt` seconds: thrust / (specific impulse x tank
+/// efficiency) kg per second.
+void gather_forces(Vessel& v, double dt);
+
+/// Moves a vessel by `dt` seconds: a landed vessel stays where it is unless its thrust along the
+/// local vertical exceeds its weight, when it lifts off; a vessel in free flight follows the
+/// body's gravity and its thrust, turns with its torque about its principal axes, and lands when
+/// it reaches the ground (it then stands there, upright, at rest).
+void integrate(Vessel& v, double dt);
+
+/// The vessel's position and orientation in the global frame as they stand now.
+VECTOR3 global_position(const Vessel& v);
+MATRIX3 global_rotation(const Vessel& v);
+
+}  // namespace vek2sim

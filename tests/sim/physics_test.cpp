@@ -1,0 +1,176 @@
+// The simulator's flight physics against closed forms: free fall, the rocket equation, torque,
+// lift-off and touchdown; and the propellant lines of a scenario.
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "host/sdk.h"
+#include "sim/physics.h"
+#include "sim/scenario.h"
+#include "support/sim_world.h"
+
+namespace {
+
+// A test rocket: 1,000 kg empty with a 500 kg tank, a 20 kN engine along +y at its origin
+// (specific impulse 1,000 m/s), and a 100 N thruster at (1, 0, 0) pushing along +z.
+class Rocket final : public VESSEL2 {
+public:
+    Rocket(OBJHANDLE h, int fm) : VESSEL2(h, fm) {}
+    void clbkSetClassCaps(FILEHANDLE) override {
+        SetEmptyMass(1000);
+        SetPMI(_V(2, 4, 8));
+        SetTouchdownPoints(_V(0, -2, 1), _V(-1, -2, -1), _V(1, -2, -1));
+        PROPELLANT_HANDLE tank = CreatePropellantResource(500);
+        engine = CreateThruster(_V(0, 0, 0), _V(0, 1, 0), 20000, tank, 1000);
+        CreateThrusterGroup(&engine, 1, THGROUP_HOVER);
+        turner = CreateThruster(_V(1, 0, 0), _V(0, 0, 1), 100, tank, 1000);
+    }
+    THRUSTER_HANDLE engine = nullptr, turner = nullptr;
+};
+
+VESSEL* rocket_init(OBJHANDLE h, int fm) { return new Rocket(h, fm); }
+void rocket_exit(VESSEL* v) { delete static_cast<Rocket*>(v); }
+
+class PhysicsTest : public ::testing::Test {
+protected:
+    PhysicsTest() { sim.add_class("Rocket", "RocketModule", rocket_init, rocket_exit); }
+
+    vek2sim::Vessel& load(const std::string& block) {
+        vek2sim::Scenario scn;
+        vek2sim::Error error;
+        EXPECT_TRUE(vek2sim::parse_scenario("p.scn", "vessel R Rocket\n" + block + "end\n", scn, error) &&
+                    vek2sim::load_scenario(sim.world, scn, error))
+            << error.text();
+        return *sim.world.find("R");
+    }
+    Rocket& rocket() { return *static_cast<Rocket*>(sim.world.find("R")->iface); }
+    void run(double seconds, double dt) {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds / dt)); ++i) sim.world.step(dt);
+    }
+
+    vek2test::SimWorld sim;
+    const double moon_r = 1737.4e3, moon_gm = 4.9048695e12;
+};
+
+TEST_F(PhysicsTest, FreeFallFollowsTheBodysGravity) {
+    // 1 km above the Moon, at rest: after 1 s, v = -g t with g = GM / r^2 = 1.6230 m/s^2 (r hardly
+    // changes: it drops by g t^2 / 2 = 0.8 m).
+    vek2sim::Vessel& v = load("  pos 1738400 0 0\n  vel 0 0 0\n");
+    run(1.0, 0.001);
+    const double g = moon_gm / (1738400.0 * 1738400.0);
+    EXPECT_NEAR(v.rvel.x, -g, 1e-5);
+    EXPECT_NEAR(v.rpos.x, 1738400.0 - g / 2, 2e-3);
+    EXPECT_NEAR(v.rvel.y, 0, 1e-12);
+}
+
+TEST_F(PhysicsTest, ThrustFollowsTheRocketEquationAndBurnsPropellant) {
+    // Far out (gravity 1e-4 m/s^2 at 2e8 m): 20 kN at 1,000 m/s burn 20 kg/s. In 5 s the mass
+    // goes from 1,500 to 1,400 kg: dv = 1000 ln(1500 / 1400) = 68.993 m/s along the vessel's
+    // +y, which is global +y at attitude 0.
+    vek2sim::Vessel& v = load("  pos 200000000 0 0\n  vel 0 0 0\n");
+    sim.world.hold_thrust(v, THGROUP_HOVER, 1.0);
+    run(5.0, 0.001);
+    EXPECT_NEAR(v.def.propellants[0].mass, 400.0, 1e-6);
+    EXPECT_NEAR(v.rvel.y, 1000 * std::log(1500.0 / 1400.0), 0.02);
+    EXPECT_NEAR(v.rvel.x, -moon_gm / (2e8 * 2e8) * 5, 1e-6);
+}
+
+TEST_F(PhysicsTest, ThrusterWithoutMaximumOrPropellantGivesNoThrust) {
+    vek2sim::Vessel& v = load("  pos 200000000 0 0\n  vel 0 0 0\n");
+    rocket().SetThrusterLevel(rocket().engine, 1.0);
+    rocket().SetThrusterMax0(rocket().engine, 0.0);
+    sim.world.step(1.0);
+    EXPECT_EQ(v.force.y, 0.0);
+    EXPECT_EQ(v.def.propellants[0].mass, 500.0);
+
+    vek2sim::Vessel& w = v;
+    rocket().SetThrusterMax0(rocket().engine, 20000);
+    w.def.propellants[0].mass = 0;
+    sim.world.step(1.0);
+    EXPECT_EQ(w.force.y, 0.0);
+}
+
+TEST_F(PhysicsTest, OffCentreThrustTurnsTheVessel) {
+    // 100 N along +z at (1, 0, 0): torque r x F = (0, -100, 0) N m; the moment of inertia about
+    // y is 1,500 kg x 4 m^2, so the yaw rate grows by -100 / 6000 rad/s^2. The burn of 0.1 kg/s
+    // changes the mass by 0.01 % in a second, within the tolerance.
+    vek2sim::Vessel& v = load("  pos 200000000 0 0\n  vel 0 0 0\n");
+    rocket().SetThrusterLevel(rocket().turner, 1.0);
+    run(1.0, 0.01);
+    EXPECT_NEAR(v.torque.y, -100.0, 1e-12);
+    EXPECT_NEAR(v.vrot.y, -100.0 / 6000.0, 1e-5);
+    EXPECT_EQ(v.vrot.x, 0.0);
+}
+
+TEST_F(PhysicsTest, LandedVesselLiftsOffOnlyWhenItsThrustBeatsItsWeight) {
+    // 1,500 kg weigh 1500 x 1.6249 = 2437 N on the surface: 10 % of 20 kN (2 kN) is not enough,
+    // 20 % (4 kN) is.
+    vek2sim::Vessel& v = load("  landed Moon 0 0 0\n");
+    sim.world.hold_thrust(v, THGROUP_HOVER, 0.1);
+    run(1.0, 0.05);
+    EXPECT_EQ(v.status, 1);
+    sim.world.hold_thrust(v, THGROUP_HOVER, 0.2);
+    run(1.0, 0.05);
+    EXPECT_EQ(v.status, 0);
+    EXPECT_GT(v.rvel.x, 0.0);  // the local vertical at longitude 0, latitude 0 is global +x
+    EXPECT_GT(vek2sim::global_position(v).x, moon_r + 2.0);  // origin 2 m above its touchdown points
+}
+
+TEST_F(PhysicsTest, FallingVesselComesToRestOnTheGround) {
+    vek2sim::Vessel& v = load("  pos 0 1737410 0\n  vel 0 -5 0\n");
+    run(10.0, 0.05);
+    EXPECT_EQ(v.status, 1);
+    EXPECT_NEAR(v.latitude, std::acos(-1.0) / 2, 1e-9);  // the north pole
+    EXPECT_NEAR(vek2sim::global_position(v).y, moon_r + 2.0, 1e-6);
+}
+
+TEST(Orientation, EulerAnglesRoundTrip) {
+    const VECTOR3 cases[] = {_V(0, 0, 0), _V(0.3, -0.2, 1.1), _V(-2.5, 1.2, 3.0), _V(1.0, 0, -1.0)};
+    for (const VECTOR3& a : cases) {
+        VECTOR3 back = vek2sim::matrix_to_euler(vek2sim::euler_to_matrix(a));
+        EXPECT_NEAR(back.x, a.x, 1e-12);
+        EXPECT_NEAR(back.y, a.y, 1e-12);
+        EXPECT_NEAR(back.z, a.z, 1e-12);
+    }
+    // Rx(a) has the rows (1, 0, 0), (0, cos a, sin a), (0, -sin a, cos a).
+    MATRIX3 rx = vek2sim::euler_to_matrix(_V(0.5, 0, 0));
+    EXPECT_NEAR(rx.m23, std::sin(0.5), 1e-15);
+    EXPECT_NEAR(rx.m32, -std::sin(0.5), 1e-15);
+}
+
+TEST(Orientation, LandedVesselStandsUpAlongItsHeading) {
+    // At longitude 0, latitude 0 up is global +x and north global +y; heading 90 faces east (+z).
+    MATRIX3 r = vek2sim::surface_rotation(0, 0, std::acos(-1.0) / 2);
+    EXPECT_NEAR(r.m12, 1, 1e-12);  // vessel y (up) -> global x
+    EXPECT_NEAR(r.m33, 1, 1e-12);  // vessel z (forward) -> global z (east)
+    EXPECT_NEAR(r.m21, -1, 1e-12);  // vessel x (right) -> global -y (south)
+}
+
+TEST_F(PhysicsTest, PropellantLinesAreReadAndWritten) {
+    vek2sim::Vessel& v = load("  landed Moon 0 0 0\n  prop 0 123.5\n");
+    EXPECT_EQ(v.def.propellants[0].mass, 123.5);
+    EXPECT_NE(vek2sim::save_scenario(sim.world).find("  prop 0 123.500\n"), std::string::npos);
+}
+
+TEST_F(PhysicsTest, BadPropellantLinesAreErrors) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {{"prop 1 10", "the vessel has no tank 1 (it has 1)"},
+                          {"prop 0 600", "tank 0 holds 0 to 500 kg, not 600"},
+                          {"prop 0 -1", "tank 0 holds 0 to 500 kg"},
+                          {"prop x 1", "\"prop\" needs a tank number and a mass"}};
+    for (const Case& c : cases) {
+        vek2test::SimWorld fresh;
+        fresh.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
+        vek2sim::Scenario scn;
+        vek2sim::Error error;
+        ASSERT_TRUE(vek2sim::parse_scenario("p.scn", std::string("vessel R Rocket\n  ") + c.line + "\nend\n", scn, error));
+        EXPECT_FALSE(vek2sim::load_scenario(fresh.world, scn, error)) << c.line;
+        EXPECT_NE(error.text().find(std::string("p.scn:2: ") + c.message), std::string::npos) << error.text();
+    }
+}
+
+}  // namespace
