@@ -4,49 +4,21 @@
 #include <cmath>
 #include <vector>
 
+#include "sim/vecmath.h"
+
 namespace vek2sim {
 
-Affine identity_transform() { return {_M(1, 0, 0, 0, 1, 0, 0, 0, 1), _V(0, 0, 0)}; }
-
-namespace {
-
-MATRIX3 mul(const MATRIX3& a, const MATRIX3& b) {
-    MATRIX3 r;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            double s = 0;
-            for (int k = 0; k < 3; ++k) s += a.data[i * 3 + k] * b.data[k * 3 + j];
-            r.data[i * 3 + j] = s;
-        }
-    return r;
-}
-
-VECTOR3 mul(const MATRIX3& a, const VECTOR3& v) {
-    return _V(a.m11 * v.x + a.m12 * v.y + a.m13 * v.z, a.m21 * v.x + a.m22 * v.y + a.m23 * v.z,
-              a.m31 * v.x + a.m32 * v.y + a.m33 * v.z);
-}
-
-// Rotation by `angle` radians about the unit axis (x, y, z).
-MATRIX3 rotation(double x, double y, double z, double angle) {
-    double c = std::cos(angle), s = std::sin(angle), k = 1 - c;
-    return _M(c + x * x * k, x * y * k - z * s, x * z * k + y * s,  //
-              y * x * k + z * s, c + y * y * k, y * z * k - x * s,  //
-              z * x * k - y * s, z * y * k + x * s, c + z * z * k);
-}
-
-}  // namespace
+Affine identity_transform() { return {identity_matrix(), _V(0, 0, 0)}; }
 
 Affine compose(const Affine& outer, const Affine& inner) {
     Affine r;
     r.R = mul(outer.R, inner.R);
-    VECTOR3 t = mul(outer.R, inner.t);
-    r.t = _V(t.x + outer.t.x, t.y + outer.t.y, t.z + outer.t.z);
+    r.t = add(mul(outer.R, inner.t), outer.t);
     return r;
 }
 
 VECTOR3 apply(const Affine& a, const VECTOR3& p) {
-    VECTOR3 q = mul(a.R, p);
-    return _V(q.x + a.t.x, q.y + a.t.y, q.z + a.t.z);
+    return add(mul(a.R, p), a.t);
 }
 
 double component_share(const AnimationComponent& c, double state) {
@@ -61,16 +33,15 @@ Affine component_transform(const VesselDefinition& def, const AnimationComponent
     switch (c.trans->Type()) {
     case MGROUP_TRANSFORM::ROTATE: {
         const auto& r = *static_cast<const MGROUP_ROTATE*>(c.trans);
-        double n = std::sqrt(r.axis.x * r.axis.x + r.axis.y * r.axis.y + r.axis.z * r.axis.z);
+        double n = length(r.axis);
         if (n == 0) break;
         a.R = rotation(r.axis.x / n, r.axis.y / n, r.axis.z / n, static_cast<double>(r.angle) * f);
-        VECTOR3 turned = mul(a.R, r.ref);
-        a.t = _V(r.ref.x - turned.x, r.ref.y - turned.y, r.ref.z - turned.z);
+        a.t = sub(r.ref, mul(a.R, r.ref));
         break;
     }
     case MGROUP_TRANSFORM::TRANSLATE: {
         const auto& t = *static_cast<const MGROUP_TRANSLATE*>(c.trans);
-        a.t = _V(t.shift.x * f, t.shift.y * f, t.shift.z * f);
+        a.t = scale(t.shift, f);
         break;
     }
     default:

@@ -2,35 +2,12 @@
 
 #include <cmath>
 
+#include "sim/vecmath.h"
 #include "sim/world.h"
 
 namespace vek2sim {
 
 namespace {
-
-VECTOR3 add(const VECTOR3& a, const VECTOR3& b) { return _V(a.x + b.x, a.y + b.y, a.z + b.z); }
-VECTOR3 scale(const VECTOR3& a, double s) { return _V(a.x * s, a.y * s, a.z * s); }
-double dot(const VECTOR3& a, const VECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double length(const VECTOR3& a) { return std::sqrt(dot(a, a)); }
-VECTOR3 cross(const VECTOR3& a, const VECTOR3& b) {
-    return _V(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
-MATRIX3 mul(const MATRIX3& a, const MATRIX3& b) {
-    MATRIX3 r;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            double s = 0;
-            for (int k = 0; k < 3; ++k) s += a.data[i * 3 + k] * b.data[k * 3 + j];
-            r.data[i * 3 + j] = s;
-        }
-    return r;
-}
-
-VECTOR3 mul(const MATRIX3& a, const VECTOR3& v) {
-    return _V(a.m11 * v.x + a.m12 * v.y + a.m13 * v.z, a.m21 * v.x + a.m22 * v.y + a.m23 * v.z,
-              a.m31 * v.x + a.m32 * v.y + a.m33 * v.z);
-}
 
 // Rows of R are turned back into an orthonormal frame, so rounding does not pile up over steps.
 MATRIX3 orthonormal(const MATRIX3& R) {
@@ -45,12 +22,8 @@ MATRIX3 orthonormal(const MATRIX3& R) {
 // Rotation by the vector w (axis times angle, radians) about the vessel's own axes.
 MATRIX3 rotation_by(const VECTOR3& w) {
     double angle = length(w);
-    if (angle == 0) return _M(1, 0, 0, 0, 1, 0, 0, 0, 1);
-    double x = w.x / angle, y = w.y / angle, z = w.z / angle;
-    double c = std::cos(angle), s = std::sin(angle), k = 1 - c;
-    return _M(c + x * x * k, x * y * k - z * s, x * z * k + y * s,  //
-              y * x * k + z * s, c + y * y * k, y * z * k - x * s,  //
-              z * x * k - y * s, z * y * k + x * s, c + z * z * k);
+    if (angle == 0) return identity_matrix();
+    return rotation(w.x / angle, w.y / angle, w.z / angle, angle);
 }
 
 }  // namespace

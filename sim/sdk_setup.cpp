@@ -232,8 +232,8 @@ PSTREAM_HANDLE VESSEL::AddExhaustStream(THRUSTER_HANDLE th, const VECTOR3& pos,
     s.thruster = v->def.index_of(reinterpret_cast<const vek2sim::Thruster*>(th));
     s.pos = pos;
     if (pss) {
-        s.spec = *pss;
-        s.has_spec = true;
+        s.look = *pss;
+        s.has_look = true;
     }
     v->def.streams.push_back(s);
     note(*v, "AddExhaustStream", vek2sim::format("%d, ", s.thruster) + v3(pos));

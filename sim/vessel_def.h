@@ -51,8 +51,8 @@ struct ThrusterGroup {
 struct ExhaustStream {
     int thruster = -1;
     VECTOR3 pos{};
-    PARTICLESTREAMSPEC spec{};  ///< as given (a copy; the default look when none was given)
-    bool has_spec = false;
+    PARTICLESTREAMSPEC look{};  ///< as given (a copy; the default look when none was given)
+    bool has_look = false;
 };
 
 struct Airfoil {

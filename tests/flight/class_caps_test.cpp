@@ -288,8 +288,8 @@ TEST_F(ClassCaps, ExhaustStreamsFollowTheMainEngineWithTheSharedLook) {
         const vek2sim::ExhaustStream& s = def.streams[i];
         EXPECT_EQ(s.thruster, host_index(vek2.th_main));
         EXPECT_TRUE(same(s.pos, expected[i]));
-        ASSERT_TRUE(s.has_spec);
-        const PARTICLESTREAMSPEC& p = s.spec;
+        ASSERT_TRUE(s.has_look);
+        const PARTICLESTREAMSPEC& p = s.look;
         EXPECT_EQ(p.flags, 0u);
         EXPECT_EQ(p.srcsize, 4.0);
         EXPECT_EQ(p.srcrate, 10.0);
@@ -358,7 +358,7 @@ TEST_F(ClassCaps, AirfoilsAndControlSurfaces) {
 }
 
 TEST_F(ClassCaps, SecondVesselGetsTheSameDefinitionAndTheFirstTexture) {
-    const SURFHANDLE first_texture = def.streams.at(0).spec.tex;
+    const SURFHANDLE first_texture = def.streams.at(0).look.tex;
     ASSERT_NE(first_texture, nullptr);
     vek2sim::Vessel& second = sim.create("VEK2-2", "VEK2");
     const VEK2& vek2b = *static_cast<VEK2*>(second.iface);
@@ -366,7 +366,7 @@ TEST_F(ClassCaps, SecondVesselGetsTheSameDefinitionAndTheFirstTexture) {
     EXPECT_EQ(vek2sim::describe_vessel(second), vek2sim::describe_vessel(vessel));
     const vek2sim::VesselDefinition* both[] = {&def, &second.def};
     for (const vek2sim::VesselDefinition* d : both) {
-        for (const vek2sim::ExhaustStream& s : d->streams) EXPECT_EQ(s.spec.tex, first_texture);
+        for (const vek2sim::ExhaustStream& s : d->streams) EXPECT_EQ(s.look.tex, first_texture);
         ASSERT_EQ(d->airfoils.size(), 2u);
         EXPECT_EQ(d->airfoils[0].cf, &VLiftCoeff);
         EXPECT_EQ(d->airfoils[1].cf, &HLiftCoeff);

@@ -237,10 +237,10 @@ TEST(Step, GearStreamsAreAddedOnceTheGearIsFullyOutAndNeverAgain) {
         EXPECT_EQ(s.pos.y, GEAR_STREAMS[i].y);
         EXPECT_EQ(s.pos.z, GEAR_STREAMS[i].z);
         // The exhaust's look with the simulator's default texture.
-        ASSERT_TRUE(s.has_spec);
-        EXPECT_TRUE(same_look(s.spec, streams[0].spec));
-        EXPECT_EQ(s.spec.tex, nullptr);
-        EXPECT_NE(streams[0].spec.tex, nullptr);
+        ASSERT_TRUE(s.has_look);
+        EXPECT_TRUE(same_look(s.look, streams[0].look));
+        EXPECT_EQ(s.look.tex, nullptr);
+        EXPECT_NE(streams[0].look.tex, nullptr);
     }
 
     // Not again while the gear stays out, nor after it retracts and extends once more.
