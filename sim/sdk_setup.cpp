@@ -54,6 +54,12 @@ ThrusterGroup* VesselDefinition::group(THGROUP_TYPE type) {
     return nullptr;
 }
 
+void VesselDefinition::set_group_level(THGROUP_TYPE type, double level) {
+    ThrusterGroup* g = group(type);
+    if (!g) return;
+    for (int i : g->thrusters) thrusters[static_cast<size_t>(i)].level = clamp_level(level);
+}
+
 }  // namespace vek2sim
 
 // --- Physical parameters -----------------------------------------------------------------------
@@ -245,21 +251,12 @@ double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
     return t ? t->level : 0.0;
 }
 
-namespace {
-// Levels are kept within 0 to 1; a level that is not a number counts as 0.
-double clamp_level(double level) { return level > 0 ? (level < 1 ? level : 1.0) : 0.0; }
-}  // namespace
-
 void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) const {
-    if (auto* t = reinterpret_cast<vek2sim::Thruster*>(th)) t->level = clamp_level(level);
+    if (auto* t = reinterpret_cast<vek2sim::Thruster*>(th)) t->level = vek2sim::clamp_level(level);
 }
 
 void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE thgt, double level) const {
-    Vessel* v = record(host_);
-    if (!v) return;
-    vek2sim::ThrusterGroup* g = v->def.group(thgt);
-    if (!g) return;
-    for (int i : g->thrusters) v->def.thrusters[static_cast<size_t>(i)].level = clamp_level(level);
+    if (Vessel* v = record(host_)) v->def.set_group_level(thgt, level);
 }
 
 void VESSEL::SetThrusterMax0(THRUSTER_HANDLE th, double maxth0) const {

@@ -93,6 +93,9 @@ struct Attachment {
     bool loose = false;
 };
 
+/// A thruster level kept within 0 to 1; a level that is not a number counts as 0.
+inline double clamp_level(double level) { return level > 0 ? (level < 1 ? level : 1.0) : 0.0; }
+
 /// Everything the vessel's module defined.
 struct VesselDefinition {
     double size = 1;
@@ -122,6 +125,9 @@ struct VesselDefinition {
     int index_of(const Thruster* t) const;
     /// The group of a type, or null.
     ThrusterGroup* group(THGROUP_TYPE type);
+    /// Sets every thruster of the group of a type to `level`, kept within 0 to 1 (a level that
+    /// is not a number counts as 0); nothing when there is no such group.
+    void set_group_level(THGROUP_TYPE type, double level);
 };
 
 }  // namespace vek2sim

@@ -265,15 +265,9 @@ void World::step(double dt) {
     report_changes();
 }
 
-void World::set_group_level(Vessel& v, THGROUP_TYPE group, double level) {
-    ThrusterGroup* g = v.def.group(group);
-    if (!g) return;
-    for (int i : g->thrusters) v.def.thrusters[static_cast<size_t>(i)].level = level;
-}
-
 void World::hold_thrust(Vessel& v, THGROUP_TYPE group, double level) {
-    level = level > 0 ? (level < 1 ? level : 1.0) : 0.0;
-    set_group_level(v, group, level);
+    level = clamp_level(level);
+    v.def.set_group_level(group, level);
     for (size_t i = 0; i < held_thrust_.size(); ++i) {
         if (held_thrust_[i].vessel == &v && held_thrust_[i].group == group) {
             held_thrust_.erase(held_thrust_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -284,7 +278,7 @@ void World::hold_thrust(Vessel& v, THGROUP_TYPE group, double level) {
 }
 
 void World::deliver_input() {
-    for (const HeldThrust& h : held_thrust_) set_group_level(*h.vessel, h.group, h.level);
+    for (const HeldThrust& h : held_thrust_) h.vessel->def.set_group_level(h.group, h.level);
 }
 
 int World::press_key(unsigned key, bool shift, bool ctrl) {

@@ -144,7 +144,6 @@ public:
 private:
     OBJHANDLE new_handle();
     void deliver_input();
-    static void set_group_level(Vessel& v, THGROUP_TYPE group, double level);
     void draw_hud();
     void destroy(std::unique_ptr<Vessel>& v);
     void flush_deleted();
