@@ -4,13 +4,27 @@
 
 #include <cstdint>
 
+// The host library defines and exports the SDK; every module and program that uses it imports
+// it (on Windows through the host library's import library). CMake defines VEK2_HOST_EXPORTS while
+// it builds the host library.
 #if defined(_WIN32)
+#if defined(VEK2_HOST_EXPORTS)
+#define OAPIFUNC __declspec(dllexport)
+#else
 #define OAPIFUNC __declspec(dllimport)
+#endif
 #define DLLCLBK extern "C" __declspec(dllexport)
 #else
-// The simulator executable defines these; a module leaves them undefined and binds at load.
 #define OAPIFUNC __attribute__((visibility("default")))
 #define DLLCLBK extern "C" __attribute__((visibility("default")))
+#endif
+
+// Marks a function that formats like printf, checked against the C library the build uses (on
+// Windows MinGW's C99 printf, which knows %zu).
+#if defined(__MINGW32__)
+#define VEK2_PRINTF_LIKE(fmt, args) __attribute__((format(__MINGW_PRINTF_FORMAT, fmt, args)))
+#else
+#define VEK2_PRINTF_LIKE(fmt, args) __attribute__((format(printf, fmt, args)))
 #endif
 
 using UINT = unsigned int;
@@ -34,14 +48,8 @@ union MATRIX3 {
     };
 };
 
-/// Builds a vector from its three components.
-inline VECTOR3 _V(double x, double y, double z) {
-    VECTOR3 v;
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    return v;
-}
+/// Builds a vector from its three components; usable in constant tables.
+constexpr VECTOR3 _V(double x, double y, double z) { return VECTOR3{{x, y, z}}; }
 
 /// Builds a matrix from its nine elements, row by row.
 inline MATRIX3 _M(double m11, double m12, double m13, double m21, double m22, double m23, double m31,

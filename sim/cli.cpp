@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,8 +14,13 @@
 #include "sim/text.h"
 #include "sim/world.h"
 
-#ifndef VEK2SIM_DEFAULT_ROOT
-#define VEK2SIM_DEFAULT_ROOT "root"
+#ifndef VEK2SIM_VERSION
+#define VEK2SIM_VERSION "unknown"
+#endif
+// Where the simulator folder lies, relative to the folder of the executable: the same in the
+// build tree and in an installed tree.
+#ifndef VEK2SIM_ROOT_FROM_BIN
+#define VEK2SIM_ROOT_FROM_BIN "../share/vek2"
 #endif
 
 namespace vek2sim {
@@ -24,7 +30,34 @@ namespace {
 constexpr const char* USAGE =
     "usage: vek2sim run [SCENARIO] [--root DIR] [--script FILE] [--dt SECONDS] [--save FILE] "
     "[--no-sound]\n"
-    "       vek2sim inspect CLASS [--root DIR]\n";
+    "       vek2sim inspect CLASS [--root DIR]\n"
+    "       vek2sim --version\n"
+    "Add --help after a command for its options.\n";
+
+constexpr const char* RUN_HELP =
+    "usage: vek2sim run [SCENARIO] [--root DIR] [--script FILE] [--dt SECONDS] [--save FILE] "
+    "[--no-sound]\n"
+    "\n"
+    "Flies a scenario and prints the flight log on standard output, one event a line.\n"
+    "\n"
+    "  SCENARIO       a scenario file; a bare name is looked up in ROOT/scenarios/ with .scn\n"
+    "                 added. Without one, the demo scenario and its script run.\n"
+    "  --root DIR     the simulator folder (default: %s)\n"
+    "  --script FILE  commands to run between the steps; without one the run takes 10 s\n"
+    "  --dt SECONDS   step length, default 0.05\n"
+    "  --save FILE    writes the scenario when the run ends\n"
+    "  --no-sound     leaves the sound add-on out\n"
+    "\n"
+    "Paths are taken from the folder where vek2sim was started. Exit status: 0 done, 1 an\n"
+    "expect of the script failed, 2 bad input (one message on standard error).\n";
+
+constexpr const char* INSPECT_HELP =
+    "usage: vek2sim inspect CLASS [--root DIR]\n"
+    "\n"
+    "Makes one vessel of CLASS in an empty world and prints as JSON what it handed the\n"
+    "simulator at class set-up.\n"
+    "\n"
+    "  --root DIR     the simulator folder (default: %s)\n";
 
 // The sound add-on that the simulator offers its vessels.
 constexpr const char* SOUND_ADDON = "modules\\OrbiterSound.dll";
@@ -37,9 +70,29 @@ int bad_input(const std::string& message) {
     return 2;
 }
 
+// The simulator folder beside the executable: ../share/vek2 from its folder; "share/vek2" from
+// the working folder when the platform cannot name the executable's folder.
+std::string default_root() {
+    const std::string bin = platform::executable_folder();
+    const std::filesystem::path root =
+        std::filesystem::path(bin.empty() ? "bin" : bin) / VEK2SIM_ROOT_FROM_BIN;
+    return root.lexically_normal().string();
+}
+
+bool wants_help(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    return false;
+}
+
+int help(const char* text) {
+    std::printf(text, default_root().c_str());
+    return 0;
+}
+
 struct RunArgs {
     std::string scenario;
-    std::string root = VEK2SIM_DEFAULT_ROOT;
+    std::string root;  // empty: the default folder
     std::string script;
     std::string save;
     double dt = 0.05;
@@ -92,7 +145,7 @@ int run(int argc, char** argv) {
     if (!parse_run_args(argc, argv, args, message)) return bad_input(message + "\n" + USAGE);
 
     const std::string start = platform::working_folder();
-    const std::string root = from_start(start, args.root);
+    const std::string root = args.root.empty() ? default_root() : from_start(start, args.root);
 
     // Find and read every input before anything is loaded, so bad input stops the run at once.
     std::string scenario_path, script_path;
@@ -173,7 +226,7 @@ int run(int argc, char** argv) {
 // set-up, as JSON.
 int inspect(int argc, char** argv) {
     std::string class_name;
-    std::string root_arg = VEK2SIM_DEFAULT_ROOT;
+    std::string root_arg;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--root") {
@@ -188,7 +241,8 @@ int inspect(int argc, char** argv) {
         }
     }
     if (class_name.empty()) return bad_input("inspect needs a class\n" + std::string(USAGE));
-    const std::string root = from_start(platform::working_folder(), root_arg);
+    const std::string root =
+        root_arg.empty() ? default_root() : from_start(platform::working_folder(), root_arg);
     if (!platform::set_working_folder(root)) return bad_input(root + ": cannot enter the folder");
 
     ClassRegistry classes;
@@ -215,9 +269,14 @@ int main_command(int argc, char** argv) {
         std::fputs(USAGE, stdout);
         return 0;
     }
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("vek2sim %s\n", VEK2SIM_VERSION);
+        return 0;
+    }
     if (argc < 2) return bad_input(std::string("no command given\n") + USAGE);
-    if (std::strcmp(argv[1], "run") == 0) return run(argc, argv);
-    if (std::strcmp(argv[1], "inspect") == 0) return inspect(argc, argv);
+    if (std::strcmp(argv[1], "run") == 0) return wants_help(argc, argv) ? help(RUN_HELP) : run(argc, argv);
+    if (std::strcmp(argv[1], "inspect") == 0)
+        return wants_help(argc, argv) ? help(INSPECT_HELP) : inspect(argc, argv);
     return bad_input(std::string("unknown command \"") + argv[1] + "\"\n" + USAGE);
 }
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/types.h"
+
 namespace vek2sim {
 
 std::string trim(std::string_view s);
@@ -20,6 +22,6 @@ bool parse_double(const std::string& word, double& out);
 /// A whole word as a decimal integer; false when it is not one or is out of range.
 bool parse_int(const std::string& word, long& out);
 /// printf into a std::string.
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) VEK2_PRINTF_LIKE(1, 2);
 
 }  // namespace vek2sim

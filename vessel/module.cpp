@@ -22,7 +22,7 @@ DLLCLBK const char* ModuleDate() { return "Jul 21 2014"; }
 
 // When the library is attached to the process it hands its instance handle to the simulator.
 #if defined(_WIN32)
-extern "C" __declspec(dllexport) int __stdcall DllMain(HINSTANCE hModule, DWORD reason, void*);
+// Not exported: the module's only exports are its four entry points.
 extern "C" int __stdcall DllMain(HINSTANCE hModule, DWORD reason, void*) {
     if (reason == 1) InitLib(hModule);  // DLL_PROCESS_ATTACH
     return 1;

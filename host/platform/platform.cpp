@@ -180,7 +180,8 @@ std::string native_path(const std::string& host_name) {
     if (!split.components.empty()) {
         split.components.back() = module_file_name(split.components.back());
     }
-    std::string path = split.absolute ? std::string(1, SEPARATOR) : std::string();
+    std::string path;
+    if (split.absolute) path += SEPARATOR;
 #ifdef _WIN32
     for (const std::string& component : split.components) append_component(path, component);
 #else
@@ -188,21 +189,20 @@ std::string native_path(const std::string& host_name) {
     // kept as written without looking.
     bool looking = true;
     for (const std::string& component : split.components) {
-        std::string candidate = path;
-        append_component(candidate, component);
-        if (looking && component != ".." && !exists_exactly(candidate)) {
-            const std::string found = find_ignoring_case(path, component);
-            if (found.empty()) {
-                looking = false;
-            } else {
-                candidate = path;
-                append_component(candidate, found);
-            }
+        const std::size_t parent_length = path.size();
+        append_component(path, component);
+        if (!looking || component == ".." || exists_exactly(path)) continue;
+        const std::string found = find_ignoring_case(path.substr(0, parent_length), component);
+        if (found.empty()) {
+            looking = false;
+            continue;
         }
-        path = std::move(candidate);
+        path.resize(parent_length);
+        append_component(path, found);
     }
 #endif
-    if (path.empty() && !host_name.empty()) path = ".";
+    // A name of only separators and "." components is the working folder.
+    if (path.empty() && !host_name.empty()) return std::string(".");
     return path;
 }
 
@@ -371,6 +371,29 @@ std::string absolute_path(const std::string& native_path) {
     append_component(path, native_path);
     return path;
 #endif
+}
+
+std::string executable_folder() {
+    std::string path(512, '\0');
+    for (;;) {
+#ifdef _WIN32
+        const DWORD length = ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return std::string();
+        const bool whole = length < path.size();
+#else
+        const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (length <= 0) return std::string();
+        const bool whole = static_cast<std::size_t>(length) < path.size();
+#endif
+        if (whole) {
+            path.resize(static_cast<std::size_t>(length));
+            break;
+        }
+        if (path.size() >= 65536) return std::string();  // no real path is that long
+        path.resize(path.size() * 2);
+    }
+    const std::size_t cut = path.find_last_of(SEPARATOR == '/' ? "/" : "\\/");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut == 0 ? 1 : cut);
 }
 
 #ifdef _WIN32

@@ -44,6 +44,9 @@ bool set_working_folder(const std::string& native_folder);
 std::string working_folder();
 /// `path` made absolute against the working folder when it is relative.
 std::string absolute_path(const std::string& native_path);
+/// The folder that holds the running program's executable, as a native path; empty when the
+/// platform cannot tell.
+std::string executable_folder();
 
 /// A module (shared library) loaded into the process.
 using ModuleHandle = void*;
