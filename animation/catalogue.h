@@ -1,7 +1,7 @@
 // The animation catalogue of VEK2: every moving part of the vessel as rows of data, one record
 // type per table, with the columns in the order of the tables they come from. The pods come
 // first (the pods, then their 68 tilt animations), then the gear, the legs and the ramp.
-// VEK2::DefineAnimations builds the animations from these rows and holds no values of its own.
+// define_animations builds the animations from these rows and holds no values of its own.
 //
 // Positions are metres in the vessel frame; angles are degrees at the end of a component's
 // state range, converted to radians in double and then stored as the host's float.
@@ -12,8 +12,8 @@
 #include <numbers>
 #include <optional>
 
+#include "animation/vek2_animations.h"
 #include "host/types.h"
-#include "vessel/vek2.h"
 
 namespace animation {
 
@@ -27,9 +27,6 @@ constexpr double INITIAL_STATE = 0.0;
 
 /// Degrees to radians, worked in double; the host keeps the result as a float.
 constexpr double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
-
-/// A vector of the vessel frame, usable in constant data.
-constexpr VECTOR3 vec(double x, double y, double z) { return VECTOR3{{x, y, z}}; }
 
 /// The mesh groups one component moves, written as the list {101, 75, 74}: at most three in
 /// this catalogue (a longer list does not compile in a table).
@@ -95,12 +92,12 @@ enum class MovingPart { gear, legs, ramp };
 enum class Motion { rotate, translate };
 
 /// Placeholders for a dash in a table.
-constexpr int NO_PARENT = 0;             ///< rows are numbered from 1
-constexpr double NO_ANGLE = 0.0;         ///< a translation turns nothing
-constexpr VECTOR3 NO_AXIS = {{0, 0, 0}};  ///< a translation has no axis
+constexpr int NO_PARENT = 0;              ///< rows are numbered from 1
+constexpr double NO_ANGLE = 0.0;          ///< a translation turns nothing
+constexpr VECTOR3 NO_AXIS = _V(0, 0, 0);  ///< a translation has no axis
 
 /// The axis of every gear rotation.
-constexpr VECTOR3 GEAR_AXIS = {{1, 0, 0}};
+constexpr VECTOR3 GEAR_AXIS = _V(1, 0, 0);
 
 /// A component of anim_gear: all on mesh 0, every rotation about GEAR_AXIS.
 struct GearRow {
@@ -157,8 +154,8 @@ extern const GearRow GEAR_ROWS[GEAR_COMPONENT_COUNT];
 extern const LegRow LEG_ROWS[LEG_COMPONENT_COUNT];
 extern const RampRow RAMP_ROWS[RAMP_COMPONENT_COUNT];
 
-/// The index in VEK2::door_transforms of that row of that part's table; every row of the
-/// three tables has one (checked when the tables are compiled).
+/// The index in Vek2Animations::door_transforms of that row of that part's table; every row of
+/// the three tables has one (checked when the tables are compiled).
 int door_slot(MovingPart part, int row);
 
 }  // namespace animation

@@ -1,14 +1,13 @@
-// VEK2::DefineAnimations: every animation of the vessel, built from the rows of the catalogue.
+// define_animations: every animation of the vessel, built from the rows of the catalogue.
 #include <iterator>
 #include <memory>
 #include <vector>
 
 #include "animation/catalogue.h"
-#include "vessel/vek2.h"
+#include "animation/vek2_animations.h"
 
+namespace animation {
 namespace {
-
-using namespace animation;
 
 // The host takes transforms and group lists by non-const pointer but only reads them; the
 // catalogue's group lists and the shared pod transforms stay constant data of the module.
@@ -20,7 +19,7 @@ T* for_host(const T* p) {
 float angle_of(double degrees) { return static_cast<float>(radians(degrees)); }
 
 // The pod transforms, shared read-only by every VEK2 of the loaded module: made at the first
-// construction of a VEK2, in the order in which DefineAnimations adds them (animation by
+// construction of a VEK2, in the order in which define_animations adds them (animation by
 // animation, then mesh by mesh), and destroyed when the module is unloaded.
 const std::vector<MGROUP_ROTATE>& pod_transforms() {
     static const std::vector<MGROUP_ROTATE> transforms = [] {
@@ -50,12 +49,13 @@ std::unique_ptr<MGROUP_TRANSFORM> make_transform(const Row& row) {
 // Adds the components of one moving part's table to animation `anim`, in table order, each
 // with its own transform kept in the vessel's door_transforms.
 template <typename Row, std::size_t N>
-void add_door_components(VEK2& vessel, UINT anim, const Row (&rows)[N]) {
+void add_door_components(const VESSEL& vessel, Vek2Animations& anims, UINT anim,
+                         const Row (&rows)[N]) {
     // Component handles by row number; handle[NO_PARENT] stays null for the rows without one.
     ANIMATIONCOMPONENT_HANDLE handle[N + 1] = {};
     for (const Row& row : rows) {
         std::unique_ptr<MGROUP_TRANSFORM>& trans =
-            vessel.door_transforms[door_slot(Row::part, row.row)];
+            anims.door_transforms[door_slot(Row::part, row.row)];
         trans = make_transform(row);
         handle[row.row] = vessel.AddAnimationComponent(anim, row.state0, row.state1, trans.get(),
                                                        handle[row.parent]);
@@ -64,19 +64,22 @@ void add_door_components(VEK2& vessel, UINT anim, const Row (&rows)[N]) {
 
 }  // namespace
 
-void VEK2::DefineAnimations() {
+void define_animations(VESSEL& vessel, Vek2Animations& anims) {
     const MGROUP_ROTATE* pod = pod_transforms().data();
     for (const PodAnimationRow& row : POD_ANIMATION_ROWS) {
-        anim_pod[row.k] = CreateAnimation(INITIAL_STATE);
+        anims.anim_pod[row.k] = vessel.CreateAnimation(INITIAL_STATE);
         for (std::size_t c = 0; c < std::size(POD_COMPONENTS); ++c, ++pod)
-            AddAnimationComponent(anim_pod[row.k], POD_STATE0, POD_STATE1, for_host(pod));
+            vessel.AddAnimationComponent(anims.anim_pod[row.k], POD_STATE0, POD_STATE1,
+                                         for_host(pod));
     }
 
-    anim_gear = CreateAnimation(INITIAL_STATE);
-    anim_land = CreateAnimation(INITIAL_STATE);
-    add_door_components(*this, anim_land, LEG_ROWS);
-    add_door_components(*this, anim_gear, GEAR_ROWS);
+    anims.anim_gear = vessel.CreateAnimation(INITIAL_STATE);
+    anims.anim_land = vessel.CreateAnimation(INITIAL_STATE);
+    add_door_components(vessel, anims, anims.anim_land, LEG_ROWS);
+    add_door_components(vessel, anims, anims.anim_gear, GEAR_ROWS);
 
-    anim_ramp = CreateAnimation(INITIAL_STATE);
-    add_door_components(*this, anim_ramp, RAMP_ROWS);
+    anims.anim_ramp = vessel.CreateAnimation(INITIAL_STATE);
+    add_door_components(vessel, anims, anims.anim_ramp, RAMP_ROWS);
 }
+
+}  // namespace animation

@@ -1,9 +1,11 @@
-// VEK2::DrivePodAnimations: the thruster pods tilt while their thrusters fire. The tilt shows
-// that a thruster fires, not how strongly: any level above 0 moves it up at the same rate.
+// The pod drive: the thruster pods tilt while their thrusters fire. The tilt shows that a
+// thruster fires, not how strongly: any level above 0 moves it up at the same rate.
+#include <cstddef>
 #include <iterator>
 
-#include "vessel/vek2.h"
+#include "animation/vek2_animations.h"
 
+namespace animation {
 namespace {
 
 /// Change of a tilt state per simulation step; the tilt moves 0.15 per step, not per second.
@@ -67,6 +69,8 @@ constexpr bool drive_table_consistent() {
     bool set[POD_ANIMATION_COUNT] = {};
     for (std::size_t i = 0; i < std::size(POD_DRIVE); ++i) {
         const Driver& d = POD_DRIVE[i].thruster;
+        if (d.engine == Driver::ATTITUDE && (d.rcs_index < 0 || d.rcs_index >= RCS_COUNT))
+            return false;
         for (std::size_t j = 0; j < i; ++j) {
             const Driver& e = POD_DRIVE[j].thruster;
             if (e.engine == d.engine && e.rcs_index == d.rcs_index) return false;
@@ -78,18 +82,19 @@ constexpr bool drive_table_consistent() {
     }
     return true;
 }
-static_assert(drive_table_consistent(), "one row per thruster, one thruster per pod animation");
+static_assert(drive_table_consistent(),
+              "attitude thrusters 0 to 19, one row per thruster, one thruster per pod animation");
 
-THRUSTER_HANDLE thruster_of(const VEK2& v, Driver d) {
-    if (d.engine == Driver::MAIN_ENGINE) return v.th_main;
-    if (d.engine == Driver::RETRO_ENGINE) return v.th_retro;
-    return v.th_rcs[d.rcs_index];
+THRUSTER_HANDLE thruster_of(const PodThrusters& th, Driver d) {
+    if (d.engine == Driver::MAIN_ENGINE) return th.th_main;
+    if (d.engine == Driver::RETRO_ENGINE) return th.th_retro;
+    return th.th_rcs[static_cast<std::size_t>(d.rcs_index)];
 }
 
-double& tilt_of(VEK2& v, Driver d) {
-    if (d.engine == Driver::MAIN_ENGINE) return v.tilt_main;
-    if (d.engine == Driver::RETRO_ENGINE) return v.tilt_retro;
-    return v.tilt_rcs[d.rcs_index];
+double& tilt_of(PodTilts& t, Driver d) {
+    if (d.engine == Driver::MAIN_ENGINE) return t.tilt_main;
+    if (d.engine == Driver::RETRO_ENGINE) return t.tilt_retro;
+    return t.tilt_rcs[d.rcs_index];
 }
 
 // One step of a tilt state `t` at thruster level `level`: up while the thruster fires, down
@@ -107,12 +112,16 @@ double next_tilt(double t, double level) {
 
 }  // namespace
 
-void VEK2::DrivePodAnimations() {
+void drive_pods(VESSEL& vessel, const PodThrusters& thrusters, PodTilts& tilts,
+                const Vek2Animations& anims) {
     for (const PodDriveRow& row : POD_DRIVE) {
-        double& tilt = tilt_of(*this, row.thruster);
-        tilt = next_tilt(tilt, GetThrusterLevel(thruster_of(*this, row.thruster)));
+        double& tilt = tilt_of(tilts, row.thruster);
+        tilt = next_tilt(tilt, vessel.GetThrusterLevel(thruster_of(thrusters, row.thruster)));
     }
     // Every driven pod is set on every step, whether or not its tilt changed.
     for (const PodDriveRow& row : POD_DRIVE)
-        for (int k : row.animations) SetAnimation(anim_pod[k], tilt_of(*this, row.thruster));
+        for (int k : row.animations)
+            vessel.SetAnimation(anims.anim_pod[k], tilt_of(tilts, row.thruster));
 }
+
+}  // namespace animation

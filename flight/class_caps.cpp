@@ -1,5 +1,7 @@
 // VEK2's class set-up: the whole physical definition handed to the simulator, kept as tables of
 // rows in the order of the calls that use them. The code below the tables has no values of its own.
+#include "flight/class_caps.h"
+
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
@@ -7,8 +9,9 @@
 
 #include "flight/airfoils.h"
 #include "flight/exhaust.h"
-#include "vessel/vek2.h"
+#include "host/oapi.h"
 
+namespace flight {
 namespace {
 
 // --- Physical parameters --------------------------------------------------------------------
@@ -33,15 +36,15 @@ struct PhysicalParameters {
 constexpr PhysicalParameters PHYSICAL = {
     .size = 52.0,
     .empty_mass = 100.0,
-    .pmi = {743.84, 872.38, 148.19},
+    .pmi = _V(743.84, 872.38, 148.19),
     .cw_z_pos = 0.09, .cw_z_neg = 0.09, .cw_x = 2.0, .cw_y = 1.4,
-    .cross_sections = {710.54, 2159.34, 207.95},
+    .cross_sections = _V(710.54, 2159.34, 207.95),
     .friction_lng = 0.0005, .friction_lat = 0.0005,
-    .rot_drag = {0.1, 0.13, 0.04},
+    .rot_drag = _V(0.1, 0.13, 0.04),
     .wing_aspect = 0.7,
     .wing_effectiveness = 2.5,
-    .touchdown = {{0, -13.2843, 10}, {-1.6, -13.2843, -10}, {1.6, -13.2843, -10}},
-    .camera_offset = {0, 0, 45.532},
+    .touchdown = {_V(0, -13.2843, 10), _V(-1.6, -13.2843, -10), _V(1.6, -13.2843, -10)},
+    .camera_offset = _V(0, 0, 45.532),
     .transponder = true,
 };
 // clang-format on
@@ -51,7 +54,7 @@ constexpr PhysicalParameters PHYSICAL = {
 struct MeshRow {
     const char* mesh;
     UINT visibility;
-    unsigned VEK2::*member;  // where the index that AddMesh returns is kept; null: not kept
+    unsigned Vek2Handles::*member;  // where the index that AddMesh returns is kept; null: not kept
 };
 
 // Added in this order they get the indices 0, 1, 2. The pad meshes stay hidden until the step
@@ -59,8 +62,8 @@ struct MeshRow {
 // clang-format off
 constexpr MeshRow MESHES[] = {
     {"VEK2E",        MESHVIS_ALWAYS, nullptr},  // the main mesh, index 0
-    {"VEK2DPADSON",  MESHVIS_NEVER,  &VEK2::mesh_pads_on},
-    {"VEK2DPADSOFF", MESHVIS_NEVER,  &VEK2::mesh_pads_off},
+    {"VEK2DPADSON",  MESHVIS_NEVER,  &Vek2Handles::mesh_pads_on},
+    {"VEK2DPADSOFF", MESHVIS_NEVER,  &Vek2Handles::mesh_pads_off},
 };
 // clang-format on
 
@@ -88,11 +91,11 @@ bool exhaust_spec_textured = false;  // the first set-up has filled the texture
 // second stream of the pair sits at (-x, y, z).
 // clang-format off
 constexpr VECTOR3 EXHAUST_PAIRS[] = {
-    {11,    2.4,   -47.1},
-    {11,    2.4,   -38.8},
-    {10,    9.43,    6.366},
-    { 4,    6.931,   6.366},
-    {12.38, 2.61,   43.923},
+    _V(11,    2.4,   -47.1),
+    _V(11,    2.4,   -38.8),
+    _V(10,    9.43,    6.366),
+    _V( 4,    6.931,   6.366),
+    _V(12.38, 2.61,   43.923),
 };
 // clang-format on
 
@@ -106,7 +109,7 @@ constexpr double P_REF = 101400;        // Pa
 // The engines, in creation order, each followed by its group of one. All three sit at the
 // origin, so none of them gives a torque.
 struct EngineRow {
-    THRUSTER_HANDLE VEK2::*thruster;
+    THRUSTER_HANDLE Vek2Handles::*thruster;
     VECTOR3 pos;
     VECTOR3 dir;        // direction of the force on the vessel
     double max_thrust;  // N, in vacuum
@@ -116,9 +119,9 @@ struct EngineRow {
 
 // clang-format off
 constexpr EngineRow ENGINES[] = {
-    {&VEK2::th_main,  {0, 0, 0}, {0, 0,  1}, 2000000, THGROUP_MAIN,  true},
-    {&VEK2::th_retro, {0, 0, 0}, {0, 0, -1}, 2000000, THGROUP_RETRO, false},
-    {&VEK2::th_hover, {0, 0, 0}, {0, 1,  0}, 1000000, THGROUP_HOVER, false},
+    {&Vek2Handles::th_main,  _V(0, 0, 0), _V(0, 0,  1), 2000000, THGROUP_MAIN,  true},
+    {&Vek2Handles::th_retro, _V(0, 0, 0), _V(0, 0, -1), 2000000, THGROUP_RETRO, false},
+    {&Vek2Handles::th_hover, _V(0, 0, 0), _V(0, 1,  0), 1000000, THGROUP_HOVER, false},
 };
 // clang-format on
 
@@ -131,29 +134,29 @@ struct ThrusterRow {
 // The attitude thrusters th_rcs[0] to th_rcs[19], in creation order.
 // clang-format off
 constexpr ThrusterRow RCS[] = {
-    /*  0 */ {{ 6, 0,  10}, { 0, -1,  0}, 750000},
-    /*  1 */ {{ 6, 0,  10}, { 0,  1,  0}, 750000},
-    /*  2 */ {{ 6, 0,  10}, { 0,  0, -1}, 750000},
-    /*  3 */ {{ 6, 0,  10}, { 0,  0,  1}, 750000},
-    /*  4 */ {{ 6, 0,  10}, {-1,  0,  0}, 750000},
-    /*  5 */ {{-6, 0,  10}, { 0, -1,  0}, 750000},
-    /*  6 */ {{-6, 0,  10}, { 0,  1,  0}, 750000},
-    /*  7 */ {{-6, 0,  10}, { 0,  0, -1}, 750000},
-    /*  8 */ {{-6, 0,  10}, { 0,  0,  1}, 750000},
-    /*  9 */ {{-6, 0,  10}, { 1,  0,  0}, 750000},
-    /* 10 */ {{ 6, 0, -10}, { 0, -1,  0}, 750000},
-    /* 11 */ {{ 6, 0, -10}, { 0,  1,  0}, 750000},
-    /* 12 */ {{ 6, 0, -10}, { 0,  0, -1}, 750000},
-    /* 13 */ {{ 6, 0, -10}, { 0,  0,  1}, 750000},
-    /* 14 */ {{ 6, 0, -10}, {-1,  0,  0}, 750000},
-    /* 15 */ {{-6, 0, -10}, { 0, -1,  0}, 750000},
-    /* 16 */ {{-6, 0, -10}, { 0,  1,  0}, 750000},
-    /* 17 */ {{-6, 0, -10}, { 0,  0, -1}, 750000},
-    /* 18 */ {{-6, 0, -10}, { 0,  0,  1}, 750000},
-    /* 19 */ {{-6, 0, -10}, { 1,  0,  0}, 750000},
+    /*  0 */ {_V( 6, 0,  10), _V( 0, -1,  0), 750000},
+    /*  1 */ {_V( 6, 0,  10), _V( 0,  1,  0), 750000},
+    /*  2 */ {_V( 6, 0,  10), _V( 0,  0, -1), 750000},
+    /*  3 */ {_V( 6, 0,  10), _V( 0,  0,  1), 750000},
+    /*  4 */ {_V( 6, 0,  10), _V(-1,  0,  0), 750000},
+    /*  5 */ {_V(-6, 0,  10), _V( 0, -1,  0), 750000},
+    /*  6 */ {_V(-6, 0,  10), _V( 0,  1,  0), 750000},
+    /*  7 */ {_V(-6, 0,  10), _V( 0,  0, -1), 750000},
+    /*  8 */ {_V(-6, 0,  10), _V( 0,  0,  1), 750000},
+    /*  9 */ {_V(-6, 0,  10), _V( 1,  0,  0), 750000},
+    /* 10 */ {_V( 6, 0, -10), _V( 0, -1,  0), 750000},
+    /* 11 */ {_V( 6, 0, -10), _V( 0,  1,  0), 750000},
+    /* 12 */ {_V( 6, 0, -10), _V( 0,  0, -1), 750000},
+    /* 13 */ {_V( 6, 0, -10), _V( 0,  0,  1), 750000},
+    /* 14 */ {_V( 6, 0, -10), _V(-1,  0,  0), 750000},
+    /* 15 */ {_V(-6, 0, -10), _V( 0, -1,  0), 750000},
+    /* 16 */ {_V(-6, 0, -10), _V( 0,  1,  0), 750000},
+    /* 17 */ {_V(-6, 0, -10), _V( 0,  0, -1), 750000},
+    /* 18 */ {_V(-6, 0, -10), _V( 0,  0,  1), 750000},
+    /* 19 */ {_V(-6, 0, -10), _V( 1,  0,  0), 750000},
 };
 // clang-format on
-static_assert(std::size(RCS) == std::extent_v<decltype(VEK2::th_rcs)>);
+static_assert(std::size(RCS) == std::extent_v<decltype(Vek2Handles::th_rcs)>);
 
 // Up to four th_rcs indices, written as a list.
 struct Members {
@@ -201,8 +204,8 @@ struct AirfoilRow {
 // The vertical airfoil first. Neither has a context, and their handles are not kept.
 // clang-format off
 constexpr AirfoilRow AIRFOILS[] = {
-    {LIFT_VERTICAL,   {0, 0, -2.1}, VLiftCoeff, 13.6, 113, 2.04},
-    {LIFT_HORIZONTAL, {0, 0, -17},  HLiftCoeff,  3.0,  25, 1.0},
+    {LIFT_VERTICAL,   _V(0, 0, -2.1), VLiftCoeff, 13.6, 113, 2.04},
+    {LIFT_HORIZONTAL, _V(0, 0, -17),  HLiftCoeff,  3.0,  25, 1.0},
 };
 // clang-format on
 
@@ -219,18 +222,18 @@ constexpr UINT NO_ANIMATION = static_cast<UINT>(-1);
 
 // clang-format off
 constexpr ControlSurfaceRow CONTROL_SURFACES[] = {
-    {AIRCTRL_ELEVATOR,     10, 0.4, {  0, 0, -15}, AIRCTRL_AXIS_XPOS},
-    {AIRCTRL_RUDDER,        5, 0.2, {  0, 2, -15}, AIRCTRL_AXIS_YPOS},
-    {AIRCTRL_AILERON,      10, 0.5, { 15, 0, -15}, AIRCTRL_AXIS_XPOS},
-    {AIRCTRL_AILERON,      10, 0.5, {-15, 0, -15}, AIRCTRL_AXIS_XNEG},
-    {AIRCTRL_ELEVATORTRIM,  2, 0.3, {  0, 0, -15}, AIRCTRL_AXIS_XPOS},
-    {AIRCTRL_FLAP,         24, 1.5, {  0, 0,  -1}, AIRCTRL_AXIS_XPOS},
+    {AIRCTRL_ELEVATOR,     10, 0.4, _V(  0, 0, -15), AIRCTRL_AXIS_XPOS},
+    {AIRCTRL_RUDDER,        5, 0.2, _V(  0, 2, -15), AIRCTRL_AXIS_YPOS},
+    {AIRCTRL_AILERON,      10, 0.5, _V( 15, 0, -15), AIRCTRL_AXIS_XPOS},
+    {AIRCTRL_AILERON,      10, 0.5, _V(-15, 0, -15), AIRCTRL_AXIS_XNEG},
+    {AIRCTRL_ELEVATORTRIM,  2, 0.3, _V(  0, 0, -15), AIRCTRL_AXIS_XPOS},
+    {AIRCTRL_FLAP,         24, 1.5, _V(  0, 0,  -1), AIRCTRL_AXIS_XPOS},
 };
 // clang-format on
 
 // --- Set-up phases --------------------------------------------------------------------------
 
-void set_physical_parameters(const VEK2& v) {
+void set_physical_parameters(const VESSEL& v) {
     const PhysicalParameters& p = PHYSICAL;
     v.SetSize(p.size);
     v.SetEmptyMass(p.empty_mass);
@@ -246,69 +249,72 @@ void set_physical_parameters(const VEK2& v) {
     v.EnableTransponder(p.transponder);
 }
 
-void add_meshes(VEK2& v) {
+void add_meshes(const VESSEL& v, Vek2Handles& h) {
     for (const MeshRow& m : MESHES) {
         const UINT index = v.AddMesh(oapiLoadMeshGlobal(m.mesh));
         v.SetMeshVisibilityMode(index, m.visibility);
-        if (m.member) v.*m.member = index;
+        if (m.member) h.*m.member = index;
     }
 }
 
-THRUSTER_HANDLE create_thruster(const VEK2& v, const VECTOR3& pos, const VECTOR3& dir,
-                                double max_thrust) {
-    return v.CreateThruster(pos, dir, max_thrust, v.ph_main, ISP_VACUUM, ISP_AT_P_REF, P_REF);
+THRUSTER_HANDLE create_thruster(const VESSEL& v, const Vek2Handles& h, const VECTOR3& pos,
+                                const VECTOR3& dir, double max_thrust) {
+    return v.CreateThruster(pos, dir, max_thrust, h.ph_main, ISP_VACUUM, ISP_AT_P_REF, P_REF);
 }
 
-void add_exhaust_streams(const VEK2& v, THRUSTER_HANDLE th) {
+void add_exhaust_streams(const VESSEL& v, THRUSTER_HANDLE th) {
     for (const VECTOR3& p : EXHAUST_PAIRS) {
         v.AddExhaustStream(th, _V(p.x, p.y, p.z), &exhaust_spec);
         v.AddExhaustStream(th, _V(-p.x, p.y, p.z), &exhaust_spec);
     }
 }
 
-void create_engines(VEK2& v) {
+void create_engines(const VESSEL& v, Vek2Handles& h) {
     for (const EngineRow& e : ENGINES) {
-        THRUSTER_HANDLE& th = v.*e.thruster;
-        th = create_thruster(v, e.pos, e.dir, e.max_thrust);
+        THRUSTER_HANDLE& th = h.*e.thruster;
+        th = create_thruster(v, h, e.pos, e.dir, e.max_thrust);
         v.CreateThrusterGroup(&th, 1, e.group);
         if (e.exhaust) add_exhaust_streams(v, th);
     }
 }
 
-void create_attitude_thrusters(VEK2& v) {
+void create_attitude_thrusters(const VESSEL& v, Vek2Handles& h) {
     for (std::size_t i = 0; i < std::size(RCS); ++i)
-        v.th_rcs[i] = create_thruster(v, RCS[i].pos, RCS[i].dir, RCS[i].max_thrust);
+        h.th_rcs[i] = create_thruster(v, h, RCS[i].pos, RCS[i].dir, RCS[i].max_thrust);
     for (const AttitudeGroupRow& g : ATTITUDE_GROUPS) {
         THRUSTER_HANDLE th[Members::MAX] = {};
-        for (int k = 0; k < g.members.count; ++k) th[k] = v.th_rcs[g.members.index[k]];
+        for (int k = 0; k < g.members.count; ++k) th[k] = h.th_rcs[g.members.index[k]];
         v.CreateThrusterGroup(th, g.members.count, g.type);
     }
 }
 
-void create_airfoils(const VEK2& v) {
+void create_airfoils(const VESSEL& v) {
     for (const AirfoilRow& a : AIRFOILS)
         v.CreateAirfoil3(a.orientation, a.ref, a.coefficients, nullptr, a.chord, a.area, a.aspect);
 }
 
-void create_control_surfaces(const VEK2& v) {
+void create_control_surfaces(const VESSEL& v) {
     for (const ControlSurfaceRow& c : CONTROL_SURFACES)
         v.CreateControlSurface(c.type, c.area, c.dcl, c.ref, c.axis, NO_ANIMATION);
 }
 
 }  // namespace
 
-// The class configuration is not read: every value is a constant of the tables above.
-void VEK2::clbkSetClassCaps(FILEHANDLE) {
-    set_physical_parameters(*this);
-    add_meshes(*this);
+// Every value is a constant of the tables above.
+void set_class_caps(VESSEL& vessel, Vek2Handles& handles) {
+    set_physical_parameters(vessel);
+    add_meshes(vessel, handles);
     exhaust_tex = oapiRegisterExhaustTexture(EXHAUST_TEXTURE);
-    ph_main = CreatePropellantResource(MAIN_TANK.max_mass, MAIN_TANK.mass, MAIN_TANK.efficiency);
+    handles.ph_main =
+        vessel.CreatePropellantResource(MAIN_TANK.max_mass, MAIN_TANK.mass, MAIN_TANK.efficiency);
     if (!exhaust_spec_textured) {
         exhaust_spec.tex = exhaust_tex;
         exhaust_spec_textured = true;
     }
-    create_engines(*this);
-    create_attitude_thrusters(*this);
-    create_airfoils(*this);
-    create_control_surfaces(*this);
+    create_engines(vessel, handles);
+    create_attitude_thrusters(vessel, handles);
+    create_airfoils(vessel);
+    create_control_surfaces(vessel);
 }
+
+}  // namespace flight

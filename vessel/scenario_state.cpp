@@ -18,15 +18,15 @@ struct DoorLine {
     const char* key;
     DoorStatus VEK2::*status;
     double VEK2::*proc;
-    unsigned VEK2::*anim;
+    unsigned animation::Vek2Animations::*anim;
 };
 
 // In the order in which they are written.
 // clang-format off
 constexpr DoorLine DOOR_LINES[] = {
-    {"GEAR", &VEK2::gear_status, &VEK2::gear_proc, &VEK2::anim_gear},
-    {"RAMP", &VEK2::ramp_status, &VEK2::ramp_proc, &VEK2::anim_ramp},
-    {"LAND", &VEK2::land_status, &VEK2::land_proc, &VEK2::anim_land},
+    {"GEAR", &VEK2::gear_status, &VEK2::gear_proc, &animation::Vek2Animations::anim_gear},
+    {"RAMP", &VEK2::ramp_status, &VEK2::ramp_proc, &animation::Vek2Animations::anim_ramp},
+    {"LAND", &VEK2::land_status, &VEK2::land_proc, &animation::Vek2Animations::anim_land},
 };
 // clang-format on
 constexpr const char* ENGINE_KEY = "ENGINESTART";
@@ -79,5 +79,5 @@ void VEK2::clbkLoadStateEx(FILEHANDLE scn, void* status) {
         // that it does not read itself.
         ParseScenarioLineEx(line, status);
     }
-    for (const DoorLine& d : DOOR_LINES) SetAnimation(this->*d.anim, this->*d.proc);
+    for (const DoorLine& d : DOOR_LINES) SetAnimation(animations.*d.anim, this->*d.proc);
 }

@@ -21,10 +21,10 @@ PARTICLESTREAMSPEC gear_stream_spec = flight::EXHAUST_LOOK;
 // Where the gear streams sit, vessel frame, metres; added in this order.
 // clang-format off
 constexpr VECTOR3 GEAR_STREAM_POSITIONS[] = {
-    {-13.5, -6, 28},
-    { 13.5, -6, 28},
-    {-13.5, -6, 20},
-    { 13.5, -6, 20},
+    _V(-13.5, -6, 28),
+    _V( 13.5, -6, 28),
+    _V(-13.5, -6, 20),
+    _V( 13.5, -6, 20),
 };
 // clang-format on
 
@@ -50,8 +50,14 @@ void advance_door(const VEK2& v, DoorStatus& s, double& p, UINT anim, double dt)
     v.SetAnimation(anim, p);
 }
 
+// The pods follow th_main, th_retro and the attitude thrusters.
+void tilt_pods(VEK2& v) {
+    const flight::Vek2Handles& h = v.handles;
+    animation::drive_pods(v, {h.th_main, h.th_retro, h.th_rcs}, v.tilts, v.animations);
+}
+
 void move_ramp(VEK2& v, double dt) {
-    advance_door(v, v.ramp_status, v.ramp_proc, v.anim_ramp, dt);
+    advance_door(v, v.ramp_status, v.ramp_proc, v.animations.anim_ramp, dt);
 }
 
 // The four streams go on th_main once the gear is fully out, and only once for the vessel's
@@ -60,7 +66,7 @@ void move_ramp(VEK2& v, double dt) {
 void add_gear_streams(VEK2& v) {
     if (v.gear_streams_added || v.gear_proc != 1.0) return;
     for (const VECTOR3& pos : GEAR_STREAM_POSITIONS)
-        v.AddExhaustStream(v.th_main, pos, &gear_stream_spec);
+        v.AddExhaustStream(v.handles.th_main, pos, &gear_stream_spec);
     v.gear_streams_added = true;
 }
 
@@ -68,34 +74,35 @@ void add_gear_streams(VEK2& v) {
 // th_main its thrust; unarmed shows the pads-off mesh and holds th_main at level 0 and maximum
 // thrust 0, so the main engine cannot fire. Any other value touches nothing.
 void apply_engine_switch(const VEK2& v) {
+    const flight::Vek2Handles& h = v.handles;
     if (v.engine_on == 1) {
-        v.SetMeshVisibilityMode(v.mesh_pads_on, MESHVIS_ALWAYS);
-        v.SetMeshVisibilityMode(v.mesh_pads_off, MESHVIS_NEVER);
-        v.SetThrusterMax0(v.th_main, ARMED_MAIN_THRUST);
+        v.SetMeshVisibilityMode(h.mesh_pads_on, MESHVIS_ALWAYS);
+        v.SetMeshVisibilityMode(h.mesh_pads_off, MESHVIS_NEVER);
+        v.SetThrusterMax0(h.th_main, ARMED_MAIN_THRUST);
     } else if (v.engine_on == 0) {
-        v.SetMeshVisibilityMode(v.mesh_pads_on, MESHVIS_NEVER);
-        v.SetMeshVisibilityMode(v.mesh_pads_off, MESHVIS_ALWAYS);
+        v.SetMeshVisibilityMode(h.mesh_pads_on, MESHVIS_NEVER);
+        v.SetMeshVisibilityMode(h.mesh_pads_off, MESHVIS_ALWAYS);
         v.SetThrusterGroupLevel(THGROUP_MAIN, 0.0);
-        v.SetThrusterLevel(v.th_main, 0.0);
-        v.SetThrusterMax0(v.th_main, 0.0);
+        v.SetThrusterLevel(h.th_main, 0.0);
+        v.SetThrusterMax0(h.th_main, 0.0);
     }
 }
 
 void move_gear(VEK2& v, double dt) {
-    advance_door(v, v.gear_status, v.gear_proc, v.anim_gear, dt);
+    advance_door(v, v.gear_status, v.gear_proc, v.animations.anim_gear, dt);
 }
 
 // The legs only move while the gear is fully extended; otherwise they halt where they are,
 // their status kept, and go on when the gear is out again.
 void move_legs(VEK2& v, double dt) {
-    if (v.gear_proc >= 1.0) advance_door(v, v.land_status, v.land_proc, v.anim_land, dt);
+    if (v.gear_proc >= 1.0) advance_door(v, v.land_status, v.land_proc, v.animations.anim_land, dt);
 }
 
 }  // namespace
 
 void VEK2::clbkPostStep(double /*simt*/, double simdt, double /*mjd*/) {
     // The crew's work of the step (arrivals, add-on check, add-crew dialog) goes before the pods.
-    DrivePodAnimations();
+    tilt_pods(*this);
     move_ramp(*this, simdt);
     add_gear_streams(*this);  // sees the gear where the previous step left it
     apply_engine_switch(*this);

@@ -21,11 +21,13 @@ constexpr SoundOption SOUND_OPTIONS[] = {
 VEK2::VEK2(OBJHANDLE hVessel, int flightmodel) : VESSEL2(hVessel, flightmodel) {
     gear_status = ramp_status = land_status = DOOR_CLOSED;
     gear_proc = ramp_proc = land_proc = 0.0;
-    tilt_main = tilt_retro = 0.0;
-    for (double& tilt : tilt_rcs) tilt = 0.0;
-    DefineAnimations();  // every animation exists before any scenario state is read
+    // Every animation exists before any scenario state is read.
+    animation::define_animations(*this, animations);
     engine_on = 0;
 }
+
+// The class configuration is not read: every value is a constant of the class set-up's tables.
+void VEK2::clbkSetClassCaps(FILEHANDLE) { flight::set_class_caps(*this, handles); }
 
 void VEK2::clbkPostCreation() {
     sound_id = ConnectToOrbiterSoundDLL(GetHandle());

@@ -2,8 +2,8 @@
 // simulator makes it through ovcInit and drives it through the VESSEL2 callbacks.
 #pragma once
 
-#include <memory>
-
+#include "animation/vek2_animations.h"
+#include "flight/class_caps.h"
 #include "host/sdk.h"
 
 /// State of a moving part (gear, ramp, legs), stored as a plain int: values outside 0 to 3 can
@@ -14,19 +14,11 @@ constexpr DoorStatus DOOR_OPEN = 1;     ///< at rest at position 1
 constexpr DoorStatus DOOR_CLOSING = 2;  ///< moving toward 0
 constexpr DoorStatus DOOR_OPENING = 3;  ///< moving toward 1
 
-/// Number of pod-tilt animations, anim_pod[0] to anim_pod[67].
-constexpr int POD_ANIMATION_COUNT = 68;
-/// Number of transforms of the gear (21), legs (12) and ramp (2) that each vessel owns.
-constexpr int DOOR_TRANSFORM_COUNT = 35;
-
 class VEK2 final : public VESSEL2 {
 public:
     /// Builds the vessel with its moving parts closed and its engines not armed.
     VEK2(OBJHANDLE hVessel, int flightmodel);
 
-    // The first callback declared is defined beside the constructor, in vek2.cpp: the compiler
-    // puts the class's callback table there, so every program that makes a VEK2 links all the
-    // callbacks of the vessel library, whatever order the libraries are linked in.
     /// Connects the vessel to the sound service and sets up its waves and options.
     void clbkPostCreation() override;
     /// Hands the simulator the vessel's physical definition and keeps the handles; `cfg` is unused.
@@ -44,20 +36,15 @@ public:
     /// A key press of the focus vessel: changes a moving part's status or the engines-armed
     /// switch; the step update moves things. 1 when the key was consumed, else 0.
     int clbkConsumeBufferedKey(DWORD key, bool down, char* kstate) override;
-    /// Creates every animation of the vessel; called once, by the constructor.
-    void DefineAnimations();
-    /// Tilts the thruster pods with their thrusters; once per step, 0.15 of a tilt per step.
-    void DrivePodAnimations();
     /// Replaces the HUD message line with the printf-formatted text, cut after 255 characters,
     /// and shows it for 15 seconds of simulation time while the HUD is drawn. A text typed by
     /// a person is only ever an argument, never the format.
-    void PostHudMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void PostHudMessage(const char* format, ...) VEK2_PRINTF_LIKE(2, 3);
 
-    PROPELLANT_HANDLE ph_main = nullptr;  ///< the single propellant tank
-    THRUSTER_HANDLE th_main = nullptr;    ///< main engine
-    THRUSTER_HANDLE th_retro = nullptr;   ///< retro engine
-    THRUSTER_HANDLE th_hover = nullptr;   ///< hover engine
-    THRUSTER_HANDLE th_rcs[20] = {};      ///< attitude thrusters, in creation order
+    flight::Vek2Handles handles;  ///< what class set-up made: tank, thrusters, pad meshes
+    /// The animations, made by the constructor, with the door transforms the vessel owns.
+    animation::Vek2Animations animations;
+    animation::PodTilts tilts;  ///< pod tilts, all 0 at construction
 
     char hud_message[256] = {};     ///< the HUD message line, zero-terminated
     double hud_message_time = 0.0;  ///< seconds of simulation time it still shows; 0: not shown
@@ -65,9 +52,6 @@ public:
     DoorStatus gear_status;  ///< landing gear
     DoorStatus ramp_status;  ///< ramp, which is also the crew airlock
     DoorStatus land_status;  ///< landing legs
-
-    /// The gear, legs and ramp transforms of this vessel, which the host reads while it exists.
-    std::unique_ptr<MGROUP_TRANSFORM> door_transforms[DOOR_TRANSFORM_COUNT];
 
     double gear_proc;  ///< gear position, 0 retracted to 1 extended
     double ramp_proc;  ///< ramp position, 0 shut to 1 open
@@ -77,18 +61,6 @@ public:
     /// vessel's life, since the simulator cannot take a stream away.
     bool gear_streams_added = false;
 
-    unsigned mesh_pads_on = 1;   ///< mesh shown while the engines are armed
-    int sound_id = -1;           ///< the vessel's id at the sound service; -1 when there is none
-    int engine_on;               ///< engines-armed switch: 1 armed, 0 not armed
-    unsigned mesh_pads_off = 2;  ///< mesh shown while the engines are not armed
-
-    double tilt_main;   ///< pod tilt following th_main, 0 straight to 1 fully tilted
-    double tilt_retro;  ///< pod tilt following th_retro, 0 to 1
-    /// Pod tilt following th_rcs[i], 0 to 1; indices 4, 9, 14 and 19 drive no pod and stay 0.
-    double tilt_rcs[20];
-
-    unsigned anim_pod[POD_ANIMATION_COUNT] = {};  ///< pod-tilt animations
-    unsigned anim_gear = 0;  ///< landing gear, 0 stowed to 1 down
-    unsigned anim_ramp = 0;  ///< ramp, 0 shut to 1 open
-    unsigned anim_land = 0;  ///< landing legs, 0 stowed to 1 extended
+    int sound_id = -1;  ///< the vessel's id at the sound service; -1 when there is none
+    int engine_on;      ///< engines-armed switch: 1 armed, 0 not armed
 };

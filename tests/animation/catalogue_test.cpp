@@ -13,6 +13,9 @@
 
 namespace {
 
+using animation::POD_ANIMATION_COUNT;
+using animation::Vek2Animations;
+
 constexpr double TOLERANCE = 1e-5;  // metres; the angles reach the host as floats
 
 const vek2sim::VesselDefinition& definition(vek2test::Vek2World& sim, const std::string& name) {
@@ -38,7 +41,7 @@ void expect_vector(const VECTOR3& actual, const VECTOR3& expected, double tolera
 std::set<const MGROUP_TRANSFORM*> door_transforms_held(const vek2sim::VesselDefinition& def,
                                                        const VEK2& v) {
     std::set<const MGROUP_TRANSFORM*> out;
-    for (unsigned id : {v.anim_gear, v.anim_land, v.anim_ramp})
+    for (unsigned id : {v.animations.anim_gear, v.animations.anim_land, v.animations.anim_ramp})
         for (const vek2sim::AnimationComponent* c : animation(def, id).components)
             out.insert(c->trans);
     return out;
@@ -52,10 +55,10 @@ TEST(AnimationCatalogue, DefinesItsAnimationsAndComponentsInOrder) {
     // 68 pod animations, then gear, legs and ramp; the host numbers them in creation order.
     ASSERT_EQ(def.animations.size(), 71u);
     for (int k = 0; k < POD_ANIMATION_COUNT; ++k)
-        EXPECT_EQ(v.anim_pod[k], static_cast<unsigned>(k));
-    EXPECT_EQ(v.anim_gear, 68u);
-    EXPECT_EQ(v.anim_land, 69u);
-    EXPECT_EQ(v.anim_ramp, 70u);
+        EXPECT_EQ(v.animations.anim_pod[k], static_cast<unsigned>(k));
+    EXPECT_EQ(v.animations.anim_gear, 68u);
+    EXPECT_EQ(v.animations.anim_land, 69u);
+    EXPECT_EQ(v.animations.anim_ramp, 70u);
     for (const vek2sim::Animation& a : def.animations) EXPECT_EQ(a.state, 0.0);
 
     // 68 x 3 pod components + 21 gear + 12 legs + 2 ramp = 239.
@@ -63,7 +66,7 @@ TEST(AnimationCatalogue, DefinesItsAnimationsAndComponentsInOrder) {
     std::set<const MGROUP_TRANSFORM*> pod_transforms;
     for (int k = 0; k < POD_ANIMATION_COUNT; ++k) {
         SCOPED_TRACE("anim_pod[" + std::to_string(k) + "]");
-        const vek2sim::Animation& a = animation(def, v.anim_pod[k]);
+        const vek2sim::Animation& a = animation(def, v.animations.anim_pod[k]);
         ASSERT_EQ(a.components.size(), 3u);
         std::vector<UINT> meshes;
         for (const vek2sim::AnimationComponent* c : a.components) {
@@ -79,17 +82,17 @@ TEST(AnimationCatalogue, DefinesItsAnimationsAndComponentsInOrder) {
         EXPECT_EQ(meshes, (std::vector<UINT>{0, 1, 2}));
     }
     EXPECT_EQ(pod_transforms.size(), 204u);
-    EXPECT_EQ(animation(def, v.anim_gear).components.size(), 21u);
-    EXPECT_EQ(animation(def, v.anim_land).components.size(), 12u);
-    EXPECT_EQ(animation(def, v.anim_ramp).components.size(), 2u);
+    EXPECT_EQ(animation(def, v.animations.anim_gear).components.size(), 21u);
+    EXPECT_EQ(animation(def, v.animations.anim_land).components.size(), 12u);
+    EXPECT_EQ(animation(def, v.animations.anim_ramp).components.size(), 2u);
 
     // The legs' components are added before the gear's, the ramp's last: after the 204 pod
     // components come 12 of the legs (204 to 215), 21 of the gear (216 to 236), 2 of the ramp.
-    EXPECT_EQ(def.components[204].anim, v.anim_land);
-    EXPECT_EQ(def.components[215].anim, v.anim_land);
-    EXPECT_EQ(def.components[216].anim, v.anim_gear);
-    EXPECT_EQ(def.components[236].anim, v.anim_gear);
-    EXPECT_EQ(def.components[237].anim, v.anim_ramp);
+    EXPECT_EQ(def.components[204].anim, v.animations.anim_land);
+    EXPECT_EQ(def.components[215].anim, v.animations.anim_land);
+    EXPECT_EQ(def.components[216].anim, v.animations.anim_gear);
+    EXPECT_EQ(def.components[236].anim, v.animations.anim_gear);
+    EXPECT_EQ(def.components[237].anim, v.animations.anim_ramp);
 }
 
 TEST(AnimationCatalogue, SecondVesselSharesThePodTransformsAndOwnsItsDoorTransforms) {
@@ -103,8 +106,8 @@ TEST(AnimationCatalogue, SecondVesselSharesThePodTransformsAndOwnsItsDoorTransfo
 
     for (int k = 0; k < POD_ANIMATION_COUNT; ++k) {
         SCOPED_TRACE("anim_pod[" + std::to_string(k) + "]");
-        const auto& ca = animation(da, a.anim_pod[k]).components;
-        const auto& cb = animation(db, b.anim_pod[k]).components;
+        const auto& ca = animation(da, a.animations.anim_pod[k]).components;
+        const auto& cb = animation(db, b.animations.anim_pod[k]).components;
         ASSERT_EQ(ca.size(), cb.size());
         for (size_t m = 0; m < ca.size(); ++m) EXPECT_EQ(ca[m]->trans, cb[m]->trans);
     }
@@ -121,7 +124,7 @@ TEST(AnimationCatalogue, SecondVesselSharesThePodTransformsAndOwnsItsDoorTransfo
     // What the host holds are the vessel's own members.
     for (const VEK2* v : {&a, &b}) {
         std::set<const MGROUP_TRANSFORM*> owned;
-        for (const auto& t : v->door_transforms) owned.insert(t.get());
+        for (const auto& t : v->animations.door_transforms) owned.insert(t.get());
         EXPECT_EQ(owned, v == &a ? held_a : held_b);
     }
 }
@@ -150,7 +153,8 @@ TEST(AnimationCatalogue, PodValuesFollowTheirRows) {
     };
     for (const PodCase& c : cases) {
         SCOPED_TRACE("anim_pod[" + std::to_string(c.k) + "]");
-        for (const vek2sim::AnimationComponent* comp : animation(def, v.anim_pod[c.k]).components) {
+        for (const vek2sim::AnimationComponent* comp :
+             animation(def, v.animations.anim_pod[c.k]).components) {
             const MGROUP_ROTATE& r = rotation(*comp);
             EXPECT_EQ(r.grp[0], r.mesh == 0 ? c.main_group : c.pad_group);
             expect_vector(r.ref, c.ref);
@@ -173,10 +177,10 @@ TEST(AnimationCatalogue, DoorComponentsHangFromTheirParents) {
         std::vector<int> parents;
     };
     const ParentCase cases[] = {
-        {"gear", v.anim_gear,
+        {"gear", v.animations.anim_gear,
          {-1, 0, 1, 2, 2, 3, 3, -1, 7, 8, 9, 9, 10, 10, -1, 14, 15, 16, 16, 17, 17}},
-        {"legs", v.anim_land, {-1, -1, -1, 0, 1, 2, -1, -1, -1, 6, 7, 8}},
-        {"ramp", v.anim_ramp, {-1, 0}},
+        {"legs", v.animations.anim_land, {-1, -1, -1, 0, 1, 2, -1, -1, -1, 6, 7, 8}},
+        {"ramp", v.animations.anim_ramp, {-1, 0}},
     };
     for (const ParentCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,7 +197,7 @@ TEST(AnimationCatalogue, DoorComponentsHangFromTheirParents) {
 // reference point.
 struct PointCase {
     const char* name;
-    unsigned VEK2::*anim;
+    unsigned Vek2Animations::*anim;
     double state;
     UINT mesh, group;
     VECTOR3 point, expected;
@@ -202,24 +206,24 @@ struct PointCase {
 const PointCase POINT_CASES[] = {
     // Gear at 0.3: the slides (0 to 0.1) and the 60-degree turns (0.1 to 0.3) are complete, no
     // hinge (from 0.3) has moved, so a slid group is carried by nothing else.
-    {"gear 0.3: leg A slide by +0.8 in x", &VEK2::anim_gear, 0.3, 0, 121,
+    {"gear 0.3: leg A slide by +0.8 in x", &Vek2Animations::anim_gear, 0.3, 0, 121,
      _V(-5.975322, -12.87959, 5.924746), _V(-5.175322, -12.87959, 5.924746)},
-    {"gear 0.3: leg B slide by -0.8 in x", &VEK2::anim_gear, 0.3, 0, 124,
+    {"gear 0.3: leg B slide by -0.8 in x", &Vek2Animations::anim_gear, 0.3, 0, 124,
      _V(5.975322, -12.87959, 5.924746), _V(5.175322, -12.87959, 5.924746)},
     // 1 m above leg A's 60-degree hinge (y -12.12737, z 5.270418): (cos 60, sin 60) = (0.5,
     // 0.8660254) from the hinge.
-    {"gear 0.3: leg A 60-degree turn complete", &VEK2::anim_gear, 0.3, 0, 138,
+    {"gear 0.3: leg A 60-degree turn complete", &Vek2Animations::anim_gear, 0.3, 0, 138,
      _V(-5.975322, -11.12737, 5.270418), _V(-5.975322, -11.62737, 6.1364434)},
-    {"gear 0.3: leg A first hinge not moved", &VEK2::anim_gear, 0.3, 0, 137,
+    {"gear 0.3: leg A first hinge not moved", &Vek2Animations::anim_gear, 0.3, 0, 137,
      _V(-5.975322, -6.599161, 5.819563), _V(-5.975322, -6.599161, 5.819563)},
     // Gear at 0.5: leg B's first hinge (0.3 to 0.5) has turned +90: 1 m above the hinge goes to
     // 1 m ahead of it.
-    {"gear 0.5: leg B first hinge complete", &VEK2::anim_gear, 0.5, 0, 136,
+    {"gear 0.5: leg B first hinge complete", &Vek2Animations::anim_gear, 0.5, 0, 136,
      _V(5.975322, -6.599161, 5.819563), _V(5.975322, -7.599161, 6.819563)},
     // Leg A's first hinge (0.3 to 1.0) has covered (0.5 - 0.3) / 0.7 = 2/7 of 90, pi/7:
     // 1 m above the hinge (y -7.599161, z 5.819563) goes to (cos, sin)(pi/7) = (0.9009689,
     // 0.4338837) from it.
-    {"gear 0.5: leg A two sevenths of its turn", &VEK2::anim_gear, 0.5, 0, 137,
+    {"gear 0.5: leg A two sevenths of its turn", &Vek2Animations::anim_gear, 0.5, 0, 137,
      _V(-5.975322, -6.599161, 5.819563), _V(-5.975322, -6.6981921, 6.2534467)},
     // Leg C's slide at 0.5 is carried by all four hinges, complete. Take the point on the fourth
     // hinge, (y, z) = (-12.87959, 20), slid to x = -0.8; as (y, z) about each hinge:
@@ -230,7 +234,7 @@ const PointCase POINT_CASES[] = {
     //            gives (-7.916235, 18.113435)
     //   hinge 1, +90 about (-7.599161, 19.83): d = (-0.317074, -1.716565) -> (1.716565, -0.317074)
     //            gives (-5.882596, 19.512926)
-    {"gear 0.5: leg C slide carried by its four hinges", &VEK2::anim_gear, 0.5, 0, 120,
+    {"gear 0.5: leg C slide carried by its four hinges", &Vek2Animations::anim_gear, 0.5, 0, 120,
      _V(0, -12.87959, 20), _V(-0.8, -5.882596, 19.512926)},
     // Leg A completes only at 1.0; its slide through its four hinges, the same way from the
     // point on its fourth hinge (-12.87959, 5.924746), slid to x = -5.175322:
@@ -241,40 +245,40 @@ const PointCase POINT_CASES[] = {
     //   hinge 1, +90 about (-7.599161, 5.819563): d = (-0.410002, -1.925032)
     //            -> (1.925032, -0.410002)
     //            gives (-5.674129, 5.409561)
-    {"gear 1.0: leg A slide carried by its four hinges", &VEK2::anim_gear, 1.0, 0, 121,
+    {"gear 1.0: leg A slide carried by its four hinges", &Vek2Animations::anim_gear, 1.0, 0, 121,
      _V(-5.975322, -12.87959, 5.924746), _V(-5.175322, -5.674129, 5.409561)},
 
     // Legs at 0.5: shifted completely (0 to 0.5), not yet turned (0.5 to 1), on every mesh.
     // Each turn lists the same groups as the shift that carries it; the shift moves them once.
-    {"legs 0.5: +x leg shifted", &VEK2::anim_land, 0.5, 0, 101, _V(8, -3.5, 25.5),
+    {"legs 0.5: +x leg shifted", &Vek2Animations::anim_land, 0.5, 0, 101, _V(8, -3.5, 25.5),
      _V(7.1, -5.5, 25.5)},
-    {"legs 0.5: +x pad shifted on mesh 2", &VEK2::anim_land, 0.5, 2, 13, _V(8, -3.5, 25.5),
-     _V(7.1, -5.5, 25.5)},
-    {"legs 0.5: -x pad shifted on mesh 1", &VEK2::anim_land, 0.5, 1, 11, _V(-8, -3.5, 25.5),
-     _V(-7.1, -5.5, 25.5)},
+    {"legs 0.5: +x pad shifted on mesh 2", &Vek2Animations::anim_land, 0.5, 2, 13,
+     _V(8, -3.5, 25.5), _V(7.1, -5.5, 25.5)},
+    {"legs 0.5: -x pad shifted on mesh 1", &Vek2Animations::anim_land, 0.5, 1, 11,
+     _V(-8, -3.5, 25.5), _V(-7.1, -5.5, 25.5)},
     // Legs at 1.0: turned about the pivot, then carried by the shift (the same as turning about
     // the shifted pivot after the shift). Take the point 1 m ahead of the pivot (8, -3.5, 24.5):
     // (8, -3.5, 25.5). The turn is -90 about the unit axis u = (-1, 1, 0)/sqrt 2:
     // d' = d cos a + (u x d) sin a + u (u . d)(1 - cos a) with d = (0, 0, 1),
     // u x d = (1, 1, 0)/sqrt 2, u . d = 0, sin a = -1: d' = (-0.7071068, -0.7071068, 0), so
     // (7.2928932, -4.2071068, 24.5); the shift adds (-0.9, -2, 0).
-    {"legs 1.0: +x leg turned and carried by its shift", &VEK2::anim_land, 1.0, 0, 74,
+    {"legs 1.0: +x leg turned and carried by its shift", &Vek2Animations::anim_land, 1.0, 0, 74,
      _V(8, -3.5, 25.5), _V(6.3928932, -6.2071068, 24.5)},
     // The -x leg mirrors it: 1 m ahead of (-8, -3.5, 24.5); u = (-1, -1, 0)/sqrt 2,
     // u x d = (-1, 1, 0)/sqrt 2, d' = (0.7071068, -0.7071068, 0), then the shift (0.9, -2, 0).
-    {"legs 1.0: -x pad turned and carried by its shift", &VEK2::anim_land, 1.0, 1, 12,
+    {"legs 1.0: -x pad turned and carried by its shift", &Vek2Animations::anim_land, 1.0, 1, 12,
      _V(-8, -3.5, 25.5), _V(-6.3928932, -6.2071068, 24.5)},
 
     // Ramp at 0.8: turned the full 85 degrees about x through (0, -8.147032, 26.54688); 1 m
     // above the hinge goes to (cos 85, sin 85) = (0.0871557, 0.9961947) from it.
-    {"ramp 0.8: turned 85 degrees", &VEK2::anim_ramp, 0.8, 0, 28, _V(0, -7.147032, 26.54688),
-     _V(0, -8.0598763, 27.5430747)},
+    {"ramp 0.8: turned 85 degrees", &Vek2Animations::anim_ramp, 0.8, 0, 28,
+     _V(0, -7.147032, 26.54688), _V(0, -8.0598763, 27.5430747)},
     // The sliding part (0.8 to 1) has not moved of its own but is carried by the turn.
-    {"ramp 0.8: sliding part carried by the turn only", &VEK2::anim_ramp, 0.8, 0, 95,
+    {"ramp 0.8: sliding part carried by the turn only", &Vek2Animations::anim_ramp, 0.8, 0, 95,
      _V(0, -7.147032, 26.54688), _V(0, -8.0598763, 27.5430747)},
     // Ramp at 1.0: the slide (0, 3.65, 2.5) turned by 85 too: y = 3.65 cos 85 - 2.5 sin 85 =
     // -2.1723683, z = 3.65 sin 85 + 2.5 cos 85 = 3.8540000, added to the turned point.
-    {"ramp 1.0: slide along the turned ramp", &VEK2::anim_ramp, 1.0, 0, 95,
+    {"ramp 1.0: slide along the turned ramp", &Vek2Animations::anim_ramp, 1.0, 0, 95,
      _V(0, -7.147032, 26.54688), _V(0, -10.2322446, 31.3970747)},
 };
 
@@ -284,7 +288,7 @@ TEST(AnimationCatalogue, GroupsReachTheirPositions) {
     const vek2sim::VesselDefinition& def = definition(sim, "VEK2-1");
     for (const PointCase& c : POINT_CASES) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(v.SetAnimation(v.*c.anim, c.state));
+        ASSERT_TRUE(v.SetAnimation(v.animations.*c.anim, c.state));
         expect_vector(vek2sim::animated_point(def, c.mesh, c.group, c.point), c.expected,
                       TOLERANCE);
     }
@@ -303,11 +307,11 @@ TEST(AnimationCatalogue, DeletingAVesselLeavesTheOthersAnimationsWhole) {
     // anim_pod[0] at 1: P1's main group turned -20 degrees about u = (1, -1, 0)/sqrt 2 through
     // (8.091, 1.68, -47.065). For d = (0, 0, 1): u x d = (-1, -1, 0)/sqrt 2, u . d = 0, so
     // d' = d cos 20 + (u x d) sin(-20) = (0.2418448, 0.2418448, 0.9396926).
-    ASSERT_TRUE(kept.SetAnimation(kept.anim_pod[0], 1.0));
+    ASSERT_TRUE(kept.SetAnimation(kept.animations.anim_pod[0], 1.0));
     expect_vector(vek2sim::animated_point(def, 0, 71, _V(8.091, 1.68, -46.065)),
                   _V(8.3328448, 1.9218448, -46.1253074), TOLERANCE);
     // Its own ramp is untouched by the other's deletion (same as the ramp case above).
-    ASSERT_TRUE(kept.SetAnimation(kept.anim_ramp, 0.8));
+    ASSERT_TRUE(kept.SetAnimation(kept.animations.anim_ramp, 0.8));
     expect_vector(vek2sim::animated_point(def, 0, 28, _V(0, -7.147032, 26.54688)),
                   _V(0, -8.0598763, 27.5430747), TOLERANCE);
 }

@@ -12,6 +12,8 @@
 
 namespace {
 
+using animation::POD_ANIMATION_COUNT;
+
 // A driving thruster: an attitude index 0 to 19, or one of these.
 constexpr int MAIN = -1, RETRO = -2, HOVER = -3;
 
@@ -30,10 +32,10 @@ class DrivenVessel {
 public:
     DrivenVessel(vek2test::Vek2World& sim, const std::string& name)
         : vessel(sim.vek2(name)), def_(sim.world.find(name)->def) {
-        vessel.th_main = make_thruster();
-        vessel.th_retro = make_thruster();
-        vessel.th_hover = make_thruster();
-        for (THRUSTER_HANDLE& th : vessel.th_rcs) th = make_thruster();
+        vessel.handles.th_main = make_thruster();
+        vessel.handles.th_retro = make_thruster();
+        vessel.handles.th_hover = make_thruster();
+        for (THRUSTER_HANDLE& th : vessel.handles.th_rcs) th = make_thruster();
     }
 
     // The host keeps the levels it is given within 0 to 1 (and takes NaN as 0), so a level
@@ -46,7 +48,9 @@ public:
             reinterpret_cast<vek2sim::Thruster*>(thruster(which))->level = level;
     }
 
-    double pod_state(int k) const { return def_.animations.at(vessel.anim_pod[k]).state; }
+    double pod_state(int k) const {
+        return def_.animations.at(vessel.animations.anim_pod[k]).state;
+    }
 
     VEK2& vessel;
 
@@ -55,10 +59,10 @@ private:
         return vessel.CreateThruster(_V(0, 0, 0), _V(0, 0, 1), 1000.0);
     }
     THRUSTER_HANDLE thruster(int which) const {
-        if (which == MAIN) return vessel.th_main;
-        if (which == RETRO) return vessel.th_retro;
-        if (which == HOVER) return vessel.th_hover;
-        return vessel.th_rcs[which];
+        if (which == MAIN) return vessel.handles.th_main;
+        if (which == RETRO) return vessel.handles.th_retro;
+        if (which == HOVER) return vessel.handles.th_hover;
+        return vessel.handles.th_rcs[which];
     }
 
     const vek2sim::VesselDefinition& def_;
@@ -172,7 +176,7 @@ TEST(PodDrive, NewVesselWithNothingFiringHoldsItsPodsStraight) {
     for (int step = 1; step <= 3; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         for (int k = 0; k < POD_ANIMATION_COUNT; ++k)
-            v.vessel.SetAnimation(v.vessel.anim_pod[k], 0.5);
+            v.vessel.SetAnimation(v.vessel.animations.anim_pod[k], 0.5);
         sim.world.step(0.05);
         for (int k = 0; k < POD_ANIMATION_COUNT; ++k)
             EXPECT_EQ(v.pod_state(k), NEVER_SET.count(k) ? 0.5 : 0.0) << "anim_pod[" << k << "]";

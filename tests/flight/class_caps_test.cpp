@@ -144,13 +144,13 @@ TEST_F(ClassCaps, OnlyTheMainMeshIsVisibleUntilTheFirstStep) {
         EXPECT_TRUE(same(def.meshes[i].offset, _V(0, 0, 0)));
         EXPECT_EQ(def.meshes[i].visibility, expected[i].visibility);
     }
-    EXPECT_EQ(vek2.mesh_pads_on, 1u);
-    EXPECT_EQ(vek2.mesh_pads_off, 2u);
+    EXPECT_EQ(vek2.handles.mesh_pads_on, 1u);
+    EXPECT_EQ(vek2.handles.mesh_pads_off, 2u);
 }
 
 TEST_F(ClassCaps, TankAndThrusters) {
     ASSERT_EQ(def.propellants.size(), 1u);
-    EXPECT_EQ(def.index_of(reinterpret_cast<const vek2sim::Propellant*>(vek2.ph_main)), 0);
+    EXPECT_EQ(def.index_of(reinterpret_cast<const vek2sim::Propellant*>(vek2.handles.ph_main)), 0);
     EXPECT_EQ(def.propellants[0].max_mass, 60000.0);
     EXPECT_EQ(def.propellants[0].mass, 60000.0);  // created full
     EXPECT_EQ(def.propellants[0].efficiency, 1.0);
@@ -162,29 +162,29 @@ TEST_F(ClassCaps, TankAndThrusters) {
     };
     // clang-format off
     const Row expected[] = {
-        {vek2.th_main,      { 0, 0,   0}, { 0,  0,  1}, 2000000},
-        {vek2.th_retro,     { 0, 0,   0}, { 0,  0, -1}, 2000000},
-        {vek2.th_hover,     { 0, 0,   0}, { 0,  1,  0}, 1000000},
-        {vek2.th_rcs[0],    { 6, 0,  10}, { 0, -1,  0}, 750000},
-        {vek2.th_rcs[1],    { 6, 0,  10}, { 0,  1,  0}, 750000},
-        {vek2.th_rcs[2],    { 6, 0,  10}, { 0,  0, -1}, 750000},
-        {vek2.th_rcs[3],    { 6, 0,  10}, { 0,  0,  1}, 750000},
-        {vek2.th_rcs[4],    { 6, 0,  10}, {-1,  0,  0}, 750000},
-        {vek2.th_rcs[5],    {-6, 0,  10}, { 0, -1,  0}, 750000},
-        {vek2.th_rcs[6],    {-6, 0,  10}, { 0,  1,  0}, 750000},
-        {vek2.th_rcs[7],    {-6, 0,  10}, { 0,  0, -1}, 750000},
-        {vek2.th_rcs[8],    {-6, 0,  10}, { 0,  0,  1}, 750000},
-        {vek2.th_rcs[9],    {-6, 0,  10}, { 1,  0,  0}, 750000},
-        {vek2.th_rcs[10],   { 6, 0, -10}, { 0, -1,  0}, 750000},
-        {vek2.th_rcs[11],   { 6, 0, -10}, { 0,  1,  0}, 750000},
-        {vek2.th_rcs[12],   { 6, 0, -10}, { 0,  0, -1}, 750000},
-        {vek2.th_rcs[13],   { 6, 0, -10}, { 0,  0,  1}, 750000},
-        {vek2.th_rcs[14],   { 6, 0, -10}, {-1,  0,  0}, 750000},
-        {vek2.th_rcs[15],   {-6, 0, -10}, { 0, -1,  0}, 750000},
-        {vek2.th_rcs[16],   {-6, 0, -10}, { 0,  1,  0}, 750000},
-        {vek2.th_rcs[17],   {-6, 0, -10}, { 0,  0, -1}, 750000},
-        {vek2.th_rcs[18],   {-6, 0, -10}, { 0,  0,  1}, 750000},
-        {vek2.th_rcs[19],   {-6, 0, -10}, { 1,  0,  0}, 750000},
+        {vek2.handles.th_main,      _V( 0, 0,   0), _V( 0,  0,  1), 2000000},
+        {vek2.handles.th_retro,     _V( 0, 0,   0), _V( 0,  0, -1), 2000000},
+        {vek2.handles.th_hover,     _V( 0, 0,   0), _V( 0,  1,  0), 1000000},
+        {vek2.handles.th_rcs[0],    _V( 6, 0,  10), _V( 0, -1,  0), 750000},
+        {vek2.handles.th_rcs[1],    _V( 6, 0,  10), _V( 0,  1,  0), 750000},
+        {vek2.handles.th_rcs[2],    _V( 6, 0,  10), _V( 0,  0, -1), 750000},
+        {vek2.handles.th_rcs[3],    _V( 6, 0,  10), _V( 0,  0,  1), 750000},
+        {vek2.handles.th_rcs[4],    _V( 6, 0,  10), _V(-1,  0,  0), 750000},
+        {vek2.handles.th_rcs[5],    _V(-6, 0,  10), _V( 0, -1,  0), 750000},
+        {vek2.handles.th_rcs[6],    _V(-6, 0,  10), _V( 0,  1,  0), 750000},
+        {vek2.handles.th_rcs[7],    _V(-6, 0,  10), _V( 0,  0, -1), 750000},
+        {vek2.handles.th_rcs[8],    _V(-6, 0,  10), _V( 0,  0,  1), 750000},
+        {vek2.handles.th_rcs[9],    _V(-6, 0,  10), _V( 1,  0,  0), 750000},
+        {vek2.handles.th_rcs[10],   _V( 6, 0, -10), _V( 0, -1,  0), 750000},
+        {vek2.handles.th_rcs[11],   _V( 6, 0, -10), _V( 0,  1,  0), 750000},
+        {vek2.handles.th_rcs[12],   _V( 6, 0, -10), _V( 0,  0, -1), 750000},
+        {vek2.handles.th_rcs[13],   _V( 6, 0, -10), _V( 0,  0,  1), 750000},
+        {vek2.handles.th_rcs[14],   _V( 6, 0, -10), _V(-1,  0,  0), 750000},
+        {vek2.handles.th_rcs[15],   _V(-6, 0, -10), _V( 0, -1,  0), 750000},
+        {vek2.handles.th_rcs[16],   _V(-6, 0, -10), _V( 0,  1,  0), 750000},
+        {vek2.handles.th_rcs[17],   _V(-6, 0, -10), _V( 0,  0, -1), 750000},
+        {vek2.handles.th_rcs[18],   _V(-6, 0, -10), _V( 0,  0,  1), 750000},
+        {vek2.handles.th_rcs[19],   _V(-6, 0, -10), _V( 1,  0,  0), 750000},
     };
     // clang-format on
     ASSERT_EQ(def.thrusters.size(), std::size(expected));
@@ -207,9 +207,9 @@ TEST_F(ClassCaps, EnginesEachFormAGroupOfOneAndGiveNoTorque) {
         THRUSTER_HANDLE handle;
         THGROUP_TYPE group;
     };
-    const Engine engines[] = {{vek2.th_main, THGROUP_MAIN},
-                              {vek2.th_retro, THGROUP_RETRO},
-                              {vek2.th_hover, THGROUP_HOVER}};
+    const Engine engines[] = {{vek2.handles.th_main, THGROUP_MAIN},
+                              {vek2.handles.th_retro, THGROUP_RETRO},
+                              {vek2.handles.th_hover, THGROUP_HOVER}};
     for (std::size_t i = 0; i < std::size(engines); ++i) {
         SCOPED_TRACE(testing::Message() << "group " << engines[i].group);
         const vek2sim::ThrusterGroup& g = def.groups[i];
@@ -248,7 +248,7 @@ TEST_F(ClassCaps, AttitudeGroupsInOrder) {
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(testing::Message() << "group type " << expected[i].type);
         std::vector<int> members;
-        for (int k : expected[i].rcs) members.push_back(host_index(vek2.th_rcs[k]));
+        for (int k : expected[i].rcs) members.push_back(host_index(vek2.handles.th_rcs[k]));
         EXPECT_EQ(def.groups[first + i].type, expected[i].type);
         EXPECT_EQ(def.groups[first + i].thrusters, members);
     }
@@ -258,7 +258,7 @@ TEST_F(ClassCaps, AttitudeGroupsInOrder) {
 // and up or down; a fore-aft one yaw and forward or back; a lateral one only left or right.
 TEST_F(ClassCaps, AttitudeThrustersBelongToGroupsByTheirDirection) {
     for (int k = 0; k < 20; ++k) {
-        const int index = host_index(vek2.th_rcs[k]);
+        const int index = host_index(vek2.handles.th_rcs[k]);
         ASSERT_GE(index, 0);
         const VECTOR3& dir = def.thrusters[static_cast<std::size_t>(index)].dir;
         const int expected = dir.y != 0 ? 3 : dir.z != 0 ? 2 : 1;
@@ -273,11 +273,11 @@ TEST_F(ClassCaps, ExhaustStreamsFollowTheMainEngineWithTheSharedLook) {
     // Five pairs mirrored across x = 0.
     // clang-format off
     const VECTOR3 expected[] = {
-        { 11,    2.4,   -47.1},  {-11,    2.4,   -47.1},
-        { 11,    2.4,   -38.8},  {-11,    2.4,   -38.8},
-        { 10,    9.43,    6.366}, {-10,    9.43,    6.366},
-        {  4,    6.931,   6.366}, { -4,    6.931,   6.366},
-        { 12.38, 2.61,   43.923}, {-12.38, 2.61,   43.923},
+        _V( 11,    2.4,   -47.1),  _V(-11,    2.4,   -47.1),
+        _V( 11,    2.4,   -38.8),  _V(-11,    2.4,   -38.8),
+        _V( 10,    9.43,    6.366), _V(-10,    9.43,    6.366),
+        _V(  4,    6.931,   6.366), _V( -4,    6.931,   6.366),
+        _V( 12.38, 2.61,   43.923), _V(-12.38, 2.61,   43.923),
     };
     // clang-format on
     const SURFHANDLE texture = oapiRegisterExhaustTexture("Exhaust_ZurOZU");
@@ -286,7 +286,7 @@ TEST_F(ClassCaps, ExhaustStreamsFollowTheMainEngineWithTheSharedLook) {
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(testing::Message() << "stream " << i);
         const vek2sim::ExhaustStream& s = def.streams[i];
-        EXPECT_EQ(s.thruster, host_index(vek2.th_main));
+        EXPECT_EQ(s.thruster, host_index(vek2.handles.th_main));
         EXPECT_TRUE(same(s.pos, expected[i]));
         ASSERT_TRUE(s.has_look);
         const PARTICLESTREAMSPEC& p = s.look;
@@ -336,12 +336,12 @@ TEST_F(ClassCaps, AirfoilsAndControlSurfaces) {
     };
     // clang-format off
     const Surface expected[] = {
-        {AIRCTRL_ELEVATOR,     10, 0.4, {  0, 0, -15}, AIRCTRL_AXIS_XPOS},
-        {AIRCTRL_RUDDER,        5, 0.2, {  0, 2, -15}, AIRCTRL_AXIS_YPOS},
-        {AIRCTRL_AILERON,      10, 0.5, { 15, 0, -15}, AIRCTRL_AXIS_XPOS},
-        {AIRCTRL_AILERON,      10, 0.5, {-15, 0, -15}, AIRCTRL_AXIS_XNEG},
-        {AIRCTRL_ELEVATORTRIM,  2, 0.3, {  0, 0, -15}, AIRCTRL_AXIS_XPOS},
-        {AIRCTRL_FLAP,         24, 1.5, {  0, 0,  -1}, AIRCTRL_AXIS_XPOS},
+        {AIRCTRL_ELEVATOR,     10, 0.4, _V(  0, 0, -15), AIRCTRL_AXIS_XPOS},
+        {AIRCTRL_RUDDER,        5, 0.2, _V(  0, 2, -15), AIRCTRL_AXIS_YPOS},
+        {AIRCTRL_AILERON,      10, 0.5, _V( 15, 0, -15), AIRCTRL_AXIS_XPOS},
+        {AIRCTRL_AILERON,      10, 0.5, _V(-15, 0, -15), AIRCTRL_AXIS_XNEG},
+        {AIRCTRL_ELEVATORTRIM,  2, 0.3, _V(  0, 0, -15), AIRCTRL_AXIS_XPOS},
+        {AIRCTRL_FLAP,         24, 1.5, _V(  0, 0,  -1), AIRCTRL_AXIS_XPOS},
     };
     // clang-format on
     ASSERT_EQ(def.control_surfaces.size(), std::size(expected));
@@ -372,10 +372,11 @@ TEST_F(ClassCaps, SecondVesselGetsTheSameDefinitionAndTheFirstTexture) {
         EXPECT_EQ(d->airfoils[1].cf, &HLiftCoeff);
     }
     // Each vessel keeps handles to its own records.
-    EXPECT_NE(vek2b.th_main, vek2.th_main);
-    EXPECT_NE(vek2b.ph_main, vek2.ph_main);
-    EXPECT_EQ(second.def.index_of(reinterpret_cast<const vek2sim::Thruster*>(vek2b.th_rcs[19])),
-              22);
+    EXPECT_NE(vek2b.handles.th_main, vek2.handles.th_main);
+    EXPECT_NE(vek2b.handles.ph_main, vek2.handles.ph_main);
+    EXPECT_EQ(
+        second.def.index_of(reinterpret_cast<const vek2sim::Thruster*>(vek2b.handles.th_rcs[19])),
+        22);
 }
 
 }  // namespace

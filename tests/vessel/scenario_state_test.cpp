@@ -117,22 +117,22 @@ TEST(ScenarioState, EveryLineAlsoGoesToTheSimulator) {
 TEST(ScenarioState, PartsAreShownWhereTheyWereLoadedAndMoveOnFromThereOnTheFirstStep) {
     Vek2World sim(/*with_sound=*/false);
     VEK2& v = sim.vek2("VEK2-1", {"RAMP 3 0.25", "LAND 1 1.0", "GEAR 2 0.5"});
-    EXPECT_EQ(sim.animation(v, v.anim_ramp), 0.25);
-    EXPECT_EQ(sim.animation(v, v.anim_land), 1.0);
-    EXPECT_EQ(sim.animation(v, v.anim_gear), 0.5);
+    EXPECT_EQ(sim.animation(v, v.animations.anim_ramp), 0.25);
+    EXPECT_EQ(sim.animation(v, v.animations.anim_land), 1.0);
+    EXPECT_EQ(sim.animation(v, v.animations.anim_gear), 0.5);
     sim.world.step(0.1);  // 0.03 a step
-    EXPECT_NEAR(sim.animation(v, v.anim_ramp), 0.28, 1e-12);
-    EXPECT_NEAR(sim.animation(v, v.anim_gear), 0.47, 1e-12);
-    EXPECT_EQ(sim.animation(v, v.anim_land), 1.0);  // out, gear or not
+    EXPECT_NEAR(sim.animation(v, v.animations.anim_ramp), 0.28, 1e-12);
+    EXPECT_NEAR(sim.animation(v, v.animations.anim_gear), 0.47, 1e-12);
+    EXPECT_EQ(sim.animation(v, v.animations.anim_land), 1.0);  // out, gear or not
 }
 
 TEST(ScenarioState, EngineStartOneArmsFromTheFirstStep) {
     Vek2World sim(/*with_sound=*/false);
     VEK2& v = sim.vek2("VEK2-1", {"ENGINESTART 1"});
     sim.world.step(0.1);
-    EXPECT_EQ(sim.def(v).meshes.at(v.mesh_pads_on).visibility, MESHVIS_ALWAYS);
-    EXPECT_EQ(sim.def(v).meshes.at(v.mesh_pads_off).visibility, MESHVIS_NEVER);
-    EXPECT_EQ(Vek2World::thruster(v.th_main).max0, 2000000.0);
+    EXPECT_EQ(sim.def(v).meshes.at(v.handles.mesh_pads_on).visibility, MESHVIS_ALWAYS);
+    EXPECT_EQ(sim.def(v).meshes.at(v.handles.mesh_pads_off).visibility, MESHVIS_NEVER);
+    EXPECT_EQ(Vek2World::thruster(v.handles.th_main).max0, 2000000.0);
 }
 
 }  // namespace

@@ -10,26 +10,57 @@
 
 #include "vek2_fixture.h"
 
+#ifdef _WIN32
+#include <malloc.h>
+#endif
+
 // --- Counting allocator ----------------------------------------------------------------------
+//
+// On Windows a replacement of operator new in the executable sees only the executable's own
+// allocations, those of the vessel code and the test code linked into it: a DLL (the host
+// library, the C++ runtime) keeps the operator new it was linked with. On POSIX the dynamic
+// linker binds every library's operator new to this one.
 
 namespace {
 
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 
-void* allocate(std::size_t size, std::size_t alignment = 0) {
+void* allocate(std::size_t size) {
+    if (counting) ++allocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+// The aligned forms: a block from here is released by release_aligned alone. The plain forms
+// stay malloc and free on every platform, since a block that a DLL allocated with its own
+// operator new may be released by this executable's delete.
+void* allocate(std::size_t size, std::size_t alignment) {
     if (counting) ++allocations;
     if (size == 0) size = 1;
+    if (alignment < alignof(void*)) alignment = alignof(void*);
+#ifdef _WIN32
+    return _aligned_malloc(size, alignment);
+#else
     void* p = nullptr;
-    if (alignment > alignof(std::max_align_t)) {
-        if (posix_memalign(&p, alignment, size) != 0) p = nullptr;
-    } else {
-        p = std::malloc(size);
-    }
+    return posix_memalign(&p, alignment, size) == 0 ? p : nullptr;
+#endif
+}
+
+void release_aligned(void* p) {
+#ifdef _WIN32
+    _aligned_free(p);
+#else
+    std::free(p);
+#endif
+}
+
+void* allocate_or_throw(std::size_t size) {
+    void* p = allocate(size);
+    if (!p) throw std::bad_alloc();
     return p;
 }
 
-void* allocate_or_throw(std::size_t size, std::size_t alignment = 0) {
+void* allocate_or_throw(std::size_t size, std::size_t alignment) {
     void* p = allocate(size, alignment);
     if (!p) throw std::bad_alloc();
     return p;
@@ -37,8 +68,9 @@ void* allocate_or_throw(std::size_t size, std::size_t alignment = 0) {
 
 }  // namespace
 
-// Every form of new goes through malloc or posix_memalign and every delete through free, so
-// the sanitizers still see each block from its allocation to its release.
+// Every form of new goes through malloc or the platform's aligned allocation and every delete
+// through its counterpart, so the sanitizers still see each block from its allocation to its
+// release.
 void* operator new(std::size_t n) {
     return allocate_or_throw(n);
 }
@@ -76,16 +108,16 @@ void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
+    release_aligned(p);
 }
 void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
+    release_aligned(p);
 }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
+    release_aligned(p);
 }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
+    release_aligned(p);
 }
 void operator delete(void* p, const std::nothrow_t&) noexcept {
     std::free(p);
@@ -94,10 +126,10 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
+    release_aligned(p);
 }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
+    release_aligned(p);
 }
 
 namespace {
@@ -161,8 +193,8 @@ TEST(StepAllocation, ThousandStepsOfMovingDoorsAndFiringThrustersAllocateNothing
     EXPECT_NEAR(v.ramp_proc, 0.18, 1e-9);
     EXPECT_EQ(v.land_status, DOOR_OPENING);
     EXPECT_NEAR(v.land_proc, 0.9, 1e-9);
-    EXPECT_EQ(vek2test::Vek2World::thruster(v.th_retro).level, 1.0);
-    EXPECT_EQ(v.tilt_retro, 1.0);
+    EXPECT_EQ(vek2test::Vek2World::thruster(v.handles.th_retro).level, 1.0);
+    EXPECT_EQ(v.tilts.tilt_retro, 1.0);
     EXPECT_EQ(sim.def(v).streams.size(), 14u);
 }
 

@@ -12,6 +12,8 @@
 
 namespace {
 
+using animation::Vek2Animations;
+
 using vek2test::Vek2World;
 
 // --- Door timing ---------------------------------------------------------------------------
@@ -21,14 +23,14 @@ struct Door {
     const char* key;
     DoorStatus VEK2::*status;
     double VEK2::*proc;
-    unsigned VEK2::*anim;
+    unsigned Vek2Animations::*anim;
     const char* other_line;  // what the door needs to move: the legs move only with the gear out
 };
 
 const Door DOORS[] = {
-    {"GEAR", &VEK2::gear_status, &VEK2::gear_proc, &VEK2::anim_gear, ""},
-    {"RAMP", &VEK2::ramp_status, &VEK2::ramp_proc, &VEK2::anim_ramp, ""},
-    {"LAND", &VEK2::land_status, &VEK2::land_proc, &VEK2::anim_land, "GEAR 1 1.0000"},
+    {"GEAR", &VEK2::gear_status, &VEK2::gear_proc, &Vek2Animations::anim_gear, ""},
+    {"RAMP", &VEK2::ramp_status, &VEK2::ramp_proc, &Vek2Animations::anim_ramp, ""},
+    {"LAND", &VEK2::land_status, &VEK2::land_proc, &Vek2Animations::anim_land, "GEAR 1 1.0000"},
 };
 
 // A door loaded at a status and position, then stepped `steps` times by `dt`.
@@ -80,11 +82,12 @@ TEST_P(DoorTiming, PositionStatusAndAnimationAfterTheSteps) {
         char line[64];
         std::snprintf(line, sizeof line, "%s %d %.4f", door.key, c.status, c.proc);
         VEK2& v = sim.vek2("VEK2-1", {door.other_line, line});
-        v.SetAnimation(v.*door.anim, UNTOUCHED);
+        v.SetAnimation(v.animations.*door.anim, UNTOUCHED);
         for (int i = 0; i < c.steps; ++i) sim.world.step(c.dt);
         EXPECT_EQ(v.*door.status, c.status_after);
         EXPECT_NEAR(v.*door.proc, c.proc_after, 1e-12);
-        EXPECT_NEAR(sim.animation(v, v.*door.anim), c.animated ? c.proc_after : UNTOUCHED, 1e-12);
+        EXPECT_NEAR(sim.animation(v, v.animations.*door.anim),
+                    c.animated ? c.proc_after : UNTOUCHED, 1e-12);
     }
 }
 
@@ -120,7 +123,7 @@ TEST(Step, LegsHaltInMidStrokeWhileTheGearRetractsAndGoOnWhenItIsOutAgain) {
     EXPECT_EQ(v.gear_status, DOOR_CLOSED);
     EXPECT_EQ(v.land_status, DOOR_OPENING);
     EXPECT_NEAR(v.land_proc, 0.3, 1e-12);
-    EXPECT_NEAR(sim.animation(v, v.anim_land), 0.3, 1e-12);
+    EXPECT_NEAR(sim.animation(v, v.animations.anim_land), 0.3, 1e-12);
 
     v.gear_status = DOOR_OPENING;
     for (int i = 0; i < 34; ++i) sim.world.step(0.1);  // out again on the 34th, legs move with it
@@ -141,8 +144,8 @@ TEST(Step, ExtendedLegsStayOutWhenTheGearRetracts) {
 class EngineSwitch : public ::testing::Test {
 protected:
     UINT visibility(unsigned mesh) { return sim.def(v).meshes.at(mesh).visibility; }
-    vek2sim::Thruster& main_engine() { return Vek2World::thruster(v.th_main); }
-    vek2sim::Thruster& retro_engine() { return Vek2World::thruster(v.th_retro); }
+    vek2sim::Thruster& main_engine() { return Vek2World::thruster(v.handles.th_main); }
+    vek2sim::Thruster& retro_engine() { return Vek2World::thruster(v.handles.th_retro); }
 
     Vek2World sim{/*with_sound=*/false};
     VEK2& v = sim.vek2("VEK2-1");
@@ -153,16 +156,16 @@ TEST_F(EngineSwitch, ArmedShowsThePadsOnMeshAndGivesTheMainEngineItsThrust) {
     v.engine_on = 1;
     sim.world.hold_thrust(host, THGROUP_MAIN, 1.0);
     sim.world.step(0.1);
-    EXPECT_EQ(visibility(v.mesh_pads_on), MESHVIS_ALWAYS);
-    EXPECT_EQ(visibility(v.mesh_pads_off), MESHVIS_NEVER);
+    EXPECT_EQ(visibility(v.handles.mesh_pads_on), MESHVIS_ALWAYS);
+    EXPECT_EQ(visibility(v.handles.mesh_pads_off), MESHVIS_NEVER);
     EXPECT_EQ(main_engine().max0, 2000000.0);
     EXPECT_EQ(main_engine().level, 1.0);
 
     // Applied on every step, not only when the switch changes.
-    v.SetMeshVisibilityMode(v.mesh_pads_on, MESHVIS_NEVER);
-    v.SetThrusterMax0(v.th_main, 5.0);
+    v.SetMeshVisibilityMode(v.handles.mesh_pads_on, MESHVIS_NEVER);
+    v.SetThrusterMax0(v.handles.th_main, 5.0);
     sim.world.step(0.1);
-    EXPECT_EQ(visibility(v.mesh_pads_on), MESHVIS_ALWAYS);
+    EXPECT_EQ(visibility(v.handles.mesh_pads_on), MESHVIS_ALWAYS);
     EXPECT_EQ(main_engine().max0, 2000000.0);
 }
 
@@ -174,8 +177,8 @@ TEST_F(EngineSwitch, UnarmedCutsTheMainEngineOnEveryStepAndLeavesTheOthers) {
         EXPECT_EQ(main_engine().level, 0.0);
         EXPECT_EQ(main_engine().max0, 0.0);
     }
-    EXPECT_EQ(visibility(v.mesh_pads_on), MESHVIS_NEVER);
-    EXPECT_EQ(visibility(v.mesh_pads_off), MESHVIS_ALWAYS);
+    EXPECT_EQ(visibility(v.handles.mesh_pads_on), MESHVIS_NEVER);
+    EXPECT_EQ(visibility(v.handles.mesh_pads_off), MESHVIS_ALWAYS);
     EXPECT_EQ(retro_engine().level, 1.0);
     EXPECT_EQ(retro_engine().max0, 2000000.0);
 }
@@ -184,19 +187,19 @@ TEST(Step, EngineSwitchOfAnyOtherValueTouchesNothingUntilTheKeySetsIt) {
     Vek2World sim(/*with_sound=*/false);
     VEK2& v = sim.vek2("VEK2-1", {"ENGINESTART 2"});
     const auto& meshes = sim.def(v).meshes;
-    vek2sim::Thruster& main_engine = Vek2World::thruster(v.th_main);
+    vek2sim::Thruster& main_engine = Vek2World::thruster(v.handles.th_main);
     sim.world.hold_thrust(*sim.world.find("VEK2-1"), THGROUP_MAIN, 1.0);
     for (int i = 0; i < 3; ++i) sim.world.step(0.1);
     // As class set-up left them: both pad meshes hidden, the main engine at full thrust.
-    EXPECT_EQ(meshes.at(v.mesh_pads_on).visibility, MESHVIS_NEVER);
-    EXPECT_EQ(meshes.at(v.mesh_pads_off).visibility, MESHVIS_NEVER);
+    EXPECT_EQ(meshes.at(v.handles.mesh_pads_on).visibility, MESHVIS_NEVER);
+    EXPECT_EQ(meshes.at(v.handles.mesh_pads_off).visibility, MESHVIS_NEVER);
     EXPECT_EQ(main_engine.max0, 2000000.0);
     EXPECT_EQ(main_engine.level, 1.0);
 
     sim.world.press_key(OAPI_KEY_K, false, false);  // 2 becomes 0
     sim.world.step(0.1);
     EXPECT_EQ(v.engine_on, 0);
-    EXPECT_EQ(meshes.at(v.mesh_pads_off).visibility, MESHVIS_ALWAYS);
+    EXPECT_EQ(meshes.at(v.handles.mesh_pads_off).visibility, MESHVIS_ALWAYS);
     EXPECT_EQ(main_engine.max0, 0.0);
     EXPECT_EQ(main_engine.level, 0.0);
 }
@@ -205,7 +208,7 @@ TEST(Step, EngineSwitchOfAnyOtherValueTouchesNothingUntilTheKeySetsIt) {
 
 // The four positions under the extended gear, vessel frame, in the order they are added.
 const VECTOR3 GEAR_STREAMS[] = {
-    {{-13.5, -6, 28}}, {{13.5, -6, 28}}, {{-13.5, -6, 20}}, {{13.5, -6, 20}}};
+    _V(-13.5, -6, 28), _V(13.5, -6, 28), _V(-13.5, -6, 20), _V(13.5, -6, 20)};
 constexpr size_t EXHAUST_STREAMS = 10;  // from class set-up
 
 // The look of a stream, all but the texture.
@@ -228,7 +231,7 @@ TEST(Step, GearStreamsAreAddedOnceTheGearIsFullyOutAndNeverAgain) {
     sim.world.step(0.1);
     ASSERT_EQ(streams.size(), EXHAUST_STREAMS + 4);
 
-    const int main_index = sim.def(v).index_of(&Vek2World::thruster(v.th_main));
+    const int main_index = sim.def(v).index_of(&Vek2World::thruster(v.handles.th_main));
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const vek2sim::ExhaustStream& s = streams[EXHAUST_STREAMS + i];
