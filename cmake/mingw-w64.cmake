@@ -15,7 +15,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# wine runs in a prefix of the build tree's own, quietly, and without offering to install Mono or
+# Gecko, which no test needs.
 find_program(VEK2_WINE NAMES wine wine64)
 if(VEK2_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${VEK2_WINE}")
+  set(VEK2_WINEPREFIX "${CMAKE_BINARY_DIR}/wine" CACHE PATH "The wine prefix the tests run in")
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+    "${CMAKE_COMMAND};-E;env;WINEPREFIX=${VEK2_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;${VEK2_WINE}")
 endif()

@@ -3,7 +3,8 @@
 
 VEK2_SOURCE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Installs the Debian packages that are missing, and only those.
+# Installs the Debian packages that are missing, and only those. With "all", also what the
+# clang and Windows builds need (clang, MinGW-w64, wine).
 vek2_install_missing() {
     local missing=()
     command -v cmake >/dev/null 2>&1 || missing+=(cmake)
@@ -11,6 +12,12 @@ vek2_install_missing() {
     command -v g++ >/dev/null 2>&1 || missing+=(g++)
     [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
     [ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
+    if [ "${1:-}" = all ]; then
+        command -v clang++ >/dev/null 2>&1 || missing+=(clang)
+        command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(mingw-w64)
+        command -v wine >/dev/null 2>&1 || missing+=(wine wine64)
+        [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+    fi
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing ${missing[*]} ..."
     local sudo=""
@@ -19,7 +26,7 @@ vek2_install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
-# Configures and builds one preset (default or asan).
+# Configures and builds one preset (default, asan, release, clang, windows).
 vek2_build() {
     local preset="$1"
     (cd "$VEK2_SOURCE" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset")

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/platform/platform.h"
 #include "host/sdk.h"
 #include "sim/scenario.h"
 #include "sim/text.h"
@@ -166,7 +167,10 @@ TEST_F(WorldTest, UnknownClassIsAnErrorAtTheVesselLine) {
     EXPECT_FALSE(load("vessel A Probe\nend\nvessel B Nothing\nend\n", error));
     EXPECT_EQ(error.line, 3);
     EXPECT_NE(error.message.find("unknown vessel class \"Nothing\""), std::string::npos) << error.message;
-    EXPECT_NE(error.message.find("config/vessels/Nothing.cfg"), std::string::npos) << error.message;
+    // The file is named as the platform names it.
+    EXPECT_NE(error.message.find(platform::native_path("config\\vessels\\Nothing.cfg")),
+              std::string::npos)
+        << error.message;
 }
 
 TEST_F(WorldTest, ClassNamesThatReachOutsideTheConfigFolderAreRefused) {

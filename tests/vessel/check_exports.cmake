@@ -1,16 +1,8 @@
-# Lists the symbols that a module defines in its dynamic symbol table and compares them with the
-# four entry points of a vessel module.
-find_program(NM nm REQUIRED)
-execute_process(COMMAND ${NM} -D --defined-only ${MODULE} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "nm failed on ${MODULE}")
-endif()
-string(REGEX MATCHALL "[^\n]+" lines "${out}")
-set(names)
-foreach(line IN LISTS lines)
-  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] +" "" name "${line}")
-  list(APPEND names ${name})
-endforeach()
+# Lists the names that a module exports (its dynamic symbol table on POSIX, its export table on
+# Windows) and compares them with the four entry points of a vessel module.
+cmake_minimum_required(VERSION 3.25)
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/exported_names.cmake")
+vek2_exported_names("${MODULE}" names)
 list(SORT names)
 set(expected GetModuleVersion ModuleDate ovcExit ovcInit)
 if(NOT names STREQUAL expected)

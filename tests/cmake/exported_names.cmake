@@ -1,0 +1,58 @@
+# What a shared library exports, for the checks run as ctest scripts (cmake -P).
+#
+# vek2_exported_names(LIBRARY OUT) sets OUT to the library's exported names, demangled and cut
+# before their parameter list: "VESSEL::SetSize", "oapiGetSimTime", "ovcInit". A Windows DLL is
+# read from the export table that OBJDUMP prints, any other library from the dynamic symbol
+# table that NM prints; CXXFILT demangles. Set OBJDUMP, NM and CXXFILT before calling.
+function(vek2_exported_names library out)
+  if(library MATCHES "\\.[dD][lL][lL]$")
+    execute_process(COMMAND "${OBJDUMP}" -p "${library}" OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${OBJDUMP} cannot read ${library}")
+    endif()
+    # The names follow the heading "[Ordinal/Name Pointer] Table", one "[   3] name" a line.
+    string(FIND "${text}" "[Ordinal/Name Pointer] Table" at)
+    if(at EQUAL -1)
+      set(text "")
+    else()
+      string(SUBSTRING "${text}" ${at} -1 text)
+    endif()
+    string(REGEX MATCHALL "\n[ \t]*\\[ *[0-9]+\\] [^\n]+" entries "${text}")
+    set(mangled "")
+    foreach(entry IN LISTS entries)
+      string(REGEX REPLACE "^\n[ \t]*\\[ *[0-9]+\\] " "" name "${entry}")
+      string(APPEND mangled "${name}\n")
+    endforeach()
+  else()
+    execute_process(COMMAND "${NM}" -D --defined-only "${library}" OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${NM} cannot read ${library}")
+    endif()
+    string(REGEX REPLACE "(^|\n)[0-9a-fA-F]* *[A-Za-z] +" "\\1" mangled "${text}")
+  endif()
+
+  # Demangle, then keep each name up to its parameter list. Square brackets would bend CMake's
+  # list splitting, so they go first.
+  get_filename_component(scratch "${library}" NAME)
+  set(scratch "${CMAKE_CURRENT_BINARY_DIR}/${scratch}.exported-names.txt")
+  file(WRITE "${scratch}" "${mangled}")
+  execute_process(COMMAND "${CXXFILT}" INPUT_FILE "${scratch}" OUTPUT_VARIABLE demangled RESULT_VARIABLE rc)
+  file(REMOVE "${scratch}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${CXXFILT} failed")
+  endif()
+  string(REPLACE "[" "<" demangled "${demangled}")
+  string(REPLACE "]" ">" demangled "${demangled}")
+  string(REPLACE ";" "," demangled "${demangled}")
+  string(REGEX MATCHALL "[^\n]+" lines "${demangled}")
+  set(names "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "\\(.*$" "" name "${line}")
+    string(STRIP "${name}" name)
+    if(NOT name STREQUAL "")
+      list(APPEND names "${name}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
