@@ -11,6 +11,15 @@ namespace {
 using vek2test::RunResult;
 using vek2test::SimFolder;
 
+// The simulator names the files it missed as the platform layer maps them.
+#ifdef _WIN32
+constexpr const char* NO_SUCH_CLASS_FILE = "config\\vessels\\NoSuch.cfg";
+constexpr const char* NO_SUCH_MODULE_FILE = "modules\\NoSuchModule.dll";
+#else
+constexpr const char* NO_SUCH_CLASS_FILE = "config/vessels/NoSuch.cfg";
+constexpr const char* NO_SUCH_MODULE_FILE = "modules/NoSuchModule.so";
+#endif
+
 bool has_line(const RunResult& r, const std::string& line) {
     for (const std::string& l : r.lines())
         if (l == line) return true;
@@ -83,10 +92,10 @@ TEST(Run, MissingClassConfigAndModuleAreNamed) {
     f.write("b.scn", "vessel B Broken\nend\n");
     f.write("root/config/vessels/Broken.cfg", "module = NoSuchModule\n");
     RunResult a = f.run("run a.scn --root root");
-    EXPECT_NE(a.err.find("config/vessels/NoSuch.cfg"), std::string::npos) << a.err;
+    EXPECT_NE(a.err.find(NO_SUCH_CLASS_FILE), std::string::npos) << a.err;
     RunResult b = f.run("run b.scn --root root");
     EXPECT_NE(b.err.find("Broken.cfg:1: module \"NoSuchModule\" does not load"), std::string::npos) << b.err;
-    EXPECT_NE(b.err.find("modules/NoSuchModule.so"), std::string::npos) << b.err;
+    EXPECT_NE(b.err.find(NO_SUCH_MODULE_FILE), std::string::npos) << b.err;
 }
 
 TEST(Run, BadScriptStopsTheRunBeforeAnythingIsMade) {

@@ -1,13 +1,13 @@
 // Runs vek2sim in a copy of the simulator folder and collects what it printed.
 #pragma once
 
-#include <sys/wait.h>
-
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/process.h"
 #include "support/temp_folder.h"
 
 namespace vek2test {
@@ -41,19 +41,22 @@ public:
     }
     std::string root() const { return path() + "/root"; }
 
-    /// Runs "vek2sim ARGS" from this folder.
+    /// Runs "vek2sim ARGS" from this folder, ARGS split at blanks into arguments (none of them
+    /// holds a blank). When vek2sim gave no exit status, `err` ends with the reason.
     RunResult run(const std::string& args) const {
+        std::vector<std::string> argv;
+        std::size_t start = 0;
+        while ((start = args.find_first_not_of(' ', start)) != std::string::npos) {
+            const std::size_t end = std::min(args.find(' ', start), args.size());
+            argv.push_back(args.substr(start, end - start));
+            start = end;
+        }
+        ProcessResult p = run_process(VEK2SIM_PATH, argv, path());
         RunResult r;
-        std::string err_file = path() + "/stderr.txt";
-        std::string command = "cd '" + path() + "' && '" VEK2SIM_PATH "' " + args + " 2>'" + err_file + "'";
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return r;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        int raw = pclose(p);
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.err = read("stderr.txt");
+        r.status = p.status;
+        r.out = std::move(p.out);
+        r.err = std::move(p.err);
+        if (!p.failure.empty()) r.err += "[vek2sim: " + p.failure + "]\n";
         return r;
     }
 };

@@ -1,44 +1,74 @@
-// The platform layer on POSIX: host names mapped to native paths, files, listings and modules.
+// The platform layer: host names mapped to native paths, files, listings and modules. The tests
+// run on POSIX and on Windows alike, but for the few named after what only one of them has.
 #include "host/platform/platform.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+#define PLATFORM_TEST_EXPORT __declspec(dllexport)
+#else
+#define PLATFORM_TEST_EXPORT __attribute__((visibility("default")))
+#endif
+
 // Known to the loader through the test program's exported symbols.
-extern "C" __attribute__((visibility("default"))) int platform_test_exported() {
+extern "C" PLATFORM_TEST_EXPORT int platform_test_exported() {
     return 7;
 }
 
 namespace {
 
-constexpr const char* MODULE_FILE = "platform_test_module.so";
+// What "X.dll" becomes on this platform, and its path separator.
+#ifdef _WIN32
+constexpr const char* MODULE_SUFFIX = ".dll";
+constexpr char SEPARATOR = '\\';
+#else
+constexpr const char* MODULE_SUFFIX = ".so";
+constexpr char SEPARATOR = '/';
+#endif
+
+const std::string MODULE_FILE = std::string("platform_test_module") + MODULE_SUFFIX;
 constexpr const char* MODULE_SYMBOL = "platform_test_module_answer";
+
+// A path written with '/' in the platform's separators.
+std::string native(std::string path) {
+    std::replace(path.begin(), path.end(), '/', SEPARATOR);
+    return path;
+}
+
+// A module file name on this platform: "Modules/X" becomes "Modules/X.so" or "Modules/X.dll".
+std::string module_file(const std::string& path_without_suffix) {
+    return path_without_suffix + MODULE_SUFFIX;
+}
 
 // Each test runs in a fresh, empty working folder that is removed afterwards.
 class PlatformTest : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = fs::current_path();
-        std::string templ = (fs::path(VEK2_TEST_BINARY_DIR) / "platform-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        folder_ = templ;
+        folder_ = vek2test::make_unique_folder(VEK2_TEST_BINARY_DIR, "platform-");
+        ASSERT_FALSE(folder_.empty()) << "no folder under " << VEK2_TEST_BINARY_DIR;
         fs::current_path(folder_);
     }
 
     void TearDown() override {
         fs::current_path(previous_);
-        fs::remove_all(folder_);
+        if (!folder_.empty()) fs::remove_all(folder_);
     }
 
     // Creates a file (and its folders) under the working folder.
@@ -57,7 +87,7 @@ protected:
     static std::vector<std::string> entries() {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator("."))
-            names.push_back(entry.path().filename());
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -81,7 +111,48 @@ struct LoadedModule {
 
 // ---- Name mapping -------------------------------------------------------------------------
 
+// Names written in the case of the files they name: the same mapping on every platform.
 TEST_F(PlatformTest, HostNamesMapToNativePaths) {
+    make_file("Config/UMmutmp.cfg");
+    make_file(module_file("Modules/ummu"));
+    make_file("OrbiterSound_Log.txt");
+    const std::string root = folder_.string();
+    std::string root_with_backslashes = root;
+    std::replace(root_with_backslashes.begin(), root_with_backslashes.end(), '/', '\\');
+
+    struct Case {
+        const char* what;
+        std::string host_name;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"file in the working folder", "OrbiterSound_Log.txt", "OrbiterSound_Log.txt"},
+        {"backslash becomes the separator", "Config\\UMmutmp.cfg", native("Config/UMmutmp.cfg")},
+        {"forward slash accepted", "Config/UMmutmp.cfg", native("Config/UMmutmp.cfg")},
+        {"missing file kept as written", "Config\\New.cfg", native("Config/New.cfg")},
+        {"missing folder and below kept as written", "Config\\Not There\\Config\\a.cfg",
+         native("Config/Not There/Config/a.cfg")},
+        {"module file named for the platform", "Modules\\ummu.dll", native(module_file("Modules/ummu"))},
+        {"missing module named for the platform", "Modules\\VEK1A.dll",
+         native(module_file("Modules/VEK1A"))},
+        {".dll only at the end", "a.dll\\b.txt", native("a.dll/b.txt")},
+        {"empty components and dots collapse", "Config\\\\.\\UMmutmp.cfg\\",
+         native("Config/UMmutmp.cfg")},
+        {"parent step kept", "Config\\..\\OrbiterSound_Log.txt", native("Config/../OrbiterSound_Log.txt")},
+        {"absolute stays absolute", root_with_backslashes + "\\Config\\UMmutmp.cfg",
+         native(root + "/Config/UMmutmp.cfg")},
+        {"working folder itself", ".", "."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::native_path(c.host_name), c.expected) << c.what << ": " << c.host_name;
+    }
+}
+
+#ifndef _WIN32
+// On a case-sensitive file system a name in another case finds the file only through the
+// platform layer's own matching; Windows' file systems match any case themselves, and there
+// "meshes" and "Meshes" cannot both exist.
+TEST_F(PlatformTest, HostNamesMatchIgnoringCase_OnCaseSensitiveFileSystems) {
     make_file("Config/UMmutmp.cfg");
     make_file("Config/UMMUIdConfig/ummuTECH-technician-Tech.cfg");
     make_file("Modules/ummu.so");
@@ -98,9 +169,6 @@ TEST_F(PlatformTest, HostNamesMapToNativePaths) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"file in the working folder", "OrbiterSound_Log.txt", "OrbiterSound_Log.txt"},
-        {"backslash becomes slash", "Config\\UMmutmp.cfg", "Config/UMmutmp.cfg"},
-        {"forward slash accepted", "Config/UMmutmp.cfg", "Config/UMmutmp.cfg"},
         {"folder found ignoring case", "config\\UMmutmp.cfg", "Config/UMmutmp.cfg"},
         {"every component found ignoring case",
          "config\\UMMUIdConfig\\UMMUTECH-Technician-tech.CFG",
@@ -111,26 +179,23 @@ TEST_F(PlatformTest, HostNamesMapToNativePaths) {
         {"missing folder and below kept as written", "config\\Not There\\Config\\a.cfg",
          "Config/Not There/Config/a.cfg"},
         {"module file becomes .so", "modules\\UMmu.dll", "Modules/ummu.so"},
-        {"missing module kept with .so", "Modules\\VEK1A.dll", "Modules/VEK1A.so"},
         {".DLL in any case", "X.DLL", "X.so"},
-        {".dll only at the end", "a.dll\\b.txt", "a.dll/b.txt"},
-        {"empty components and dots collapse", "config\\\\.\\UMmutmp.cfg\\", "Config/UMmutmp.cfg"},
         {"parent step kept", "config\\..\\orbitersound_log.txt", "Config/../OrbiterSound_Log.txt"},
-        {"absolute stays absolute", root_with_backslashes + "\\CONFIG\\ummutmp.cfg",
+        {"absolute path found ignoring case", root_with_backslashes + "\\CONFIG\\ummutmp.cfg",
          root + "/Config/UMmutmp.cfg"},
-        {"working folder itself", ".", "."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::native_path(c.host_name), c.expected) << c.what << ": " << c.host_name;
     }
 }
 
-TEST_F(PlatformTest, NameDifferingOnlyInCaseFindsOneOfTheSpellings) {
+TEST_F(PlatformTest, NameDifferingOnlyInCaseFindsOneOfTheSpellings_OnCaseSensitiveFileSystems) {
     make_file("meshes/ver.dtf");
     make_file("Meshes/ver.dtf");
     const std::string mapped = platform::native_path("MESHES\\VER.DTF");
     EXPECT_TRUE(mapped == "meshes/ver.dtf" || mapped == "Meshes/ver.dtf") << mapped;
 }
+#endif
 
 // ---- Files ----------------------------------------------------------------------------------
 
@@ -180,7 +245,9 @@ TEST_F(PlatformTest, WriteIntoMissingFolderFails) {
     EXPECT_TRUE(entries().empty());
 }
 
-TEST_F(PlatformTest, FailedWriteKeepsTheOldContent) {
+#ifndef _WIN32
+// A write that fails part way is provoked through POSIX's file size limit, which Windows lacks.
+TEST_F(PlatformTest, FailedWriteKeepsTheOldContent_UnderAPosixFileSizeLimit) {
     // The file size limit makes the write fail part way: 16 bytes are allowed. The small content
     // fits the stdio buffer and fails only when it is flushed at close; the large one fails while
     // it is written.
@@ -207,13 +274,16 @@ TEST_F(PlatformTest, FailedWriteKeepsTheOldContent) {
     }
 }
 
-TEST_F(PlatformTest, WriteThroughLinkReplacesTheLinkedFile) {
+// Symbolic links are a POSIX file system's: on Windows making one takes a privilege that tests
+// do not have, and the platform layer there does not follow them.
+TEST_F(PlatformTest, WriteThroughLinkReplacesTheLinkedFile_OnPosixFileSystems) {
     make_file("real.cfg", "old");
     fs::create_symlink("real.cfg", "link.cfg");
     ASSERT_TRUE(platform::write_file("link.cfg", "new"));
     EXPECT_TRUE(fs::is_symlink("link.cfg"));
     EXPECT_EQ(content_of("real.cfg"), "new");
 }
+#endif
 
 TEST_F(PlatformTest, OpensAreCounted) {
     make_file("Config/a.cfg", "a");
@@ -278,24 +348,25 @@ TEST_F(PlatformTest, WorkingFolderAndAbsolutePaths) {
     EXPECT_EQ(platform::working_folder(), root);
 
     ASSERT_TRUE(platform::set_working_folder("Sub"));
-    EXPECT_EQ(platform::working_folder(), root + "/Sub");
-    EXPECT_EQ(platform::absolute_path("a/b.cfg"), root + "/Sub/a/b.cfg");
-    EXPECT_EQ(platform::absolute_path("/etc/x"), "/etc/x");
+    EXPECT_EQ(platform::working_folder(), native(root + "/Sub"));
+    EXPECT_EQ(platform::absolute_path(native("a/b.cfg")), native(root + "/Sub/a/b.cfg"));
+    // An absolute path (here the first folder's own) stays as it is.
+    EXPECT_EQ(platform::absolute_path(native(root + "/Other/x")), native(root + "/Other/x"));
 
     EXPECT_FALSE(platform::set_working_folder("missing"));
-    EXPECT_EQ(platform::working_folder(), root + "/Sub");
+    EXPECT_EQ(platform::working_folder(), native(root + "/Sub"));
 }
 
 // ---- Modules --------------------------------------------------------------------------------
 
 TEST_F(PlatformTest, LoadFailureGivesTheReason) {
-    make_file("Modules/Broken.so", "not a shared library");
+    make_file(module_file("Modules/Broken"), "not a shared library");
     struct Case {
         const char* host_name;
-        const char* mentioned;
+        std::string mentioned;
     };
-    const Case cases[] = {{"modules\\NoSuchModule.dll", "NoSuchModule.so"},
-                          {"modules\\broken.dll", "Broken.so"}};
+    const Case cases[] = {{"Modules\\NoSuchModule.dll", module_file("NoSuchModule")},
+                          {"Modules\\Broken.dll", module_file("Broken")}};
     for (const Case& c : cases) {
         std::string error;
         EXPECT_EQ(platform::load_module(c.host_name, &error), nullptr) << c.host_name;
@@ -305,7 +376,7 @@ TEST_F(PlatformTest, LoadFailureGivesTheReason) {
 }
 
 TEST_F(PlatformTest, ModuleNotLoadedIsNotFound) {
-    copy_module("Modules/platform_test_module.so");
+    copy_module("Modules/" + MODULE_FILE);
     EXPECT_EQ(platform::find_loaded_module("NoSuchModule.dll"), nullptr);
     // Present on disk, but finding never loads it.
     EXPECT_EQ(platform::find_loaded_module("platform_test_module.dll"), nullptr);
@@ -313,7 +384,7 @@ TEST_F(PlatformTest, ModuleNotLoadedIsNotFound) {
 }
 
 TEST_F(PlatformTest, ModuleRoundTrip) {
-    copy_module("Modules/platform_test_module.so");
+    copy_module("Modules/" + MODULE_FILE);
     std::string error;
     LoadedModule module;
     module.handle = platform::load_module("MODULES\\Platform_Test_Module.DLL", &error);
@@ -340,7 +411,7 @@ TEST_F(PlatformTest, ModuleRoundTrip) {
 
 TEST_F(PlatformTest, BareModuleNameLoadsFromTheWorkingFolder) {
     // Not along the library search path: the host name is relative to the working folder.
-    copy_module("platform_test_module.so");
+    copy_module(MODULE_FILE);
     std::string error;
     LoadedModule module;
     module.handle = platform::load_module("Platform_Test_Module.dll", &error);

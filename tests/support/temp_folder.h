@@ -1,22 +1,58 @@
-// A fresh working folder for a test that touches files: made empty, entered, and removed with
-// the previous working folder restored afterwards.
+// Fresh folders for tests that touch files, made through std::filesystem on every platform.
 #pragma once
 
-#include <cstdlib>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "host/platform/platform.h"
 
 namespace vek2test {
 
+/// Makes a new, empty folder named `prefix` and random letters under `parent` (native path) and
+/// gives its path in the platform's separators; an empty path when none could be made. Making
+/// the folder is what claims the name, so two tests that draw the same letters cannot share it.
+inline std::filesystem::path make_unique_folder(const std::filesystem::path& parent,
+                                                const std::string& prefix = "vek2-test-") {
+    // The clock joins the random device, which some runtimes make deterministic.
+    std::random_device device;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    std::seed_seq seed{device(), device(), static_cast<unsigned>(now),
+                       static_cast<unsigned>(static_cast<std::uint64_t>(now) >> 32)};
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> letter(0, 35);
+    constexpr const char* LETTERS = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = prefix;
+        for (int i = 0; i < 12; ++i) name += LETTERS[letter(random)];
+        std::filesystem::path folder = parent / name;
+        std::error_code ec;
+        if (std::filesystem::create_directory(folder, ec)) return folder.make_preferred();
+        // The name is taken: draw again. Any other failure (no parent, no permission) stays.
+        if (ec && ec != std::errc::file_exists) return {};
+    }
+    return {};
+}
+
+/// make_unique_folder under the system's folder for temporary files.
+inline std::filesystem::path make_unique_folder() {
+    std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path() : make_unique_folder(temp);
+}
+
+/// A fresh working folder for a test: made empty under the system's temporary folder, entered,
+/// and removed with the previous working folder restored afterwards.
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vek2-test-XXXXXX").string();
-        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
+        path_ = make_unique_folder().string();
+        if (path_.empty()) throw std::runtime_error("no temporary folder could be made");
         previous_ = platform::working_folder();
         platform::set_working_folder(path_);
     }

@@ -1,0 +1,24 @@
+// Runs a program as a child process, without a shell, and collects what it wrote.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vek2test {
+
+/// What a finished child process left behind.
+struct ProcessResult {
+    int status = -1;      ///< exit status; -1 when there is none (see `failure`)
+    std::string out;      ///< everything it wrote to standard output, line ends as '\n'
+    std::string err;      ///< everything it wrote to standard error, line ends as '\n'
+    std::string failure;  ///< why there is no exit status (not started, killed); empty otherwise
+};
+
+/// Runs `program` (a path to the executable itself, found along no search path) with `args` as
+/// its arguments after the program name, in the working folder `folder`, with empty standard
+/// input, and waits for it to end. Each argument reaches the program exactly as given, blanks,
+/// quotes and backslashes included. Not for use from several threads at once.
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& folder);
+
+}  // namespace vek2test
