@@ -441,6 +441,8 @@ ModuleHandle find_loaded_module(const char* file_name) {
 }
 
 ModuleHandle module_of_address(const void* address) {
+    // GetModuleHandleExA takes a null address for the program itself.
+    if (address == nullptr) return nullptr;
     HMODULE module = nullptr;
     if (!::GetModuleHandleExA(
             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/platform/platform.h"
 #include "support/sim_world.h"
 
 namespace {
@@ -15,7 +16,9 @@ constexpr unsigned MAIN_PODS[] = {0, 4, 8, 12, 16, 34, 38, 42, 46, 50};
 TEST(LoadedModule, MainPodsTiltWhileTheMainGroupFires) {
     vek2test::SimWorld sim;
     std::filesystem::create_directories(sim.folder.path() + "/modules");
-    std::filesystem::copy_file(VEK2_TEST_ROOT "/modules/VEK1A.so", sim.folder.path() + "/modules/VEK1A.so");
+    // The module's file as the platform names "modules\VEK1A.dll".
+    const std::string module = platform::native_path("modules\\VEK1A.dll");
+    std::filesystem::copy_file(std::string(VEK2_TEST_ROOT "/") + module, sim.folder.path() + "/" + module);
     sim.folder.write("config/vessels/VEK2.cfg", "module = VEK1A\n");
     vek2sim::Vessel& v = sim.create("VEK2-1", "VEK2");
     ASSERT_NE(v.vclass->module->handle, nullptr) << "the module library was not loaded";

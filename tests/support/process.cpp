@@ -115,8 +115,9 @@ void run_child(const std::string& program, const std::vector<std::string>& args,
                const std::string& folder, const CaptureFolder& capture, ProcessResult& result) {
     // The program's own name is read up to the next quote, without backslash rules; a path
     // holds no quote.
-    std::string command_line = "\"" + program + "\"";
-    for (const std::string& arg : args) command_line += " " + quoted(arg);
+    std::string command_line;
+    command_line.append(1, '"').append(program).append(1, '"');
+    for (const std::string& arg : args) command_line.append(1, ' ').append(quoted(arg));
 
     PROCESS_INFORMATION child{};
     {
