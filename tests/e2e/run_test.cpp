@@ -54,6 +54,38 @@ TEST(Run, WithoutSoundTheVesselRunsSilentlyAndTheClientLogsWhy) {
     EXPECT_NE(f.read("root/OrbiterSound_Log.txt").find("Unable to connect to OrbiterSound"), std::string::npos);
 }
 
+TEST(Run, WithoutRootTheFolderBesideTheExecutableIsUsed) {
+    SimFolder f;  // started from a folder that holds a copy of the root, but not named
+    RunResult r = f.run("run --no-sound");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(r.lines().empty());
+    EXPECT_EQ(r.lines().front(), "0.000 created VEK2-1 VEK2");
+    EXPECT_FALSE(f.exists("root/OrbiterSound_Log.txt"));  // the copy was not entered
+}
+
+TEST(Run, VersionAndHelpAreShownOnStandardOutput) {
+    SimFolder f;
+    struct Case {
+        const char* args;
+        std::string start;  // what standard output starts with
+        const char* holds;  // and what it holds further on
+    };
+    const Case cases[] = {
+        {"--version", std::string("vek2sim ") + VEK2_VERSION + "\n", ""},
+        {"run --help", "usage: vek2sim run [SCENARIO]", "--save FILE"},
+        {"run demo --help", "usage: vek2sim run [SCENARIO]", "--root DIR"},
+        {"inspect --help", "usage: vek2sim inspect CLASS", "--root DIR"},
+        {"--help", "usage: vek2sim run", "vek2sim --version"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = f.run(c.args);
+        EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+        EXPECT_EQ(r.err, "") << c.args;
+        EXPECT_EQ(r.out.rfind(c.start, 0), 0u) << c.args << ": " << r.out;
+        EXPECT_NE(r.out.find(c.holds), std::string::npos) << c.args << ": " << r.out;
+    }
+}
+
 struct BadScenarioCase {
     const char* name;
     const char* scenario;
