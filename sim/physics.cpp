@@ -70,15 +70,39 @@ double vessel_mass(const Vessel& v) {
     return m;
 }
 
-VECTOR3 global_position(const Vessel& v) {
+VECTOR3 relative_position(const Vessel& v) {
     if (v.status == 1 && v.body)
         return surface_position(*v.body, v.longitude, v.latitude, touchdown_height(v));
     return v.rpos;
 }
 
+VECTOR3 relative_velocity(const Vessel& v) { return v.status == 1 ? _V(0, 0, 0) : v.rvel; }
+
+VECTOR3 global_position(const Vessel& v) {
+    VECTOR3 rel = relative_position(v);
+    return v.body ? add(v.body->pos, rel) : rel;
+}
+
 MATRIX3 global_rotation(const Vessel& v) {
     if (v.status == 1) return surface_rotation(v.longitude, v.latitude, v.heading);
     return v.rot;
+}
+
+VECTOR3 angular_velocity(const Vessel& v) { return v.status == 1 ? _V(0, 0, 0) : v.vrot; }
+
+void set_rotation(Vessel& v, const MATRIX3& R) {
+    if (v.status != 1) {
+        v.rot = orthonormal(R);
+        return;
+    }
+    // The heading is the angle from north toward east of the forward axis (R's third column)
+    // in the local horizontal plane; a forward axis straight up or down leaves it as it was.
+    const double lon = v.longitude, lat = v.latitude;
+    VECTOR3 north = _V(-std::sin(lat) * std::cos(lon), std::cos(lat), -std::sin(lat) * std::sin(lon));
+    VECTOR3 east = _V(-std::sin(lon), 0, std::cos(lon));
+    VECTOR3 forward = _V(R.m13, R.m23, R.m33);
+    double n = dot(forward, north), e = dot(forward, east);
+    if (n * n + e * e > 1e-24) v.heading = std::atan2(e, n);
 }
 
 void gather_forces(Vessel& v, double dt) {
@@ -110,7 +134,7 @@ void integrate(Vessel& v, double dt) {
 
     if (v.status == 1) {
         MATRIX3 R = global_rotation(v);
-        VECTOR3 pos = global_position(v);
+        VECTOR3 pos = relative_position(v);
         VECTOR3 up = scale(pos, 1 / length(pos));
         double weight = m * body.gm / dot(pos, pos);
         if (!pushed || dot(mul(R, v.force), up) <= weight) return;  // the ground holds it

@@ -1,6 +1,8 @@
 // The simulator's flight physics: thrust and propellant, gravity, free flight, landing and
-// lift-off. Frames: the global frame has the body's centre at its origin (left-handed, y toward
-// the north pole); a vessel's frame is x right, y up, z forward. Orientation is kept as the
+// lift-off. Frames: a vessel's position and velocity are kept relative to its body, in global
+// axes (left-handed, y toward every body's north pole; bodies do not turn); the global frame puts
+// each body at its fixed global position (World's body table); a vessel's frame is x right, y up,
+// z forward. Orientation is kept as the
 // rotation matrix from the vessel frame to the global frame; scenario files give it as Euler
 // angles (a, b, c) with R = Rx(a) Ry(b) Rz(c), where Rx(a) has the rows (1, 0, 0),
 // (0, cos a, sin a), (0, -sin a, cos a), Ry(b) the rows (cos b, 0, sin b), (0, 1, 0),
@@ -43,8 +45,21 @@ void gather_forces(Vessel& v, double dt);
 /// it reaches the ground (it then stands there, upright, at rest).
 void integrate(Vessel& v, double dt);
 
-/// The vessel's position and orientation in the global frame as they stand now.
+/// The vessel's position relative to its body, global axes, metres, as it stands now (landed:
+/// on the surface, its touchdown points on the ground).
+VECTOR3 relative_position(const Vessel& v);
+/// The vessel's velocity relative to its body, global axes, m/s (0 while landed: bodies do not
+/// turn).
+VECTOR3 relative_velocity(const Vessel& v);
+/// The vessel's position in the global frame: its body's position plus its relative position.
 VECTOR3 global_position(const Vessel& v);
+/// The rotation from the vessel frame to the global frame as it stands now.
 MATRIX3 global_rotation(const Vessel& v);
+/// The vessel's angular velocity about its own axes, rad/s (0 while landed).
+VECTOR3 angular_velocity(const Vessel& v);
+/// Sets the vessel's orientation to `R` (vessel frame to global frame). A vessel in free flight
+/// takes it as given, made orthonormal; a landed vessel stays upright and takes only the heading
+/// of R's forward axis.
+void set_rotation(Vessel& v, const MATRIX3& R);
 
 }  // namespace vek2sim

@@ -63,7 +63,10 @@ OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSEL
     }
     // A vessel made while the simulation runs has no scenario block: it gets its state here.
     w->events().record(v->name, "clbkSetStateEx");
-    v->iface->clbkSetStateEx(&status);
+    {
+        World::Calling calling(*w, v);
+        v->iface->clbkSetStateEx(&status);
+    }
     w->post_creation(*v);
     return v->handle;
 }
@@ -101,6 +104,13 @@ void oapiWriteScenario_string(FILEHANDLE scn, const char* item, const char* stri
     auto* file = reinterpret_cast<vek2sim::FileObject*>(scn);
     if (!file || file->kind != vek2sim::FileObject::SCENARIO_OUT || !item) return;
     static_cast<vek2sim::ScenarioWriter*>(file)->write(item, string);
+}
+
+// --- Dialogs -------------------------------------------------------------------------------
+
+void oapiOpenInputBox(const char* title, InputBoxCallback Clbk, const char* buf, int vislen,
+                      void* usrdata) {
+    if (World* w = World::current()) w->open_input_box(title, Clbk, buf, vislen, usrdata);
 }
 
 // --- Time ------------------------------------------------------------------------------------

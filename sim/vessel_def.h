@@ -86,11 +86,18 @@ struct Animation {
     std::vector<AnimationComponent*> components;
 };
 
+/// An attachment point: for a parent (`toparent`) or for children; its id as the module gave it.
 struct Attachment {
     bool toparent = false;
-    VECTOR3 pos{}, dir{}, rot{};
+    VECTOR3 pos{}, dir{}, rot{};  ///< vessel frame, as given
     std::string id;
     bool loose = false;
+};
+
+/// A docking port and the vessel docked at it.
+struct DockPort {
+    VECTOR3 pos{}, dir{}, rot{};  ///< vessel frame
+    OBJHANDLE mate = nullptr;     ///< the docked vessel, null when free
 };
 
 /// A thruster level kept within 0 to 1; a level that is not a number counts as 0.
@@ -119,7 +126,8 @@ struct VesselDefinition {
     std::deque<ControlSurface> control_surfaces;
     std::vector<Animation> animations;
     std::deque<AnimationComponent> components;
-    std::deque<Attachment> attachments;
+    std::deque<Attachment> attachments;  ///< both kinds, in creation order
+    std::deque<DockPort> docks;           ///< the class's docking ports, in their order
 
     int index_of(const Propellant* p) const;
     int index_of(const Thruster* t) const;
@@ -128,6 +136,12 @@ struct VesselDefinition {
     /// Sets every thruster of the group of a type to `level`, kept within 0 to 1 (a level that
     /// is not a number counts as 0); nothing when there is no such group.
     void set_group_level(THGROUP_TYPE type, double level);
+    /// The level of a group: that of its first thruster, 0 without the group or thrusters.
+    double group_level(THGROUP_TYPE type);
+    /// The attachment point that a handle names, or null when it is not one of this vessel's.
+    Attachment* attachment(ATTACHMENTHANDLE h);
+    /// The docking port that a handle names, or null when it is not one of this vessel's.
+    DockPort* dock(DOCKHANDLE h);
 };
 
 }  // namespace vek2sim

@@ -1,5 +1,6 @@
 #include "sim/world.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -13,20 +14,25 @@ namespace {
 
 World* g_current = nullptr;
 
-constexpr double DEG = 3.14159265358979323846 / 180.0;
+constexpr double PI = 3.14159265358979323846;
+constexpr double DEG = PI / 180.0;
 // The simulation starts at the epoch J2000 (2000-01-01 12:00).
 constexpr double START_MJD = 51544.5;
 
-// The bodies a scenario can name; the first is the default.
+// The bodies a scenario can name; the first is the default. Bodies stand still at fixed global
+// positions: the Moon at the origin, the Earth 384,400 km away along -x (the mean Earth-Moon
+// distance), Mars 78 million km away along +z (about its closest approach); far enough apart
+// that a vessel near one body is nowhere near another.
 struct BodyData {
     const char* name;
-    double radius;
-    double gm;
+    double radius;  // m
+    double gm;      // m^3/s^2
+    VECTOR3 pos;    // m
 };
 constexpr BodyData BODIES[] = {
-    {"Moon", 1737.4e3, 4.9048695e12},
-    {"Earth", 6371.0e3, 3.986004418e14},
-    {"Mars", 3389.5e3, 4.282837e13},
+    {"Moon", 1737.4e3, 4.9048695e12, _V(0, 0, 0)},
+    {"Earth", 6371.0e3, 3.986004418e14, _V(-384400e3, 0, 0)},
+    {"Mars", 3389.5e3, 4.282837e13, _V(0, 0, 78e9)},
 };
 
 }  // namespace
@@ -38,6 +44,7 @@ World::World(FlightLog& log, ClassRegistry& classes) : log_(log), classes_(class
         body->name = b.name;
         body->radius = b.radius;
         body->gm = b.gm;
+        body->pos = b.pos;
         bodies_.push_back(std::move(body));
     }
     previous_ = g_current;
@@ -124,6 +131,7 @@ Vessel* World::create_vessel(const std::string& name, const std::string& class_n
 
     ClassConfig cfg;
     events_.record(name, "clbkSetClassCaps");
+    Calling calling(*this, v);
     v->iface->clbkSetClassCaps(cfg.handle());
     return v;
 }
@@ -136,7 +144,10 @@ bool World::load_vessel_state(Vessel& v, const std::string& file,
     state.vessel = &v;
     state.reader = &reader;
     events_.record(v.name, "clbkLoadStateEx");
-    v.iface->clbkLoadStateEx(reader.handle(), &state);
+    {
+        Calling calling(*this, &v);
+        v.iface->clbkLoadStateEx(reader.handle(), &state);
+    }
     if (state.failed) {
         error = state.error;
         return false;
@@ -163,23 +174,39 @@ bool World::load_vessel_state(Vessel& v, const std::string& file,
     return true;
 }
 
+namespace {
+// A figure a module handed over that is not a number counts as 0, so that nothing downstream
+// (the physics, a saved scenario) meets one.
+double finite(double x) { return std::isfinite(x) ? x : 0.0; }
+VECTOR3 finite(const VECTOR3& v) { return _V(finite(v.x), finite(v.y), finite(v.z)); }
+}  // namespace
+
 void World::apply_status(Vessel& v, const VESSELSTATUS& s) {
     const Body* b = find_body(s.rbody);
     if (b) v.body = b;
     v.status = s.status == 1 ? 1 : 0;
-    v.rpos = s.rpos;
-    v.rvel = s.rvel;
-    v.rot = euler_to_matrix(s.arot);
-    v.vrot = s.vrot;
+    v.rpos = finite(s.rpos);
+    v.rvel = finite(s.rvel);
+    v.rot = euler_to_matrix(finite(s.arot));
+    v.vrot = finite(s.vrot);
     if (v.status == 1) {
-        v.longitude = s.vdata[0].x;
-        v.latitude = s.vdata[0].y;
-        v.heading = s.vdata[0].z;
+        v.longitude = finite(s.vdata[0].x);
+        v.latitude = std::clamp(finite(s.vdata[0].y), -PI / 2, PI / 2);
+        v.heading = finite(s.vdata[0].z);
     }
+    // The first tank's level and the engine levels (main positive, retro negative).
+    if (!v.def.propellants.empty()) {
+        Propellant& tank = v.def.propellants.front();
+        tank.mass = clamp_level(s.fuel) * tank.max_mass;
+    }
+    v.def.set_group_level(THGROUP_MAIN, s.eng_main);
+    v.def.set_group_level(THGROUP_RETRO, -s.eng_main);
+    v.def.set_group_level(THGROUP_HOVER, s.eng_hovr);
 }
 
 void World::post_creation(Vessel& v) {
     events_.record(v.name, "clbkPostCreation");
+    Calling calling(*this, &v);
     v.iface->clbkPostCreation();
 }
 
@@ -187,6 +214,8 @@ bool World::delete_vessel(Vessel& v) {
     for (size_t i = 0; i < vessels_.size(); ++i) {
         if (vessels_[i].get() != &v) continue;
         v.deleted = true;
+        // The log shows the deletion when it is asked for; the record goes when the step ends.
+        log_.event(simt_, "deleted", v.name);
         deleted_.push_back(std::move(vessels_[i]));
         vessels_.erase(vessels_.begin() + static_cast<std::ptrdiff_t>(i));
         if (focus_ == &v) set_focus(vessels_.empty() ? nullptr : vessels_.front().get());
@@ -204,14 +233,12 @@ void World::destroy(std::unique_ptr<Vessel>& v) {
         v->iface = nullptr;
     }
     if (reported_hud_vessel_ == v.get()) reported_hud_vessel_ = nullptr;
+    // The box's callback and data belong to the vessel that opened it: they go with it.
+    if (input_box_.open && input_box_.opener == v.get()) close_input_box();
 }
 
 void World::flush_deleted() {
-    for (auto& v : deleted_) {
-        std::string name = v->name;
-        destroy(v);
-        log_.event(simt_, "deleted", name);
-    }
+    for (auto& v : deleted_) destroy(v);
     deleted_.clear();
 }
 
@@ -220,9 +247,13 @@ void World::set_focus(Vessel* v) {
     if (old == v) return;
     focus_ = v;
     if (old && old->iface && !old->deleted) {
+        Calling calling(*this, old);
         old->iface->clbkFocusChanged(false, v ? v->handle : nullptr, old->handle);
     }
-    if (v && v->iface) v->iface->clbkFocusChanged(true, v->handle, old ? old->handle : nullptr);
+    if (v && v->iface) {
+        Calling calling(*this, v);
+        v->iface->clbkFocusChanged(true, v->handle, old ? old->handle : nullptr);
+    }
 }
 
 double World::mjd() const { return START_MJD + simt_ / 86400.0; }
@@ -247,7 +278,9 @@ void World::step(double dt) {
     step_order_.clear();
     for (auto& v : vessels_) step_order_.push_back(v.get());
     for (Vessel* v : step_order_) {
-        if (!v->deleted) v->iface->clbkPreStep(simt_, dt, mjd0);
+        if (v->deleted) continue;
+        Calling calling(*this, v);
+        v->iface->clbkPreStep(simt_, dt, mjd0);
     }
     for (auto& v : vessels_) gather_forces(*v, dt);
     for (auto& v : vessels_) integrate(*v, dt);
@@ -257,6 +290,7 @@ void World::step(double dt) {
     for (Vessel* v : step_order_) {
         if (v->deleted) continue;
         events_.record(v->name, "clbkPostStep");
+        Calling calling(*this, v);
         v->iface->clbkPostStep(simt_, dt, mjd1);
     }
     in_step_ = false;
@@ -290,6 +324,7 @@ int World::press_key(unsigned key, bool shift, bool ctrl) {
     kstate[key] = held;
     Vessel* v = focus_;
     if (events_.enabled()) events_.record(v->name, "clbkConsumeBufferedKey", format("0x%02X down", key));
+    Calling calling(*this, v);
     int result = v->iface->clbkConsumeBufferedKey(key, true, kstate);
     if (focus_ == v && !v->deleted) {
         kstate[key] = 0;
@@ -297,6 +332,28 @@ int World::press_key(unsigned key, bool shift, bool ctrl) {
     }
     flush_deleted();
     return result;
+}
+
+void World::open_input_box(const char* title, InputBoxCallback callback, const char* initial,
+                           int vislen, void* usrdata) {
+    Vessel* opener = calling_ ? calling_ : focus_;
+    input_box_.open = true;
+    input_box_.title = title ? title : "";
+    input_box_.callback = callback;
+    input_box_.usrdata = usrdata;
+    input_box_.initial = initial ? initial : "";
+    input_box_.vislen = vislen;
+    input_box_.vessel = opener ? opener->name : std::string();
+    input_box_.opener = opener;
+    ++input_box_.serial;
+    log_.event(simt_, "inputbox",
+               input_box_.vessel.empty() ? input_box_.title : input_box_.vessel + " " + input_box_.title);
+}
+
+void World::close_input_box() {
+    const unsigned serial = input_box_.serial;
+    input_box_ = InputBox{};
+    input_box_.serial = serial;
 }
 
 bool World::hud_text_out(HDC hdc, int /*x*/, int /*y*/, const char* str, int len) {
@@ -313,6 +370,7 @@ void World::draw_hud() {
         // The HUD is drawn on a 1024 x 768 surface.
         HUDPAINTSPEC hps{1024, 768, 512, 384, 1024.0 / 40.0, 6};
         hud_.drawing = true;
+        Calling calling(*this, focus_);
         focus_->iface->clbkDrawHUD(focus_->status == 1 ? HUD_SURFACE : HUD_ORBIT, &hps,
                                    reinterpret_cast<HDC>(&hud_));
         hud_.drawing = false;

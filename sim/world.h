@@ -20,6 +20,7 @@
 namespace vek2sim {
 
 class World;
+struct Vessel;
 
 /// A celestial body that vessels are landed on or move about.
 struct Body {
@@ -27,6 +28,20 @@ struct Body {
     std::string name;
     double radius = 0;  ///< mean radius, metres
     double gm = 0;      ///< gravitational parameter, m^3/s^2
+    VECTOR3 pos{};      ///< fixed position of its centre in the global frame, metres
+};
+
+/// The one input box that the display can hold open: what oapiOpenInputBox was given.
+struct InputBox {
+    bool open = false;
+    std::string title;
+    InputBoxCallback callback = nullptr;  ///< null: any text is taken and the box closes
+    void* usrdata = nullptr;
+    std::string initial;                  ///< the text the box starts with
+    int vislen = 20;                      ///< visible width, characters
+    std::string vessel;                   ///< the vessel whose callback opened it, or empty
+    const Vessel* opener = nullptr;       ///< that vessel: the box closes when it goes
+    unsigned serial = 0;                  ///< counts openings, so an answer closes only its own box
 };
 
 /// The simulator's record of one vessel: what the host holds for it.
@@ -112,6 +127,21 @@ public:
     Vessel* focus() const { return focus_; }
     /// Gives `v` the input focus (null: none), calling the focus callbacks of both vessels.
     void set_focus(Vessel* v);
+    /// The vessel whose callback the world is running now, or null between callbacks.
+    Vessel* calling_vessel() const { return calling_; }
+    /// Marks `v` as the vessel whose callback runs until the scope ends (so that an input box or
+    /// a created vessel can be put down to it).
+    class Calling {
+    public:
+        Calling(World& w, Vessel* v) : world_(w), previous_(w.calling_) { w.calling_ = v; }
+        ~Calling() { world_.calling_ = previous_; }
+        Calling(const Calling&) = delete;
+        Calling& operator=(const Calling&) = delete;
+
+    private:
+        World& world_;
+        Vessel* previous_;
+    };
 
     // --- Time ------------------------------------------------------------------------------
     double simt() const { return simt_; }      ///< simulation time, seconds
@@ -131,6 +161,16 @@ public:
     /// user: it is set again at the start of every step until another level is given; level 0
     /// sets 0 once and lets go.
     void hold_thrust(Vessel& v, THGROUP_TYPE group, double level);
+
+    /// Opens the input box (one at a time: a box that is open gives way to the new one) and
+    /// prints an `inputbox VESSEL TITLE` event, VESSEL being the vessel whose callback opened it
+    /// (the focus vessel when none runs).
+    void open_input_box(const char* title, InputBoxCallback callback, const char* initial,
+                        int vislen, void* usrdata);
+    /// The input box; `open` is false when none is open.
+    const InputBox& input_box() const { return input_box_; }
+    /// Closes the input box without an answer.
+    void close_input_box();
 
     /// The 256-character debug line.
     char* debug_line() { return debug_; }
@@ -163,6 +203,8 @@ private:
     };
     std::vector<HeldThrust> held_thrust_;
     Vessel* focus_ = nullptr;
+    Vessel* calling_ = nullptr;
+    InputBox input_box_;
     std::uintptr_t next_handle_ = 1;
     double simt_ = 0, simdt_ = 0, systime_ = 0;
     std::uint64_t rand_state_ = 0x9E3779B97F4A7C15ull;

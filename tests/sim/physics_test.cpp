@@ -114,7 +114,7 @@ TEST_F(PhysicsTest, LandedVesselLiftsOffOnlyWhenItsThrustBeatsItsWeight) {
     run(1.0, 0.05);
     EXPECT_EQ(v.status, 0);
     EXPECT_GT(v.rvel.x, 0.0);  // the local vertical at longitude 0, latitude 0 is global +x
-    EXPECT_GT(vek2sim::global_position(v).x, moon_r + 2.0);  // origin 2 m above its touchdown points
+    EXPECT_GT(vek2sim::relative_position(v).x, moon_r + 2.0);  // origin 2 m above its touchdown points
 }
 
 TEST_F(PhysicsTest, FallingVesselComesToRestOnTheGround) {
@@ -122,7 +122,7 @@ TEST_F(PhysicsTest, FallingVesselComesToRestOnTheGround) {
     run(10.0, 0.05);
     EXPECT_EQ(v.status, 1);
     EXPECT_NEAR(v.latitude, std::acos(-1.0) / 2, 1e-9);  // the north pole
-    EXPECT_NEAR(vek2sim::global_position(v).y, moon_r + 2.0, 1e-6);
+    EXPECT_NEAR(vek2sim::relative_position(v).y, moon_r + 2.0, 1e-6);
 }
 
 TEST(Orientation, EulerAnglesRoundTrip) {
