@@ -66,7 +66,7 @@ std::map<MeshGroup, Affine> group_transforms(const VesselDefinition& def) {
                 if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(p);
         };
         if (!c.trans->grp) {
-            collect(static_cast<UINT>(-1));
+            collect(WHOLE_MESH);
         } else {
             for (UINT g = 0; g < c.trans->ngrp; ++g) collect(c.trans->grp[g]);
         }

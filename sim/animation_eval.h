@@ -36,8 +36,10 @@ double component_share(const AnimationComponent& c, double state);
 /// A component's own transform at its animation's present state, without its parents.
 Affine component_transform(const VesselDefinition& def, const AnimationComponent& c);
 
-/// Mesh and group index; group UINT(-1) stands for a whole mesh.
+/// Mesh and group index; group WHOLE_MESH stands for a whole mesh.
 using MeshGroup = std::pair<UINT, UINT>;
+/// The group index of a transform that moves its whole mesh (it lists no groups).
+constexpr UINT WHOLE_MESH = static_cast<UINT>(-1);
 
 /// The transform of every mesh group that an animation moves, at the present states.
 std::map<MeshGroup, Affine> group_transforms(const VesselDefinition& def);

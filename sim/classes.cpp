@@ -78,11 +78,7 @@ const VesselClass* ClassRegistry::find(const std::string& class_name, std::strin
 
     std::string module_name;
     int module_line = 0;
-    int line_no = 0;
-    for (const std::string& raw : split_lines(text)) {
-        ++line_no;
-        std::string line = trim(raw);
-        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    for (const auto& [line, line_no] : content_lines(text, "#;")) {
         auto eq = line.find('=');
         if (eq == std::string::npos) continue;
         std::string key = lower(trim(line.substr(0, eq)));

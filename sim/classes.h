@@ -11,6 +11,7 @@
 
 #include "host/sdk.h"
 #include "host/platform/platform.h"
+#include "sim/vessel_def.h"
 
 namespace vek2sim {
 
@@ -33,6 +34,9 @@ struct VesselClass {
     /// Scenario keys that the class's module reads itself: the simulator passes over them
     /// without a warning when the module hands them on.
     std::vector<std::string> scenario_keys;
+    /// The class's docking ports, which every vessel of the class gets; class configurations
+    /// declare none yet.
+    std::vector<DockPort> dock_ports;
 };
 
 class ClassRegistry {

@@ -8,6 +8,7 @@
 
 #include "host/platform/platform.h"
 #include "sim/classes.h"
+#include "sim/constants.h"
 #include "sim/inspect.h"
 #include "sim/scenario.h"
 #include "sim/script.h"
@@ -44,7 +45,7 @@ constexpr const char* RUN_HELP =
     "                 added. Without one, the demo scenario and its script run.\n"
     "  --root DIR     the simulator folder (default: %s)\n"
     "  --script FILE  commands to run between the steps; without one the run takes 10 s\n"
-    "  --dt SECONDS   step length, default 0.05\n"
+    "  --dt SECONDS   step length, default %g\n"
     "  --save FILE    writes the scenario when the run ends\n"
     "  --no-sound     leaves the sound add-on out\n"
     "\n"
@@ -61,9 +62,6 @@ constexpr const char* INSPECT_HELP =
 
 // The sound add-on that the simulator offers its vessels.
 constexpr const char* SOUND_ADDON = "modules\\OrbiterSound.dll";
-
-// Without a script a run takes this long, seconds of simulation time.
-constexpr double DEFAULT_RUN_TIME = 10.0;
 
 int bad_input(const std::string& message) {
     std::fprintf(stderr, "vek2sim: %s\n", message.c_str());
@@ -85,8 +83,10 @@ bool wants_help(int argc, char** argv) {
     return false;
 }
 
+// The help texts name the default folder and, where they have an option for it, the default
+// step length.
 int help(const char* text) {
-    std::printf(text, default_root().c_str());
+    std::printf(text, default_root().c_str(), DEFAULT_STEP);
     return 0;
 }
 
@@ -95,7 +95,7 @@ struct RunArgs {
     std::string root;  // empty: the default folder
     std::string script;
     std::string save;
-    double dt = 0.05;
+    double dt = DEFAULT_STEP;
     bool sound = true;
 };
 
@@ -256,13 +256,6 @@ int inspect(int argc, char** argv) {
 }
 
 }  // namespace
-
-std::string from_start(const std::string& start, const std::string& path) {
-    if (path.empty()) return start;
-    bool absolute = path[0] == '/' || path[0] == '\\' ||
-                    (path.size() > 1 && path[1] == ':');  // a drive letter on Windows
-    return absolute ? path : start + "/" + path;
-}
 
 int main_command(int argc, char** argv) {
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {

@@ -13,7 +13,4 @@ namespace vek2sim {
 /// Runs the command line; returns the exit status.
 int main_command(int argc, char** argv);
 
-/// A path given by the user, taken relative to the folder `start` when it is not absolute.
-std::string from_start(const std::string& start, const std::string& path);
-
 }  // namespace vek2sim

@@ -1,5 +1,6 @@
 #include "sim/inspect.h"
 
+#include "sim/constants.h"
 #include "sim/json.h"
 #include "sim/world.h"
 
@@ -100,7 +101,7 @@ std::string describe_vessel(const Vessel& v) {
         j.begin_object();
         j.key("type").value(static_cast<int>(c.type)).key("area").value(c.area);
         j.key("dcl").value(c.dcl).key("ref").value(c.ref).key("axis").value(c.axis);
-        if (c.anim == static_cast<UINT>(-1)) {
+        if (c.anim == NO_ANIMATION) {
             j.key("anim").null();
         } else {
             j.key("anim").value(c.anim);

@@ -71,12 +71,12 @@ double vessel_mass(const Vessel& v) {
 }
 
 VECTOR3 relative_position(const Vessel& v) {
-    if (v.status == 1 && v.body)
+    if (v.status == LANDED && v.body)
         return surface_position(*v.body, v.longitude, v.latitude, touchdown_height(v));
     return v.rpos;
 }
 
-VECTOR3 relative_velocity(const Vessel& v) { return v.status == 1 ? _V(0, 0, 0) : v.rvel; }
+VECTOR3 relative_velocity(const Vessel& v) { return v.status == LANDED ? _V(0, 0, 0) : v.rvel; }
 
 VECTOR3 global_position(const Vessel& v) {
     VECTOR3 rel = relative_position(v);
@@ -84,14 +84,14 @@ VECTOR3 global_position(const Vessel& v) {
 }
 
 MATRIX3 global_rotation(const Vessel& v) {
-    if (v.status == 1) return surface_rotation(v.longitude, v.latitude, v.heading);
+    if (v.status == LANDED) return surface_rotation(v.longitude, v.latitude, v.heading);
     return v.rot;
 }
 
-VECTOR3 angular_velocity(const Vessel& v) { return v.status == 1 ? _V(0, 0, 0) : v.vrot; }
+VECTOR3 angular_velocity(const Vessel& v) { return v.status == LANDED ? _V(0, 0, 0) : v.vrot; }
 
 void set_rotation(Vessel& v, const MATRIX3& R) {
-    if (v.status != 1) {
+    if (v.status == FLYING) {
         v.rot = orthonormal(R);
         return;
     }
@@ -132,13 +132,13 @@ void integrate(Vessel& v, double dt) {
     const bool pushed = m > 0;
     const Body& body = *v.body;
 
-    if (v.status == 1) {
+    if (v.status == LANDED) {
         MATRIX3 R = global_rotation(v);
         VECTOR3 pos = relative_position(v);
         VECTOR3 up = scale(pos, 1 / length(pos));
         double weight = m * body.gm / dot(pos, pos);
         if (!pushed || dot(mul(R, v.force), up) <= weight) return;  // the ground holds it
-        v.status = 0;
+        v.status = FLYING;
         v.rpos = pos;
         v.rvel = _V(0, 0, 0);
         v.vrot = _V(0, 0, 0);
@@ -162,7 +162,7 @@ void integrate(Vessel& v, double dt) {
     double height = touchdown_height(v);
     r = length(v.rpos);
     if (r <= body.radius + height && dot(v.rpos, v.rvel) < 0) {
-        v.status = 1;
+        v.status = LANDED;
         v.longitude = std::atan2(v.rpos.z, v.rpos.x);
         v.latitude = std::asin(v.rpos.y / r);
         v.heading = 0;

@@ -11,17 +11,14 @@ bool parse_scenario(const std::string& file, const std::string& text, Scenario& 
     out = Scenario{};
     out.file = file;
     VesselBlock* block = nullptr;
-    int line_no = 0;
     auto bad = [&](int line, std::string message) {
         error = {file, line, std::move(message)};
         return false;
     };
-    for (const std::string& raw : split_lines(text)) {
-        ++line_no;
-        std::string line = trim(raw);
-        if (line.empty() || line[0] == '#') continue;
+    for (const auto& [line, line_no] : content_lines(text, "#")) {
         std::vector<std::string> words = split_words(line);
-        const std::string key = words[0];
+        // Keys ignore letter case, as the host's own lines in a block do.
+        const std::string key = lower(words[0]);
 
         if (block) {
             if (key == "end") {
@@ -81,7 +78,7 @@ bool load_scenario(World& world, const Scenario& scenario, Error& error) {
     }
     if (!scenario.focus.empty()) world.set_focus(world.find(scenario.focus));
     for (Vessel* v : made) world.post_creation(*v);
-    world.report_changes();
+    world.report_events();
     return true;
 }
 
@@ -89,11 +86,8 @@ std::string save_scenario(World& world) {
     std::string out = format("# vek2sim scenario, saved at %.3f s of simulation time\n",
                              world.simt());
     for (const auto& v : world.vessels()) {
-        ScenarioWriter writer;
-        world.events().record(v->name, "clbkSaveState");
-        v->iface->clbkSaveState(writer.handle());
         out += "vessel " + v->name + " " + v->vclass->name + "\n";
-        out += writer.text;
+        out += world.saved_block(*v);
         out += "end\n";
     }
     if (world.focus()) out += "focus " + world.focus()->name + "\n";

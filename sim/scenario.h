@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/error.h"
+#include "sim/text.h"
 
 namespace vek2sim {
 
@@ -22,7 +23,7 @@ struct VesselBlock {
     std::string name;
     std::string class_name;
     int line = 0;                                    ///< line of "vessel"
-    std::vector<std::pair<std::string, int>> lines;  ///< the block's lines, trimmed, with numbers
+    SourceLines lines;  ///< the block's lines, trimmed, with their numbers
 };
 
 struct Scenario {

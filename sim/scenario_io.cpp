@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "sim/constants.h"
 #include "sim/physics.h"
 #include "sim/text.h"
 #include "sim/world.h"
@@ -10,8 +11,6 @@
 namespace vek2sim {
 
 namespace {
-
-constexpr double DEG = 3.14159265358979323846 / 180.0;
 
 // Reads exactly `n` numbers after the key; false when there are more, fewer or a word is not a
 // number.
@@ -32,7 +31,7 @@ void fail(LoadState& s, const std::string& message) {
 
 }  // namespace
 
-ScenarioReader::ScenarioReader(std::string file_, const std::vector<std::pair<std::string, int>>& l)
+ScenarioReader::ScenarioReader(std::string file_, const SourceLines& l)
     : FileObject(SCENARIO_IN), file(std::move(file_)), lines(l) {}
 
 char* ScenarioReader::next() {
@@ -77,9 +76,9 @@ void parse_host_line(World& world, LoadState& s, const char* line) {
         s.landed = true;
         s.landed_line = s.reader ? s.reader->current_line : 0;
         s.body = body;
-        s.longitude = v[0];
-        s.latitude = v[1];
-        s.heading = v[2];
+        s.longitude = v[0] * DEG;
+        s.latitude = v[1] * DEG;
+        s.heading = v[2] * DEG;
     } else if (key == "prop") {
         long index = -1;
         double mass = 0;
@@ -120,9 +119,9 @@ void parse_host_line(World& world, LoadState& s, const char* line) {
             s.free_flight = true;
             s.free_line = s.reader ? s.reader->current_line : 0;
         } else if (key == "att") {
-            s.arot = value;
+            s.arot = _V(v[0] * DEG, v[1] * DEG, v[2] * DEG);
         } else {
-            s.vrot = value;
+            s.vrot = _V(v[0] * DEG, v[1] * DEG, v[2] * DEG);
         }
     } else {
         const Vessel* vessel = s.vessel;
@@ -147,7 +146,7 @@ void write_propellant(const Vessel& v, ScenarioWriter& out) {
 
 void write_host_lines(const Vessel& v, ScenarioWriter& out) {
     const std::string body = v.body ? v.body->name : "Moon";
-    if (v.status == 1) {
+    if (v.status == LANDED) {
         out.write("landed", format("%s %.6f %.6f %.6f", body.c_str(), v.longitude / DEG,
                                    v.latitude / DEG, v.heading / DEG)
                                 .c_str());

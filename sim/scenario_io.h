@@ -19,6 +19,7 @@
 
 #include "host/sdk.h"
 #include "sim/error.h"
+#include "sim/text.h"
 
 namespace vek2sim {
 
@@ -35,11 +36,11 @@ struct FileObject {
 
 /// The lines of one vessel block, handed out one at a time by oapiReadScenario_nextline.
 struct ScenarioReader : FileObject {
-    ScenarioReader(std::string file_, const std::vector<std::pair<std::string, int>>& lines);
+    ScenarioReader(std::string file_, const SourceLines& lines);
     /// The next line in a buffer that the module may change, or null at the end of the block.
     char* next();
     std::string file;
-    std::vector<std::pair<std::string, int>> lines;  ///< text and line number
+    SourceLines lines;
     size_t next_index = 0;
     int current_line = 0;  ///< line number of the line handed out last
     std::string buffer;
@@ -57,15 +58,17 @@ struct ClassConfig : FileObject {
     ClassConfig() : FileObject(CLASS_CONFIG) {}
 };
 
-/// What the host lines of one block set; applied after clbkLoadStateEx returns.
+/// What the host lines of one block set, in the host's units (the reader converts the file's
+/// degrees); applied after clbkLoadStateEx returns.
 struct LoadState {
     Vessel* vessel = nullptr;
     ScenarioReader* reader = nullptr;
     bool landed = false, free_flight = false;
     int landed_line = 0, free_line = 0;
     const Body* body = nullptr;
-    double longitude = 0, latitude = 0, heading = 0;  // degrees
-    VECTOR3 rpos{}, rvel{}, arot{}, vrot{};            // arot, vrot in degrees
+    double longitude = 0, latitude = 0, heading = 0;  // radians
+    VECTOR3 rpos{}, rvel{};                            // m, m/s
+    VECTOR3 arot{}, vrot{};                            // radians, rad/s
     std::vector<std::pair<int, double>> propellant;    // tank, kg
     Error error;                                       // the first malformed host line
     bool failed = false;

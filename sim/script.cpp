@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/sdk.h"
 #include "host/platform/platform.h"
+#include "host/sdk.h"
 #include "sim/scenario.h"
 #include "sim/text.h"
 #include "sim/world.h"
@@ -48,8 +48,27 @@ int script_group_type(const std::string& name) {
         {"back", THGROUP_ATT_BACK},
     };
     for (const Group& g : GROUPS)
-        if (name == g.name) return g.type;
+        if (iequals(name, g.name)) return g.type;
     return -1;
+}
+
+void run_for(World& world, double seconds, double dt) {
+    if (!(dt > 0)) return;
+    // Enough steps to cover the time; a hair of tolerance keeps 10 / 0.05 at 200 steps.
+    long n = static_cast<long>(std::ceil(seconds / dt - 1e-9));
+    for (long i = 0; i < n; ++i) world.step(dt);
+}
+
+const char* ScriptCommand::name() const { return row ? row->name : ""; }
+
+void ScriptRun::expectation_failed(const ScriptCommand& c, const std::string& message) {
+    ++failed;
+    std::fprintf(stderr, "vek2sim: %s:%d: %s\n", script.file.c_str(), c.line, message.c_str());
+}
+
+bool ScriptRun::cannot(const ScriptCommand& c, const std::string& message) {
+    error = {script.file, c.line, message};
+    return false;
 }
 
 namespace {
@@ -73,161 +92,254 @@ std::string strip_comment(const std::string& line) {
     return line;
 }
 
+// --- Reading the commands ----------------------------------------------------------------------
+
+using Words = std::vector<std::string>;
+
+
+bool parse_step(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.size() > 2) {
+        error = "\"step\" takes at most a count and a step length";
+        return false;
+    }
+    if (w.size() >= 1 && (!parse_int(w[0], c.count) || c.count < 0)) {
+        error = "\"step\" count \"" + w[0] + "\" is not a whole number of 0 or more";
+        return false;
+    }
+    if (w.size() == 2 && (!parse_double(w[1], c.dt) || c.dt < 0)) {
+        error = "\"step\" length \"" + w[1] + "\" is not a number of seconds (0 or more)";
+        return false;
+    }
+    return true;
+}
+
+bool parse_wait(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.size() == 1 && parse_double(w[0], c.seconds) && c.seconds >= 0) return true;
+    error = "\"wait\" needs a number of seconds (0 or more)";
+    return false;
+}
+
+bool parse_key(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.empty()) {
+        error = "\"key\" needs a key: A-Z, 0-9 or ESC";
+        return false;
+    }
+    c.key = script_key_code(w[0]);
+    if (!c.key) {
+        error = "unknown key \"" + w[0] + "\" (A-Z, 0-9 or ESC)";
+        return false;
+    }
+    c.key_name = iequals(w[0], "ESC") ? "ESC" : w[0];
+    for (char& ch : c.key_name)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    for (size_t i = 1; i < w.size(); ++i) {
+        if (iequals(w[i], "shift")) {
+            c.shift = true;
+        } else if (iequals(w[i], "ctrl")) {
+            c.ctrl = true;
+        } else {
+            error = "unknown key modifier \"" + w[i] + "\" (shift or ctrl)";
+            return false;
+        }
+    }
+    return true;
+}
+
+// "focus NAME", "save FILE", "expect vessel NAME", "expect novessel NAME": one word.
+bool parse_one_word(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.size() == 1) {
+        c.text = w[0];
+        return true;
+    }
+    const bool file = std::string(c.row->arguments) == "FILE";
+    error = std::string("\"") + c.name() + "\" needs one " + (file ? "file name" : "vessel name");
+    return false;
+}
+
+bool parse_text(const Words&, const std::string& rest, ScriptCommand& c, std::string&) {
+    c.text = rest;
+    return true;
+}
+
+bool parse_thrust(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.size() != 3) {
+        error = "\"thrust\" needs a vessel, a thruster group and a level";
+        return false;
+    }
+    c.vessel = w[0];
+    c.group = script_group_type(w[1]);
+    if (c.group < 0) {
+        error = "unknown thruster group \"" + w[1] + "\"";
+        return false;
+    }
+    if (!parse_double(w[2], c.level) || c.level < 0 || c.level > 1) {
+        error = "thrust level \"" + w[2] + "\" is not a number from 0 to 1";
+        return false;
+    }
+    return true;
+}
+
+
+
+
+// --- Carrying them out -------------------------------------------------------------------------
+
+// The vessel a command acts on, or null after stopping the run.
+Vessel* acting_vessel(ScriptRun& r, const ScriptCommand& c, const std::string& name, const std::string& what) {
+    Vessel* v = r.world.find(name);
+    if (!v) r.cannot(c, "no vessel \"" + name + "\" " + what);
+    return v;
+}
+
+bool run_step(ScriptRun& r, const ScriptCommand& c) {
+    const double dt = c.dt >= 0 ? c.dt : r.settings.dt;
+    for (long i = 0; i < c.count; ++i) r.world.step(dt);
+    return true;
+}
+
+bool run_wait(ScriptRun& r, const ScriptCommand& c) {
+    run_for(r.world, c.seconds, r.settings.dt);
+    return true;
+}
+
+bool run_key(ScriptRun& r, const ScriptCommand& c) {
+    r.world.press_key(c.key, c.shift, c.ctrl);
+    return true;
+}
+
+bool run_focus(ScriptRun& r, const ScriptCommand& c) {
+    Vessel* v = acting_vessel(r, c, c.text, "to focus on");
+    if (!v) return false;
+    r.world.set_focus(v);
+    return true;
+}
+
+
+
+
+bool run_thrust(ScriptRun& r, const ScriptCommand& c) {
+    Vessel* v = acting_vessel(r, c, c.vessel, "to thrust");
+    if (!v) return false;
+    r.world.hold_thrust(*v, static_cast<THGROUP_TYPE>(c.group), c.level);
+    return true;
+}
+
+
+bool run_save(ScriptRun& r, const ScriptCommand& c) {
+    const std::string path = from_start(r.settings.start_folder, c.text);
+    if (!platform::write_file(path.c_str(), save_scenario(r.world))) return r.cannot(c, "cannot write " + path);
+    return true;
+}
+
+bool run_expect_hud(ScriptRun& r, const ScriptCommand& c) {
+    if (r.world.hud_text() != c.text)
+        r.expectation_failed(c, "expected the HUD to show \"" + c.text + "\", it shows \"" + r.world.hud_text() + "\"");
+    return true;
+}
+
+bool run_expect_debug(ScriptRun& r, const ScriptCommand& c) {
+    const std::string line(r.world.debug_line());
+    if (line != c.text) r.expectation_failed(c, "expected the debug line \"" + c.text + "\", it is \"" + line + "\"");
+    return true;
+}
+
+
+
+bool run_expect_vessel(ScriptRun& r, const ScriptCommand& c) {
+    if (!r.world.find(c.text)) r.expectation_failed(c, "expected a vessel \"" + c.text + "\", there is none");
+    return true;
+}
+
+bool run_expect_novessel(ScriptRun& r, const ScriptCommand& c) {
+    if (r.world.find(c.text)) r.expectation_failed(c, "expected no vessel \"" + c.text + "\", there is one");
+    return true;
+}
+
+
+}  // namespace
+
+const std::vector<CommandRow>& script_commands() {
+    static const std::vector<CommandRow> TABLE = {
+        {"step", "[N] [DT]", false, parse_step, run_step},
+        {"wait", "SECONDS", false, parse_wait, run_wait},
+        {"key", "KEY [shift] [ctrl]", false, parse_key, run_key},
+        {"focus", "NAME", false, parse_one_word, run_focus},
+        {"thrust", "VESSEL GROUP LEVEL", false, parse_thrust, run_thrust},
+        {"save", "FILE", false, parse_one_word, run_save},
+        {"expect hud", "TEXT", true, parse_text, run_expect_hud},
+        {"expect debug", "TEXT", true, parse_text, run_expect_debug},
+        {"expect vessel", "NAME", false, parse_one_word, run_expect_vessel},
+        {"expect novessel", "NAME", false, parse_one_word, run_expect_novessel},
+    };
+    return TABLE;
+}
+
+namespace {
+
+// The row that a line's first words name, and how many words its name has; null when none does.
+const CommandRow* find_row(const Words& words, int& name_words) {
+    const std::string first = lower(words[0]);
+    const std::string two = words.size() > 1 ? first + " " + lower(words[1]) : std::string();
+    for (const CommandRow& row : script_commands()) {
+        if (row.name == first || (!two.empty() && row.name == two)) {
+            name_words = row.name == first ? 1 : 2;
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// "expect hud TEXT, expect debug TEXT, ...": every expectation of the table.
+std::string expectation_list() {
+    std::string out;
+    for (const CommandRow& row : script_commands()) {
+        const std::string name = row.name;
+        if (name.rfind("expect ", 0) != 0) continue;
+        out += (out.empty() ? "" : ", ") + name + " " + row.arguments;
+    }
+    return out;
+}
+
 }  // namespace
 
 bool parse_script(const std::string& file, const std::string& text, Script& out, Error& error) {
     out = Script{};
     out.file = file;
-    int line_no = 0;
-    auto bad = [&](std::string message) {
-        error = {file, line_no, std::move(message)};
-        return false;
-    };
-    for (const std::string& raw : split_lines(text)) {
-        ++line_no;
-        std::string full = trim(raw);
-        if (full.empty() || full[0] == '#') continue;
-        std::vector<std::string> words = split_words(full);
-        const std::string cmd = words[0];
+    for (const auto& [line, number] : content_lines(text, "#")) {
+        auto bad = [&](std::string message) {
+            error = {file, number, std::move(message)};
+            return false;
+        };
+        const Words words = split_words(line);
+        int name_words = 0;
+        const CommandRow* row = find_row(words, name_words);
+        if (!row) {
+            if (iequals(words[0], "expect"))
+                return bad("unknown expectation \"" + line + "\" (" + expectation_list() + ")");
+            return bad("unknown command \"" + words[0] + "\"");
+        }
+        // Free text keeps the whole rest of the line, "#" included.
+        std::string rest = rest_of_line(line, name_words);
+        if (!row->free_text) rest = strip_comment(rest);
         ScriptCommand c;
-        c.kind = ScriptCommand::STEP;
-        c.line = line_no;
-
-        // Commands that take free text keep the whole rest of the line, "#" included.
-        if (cmd == "expect" && words.size() >= 2 && (words[1] == "hud" || words[1] == "debug")) {
-            c.kind = words[1] == "hud" ? ScriptCommand::EXPECT_HUD : ScriptCommand::EXPECT_DEBUG;
-            c.text = rest_of_line(full, 2);
-            out.commands.push_back(c);
-            continue;
-        }
-        words = split_words(strip_comment(full));
-
-        if (cmd == "step") {
-            if (words.size() > 3) return bad("\"step\" takes at most a count and a step length");
-            if (words.size() >= 2 && (!parse_int(words[1], c.count) || c.count < 0))
-                return bad("\"step\" count \"" + words[1] + "\" is not a whole number of 0 or more");
-            if (words.size() == 3 && (!parse_double(words[2], c.dt) || c.dt < 0))
-                return bad("\"step\" length \"" + words[2] + "\" is not a number of seconds (0 or more)");
-        } else if (cmd == "wait") {
-            c.kind = ScriptCommand::WAIT;
-            if (words.size() != 2 || !parse_double(words[1], c.seconds) || c.seconds < 0)
-                return bad("\"wait\" needs a number of seconds (0 or more)");
-        } else if (cmd == "key") {
-            c.kind = ScriptCommand::KEY;
-            if (words.size() < 2) return bad("\"key\" needs a key: A-Z, 0-9 or ESC");
-            c.key = script_key_code(words[1]);
-            if (!c.key) return bad("unknown key \"" + words[1] + "\" (A-Z, 0-9 or ESC)");
-            for (size_t i = 2; i < words.size(); ++i) {
-                if (words[i] == "shift") {
-                    c.shift = true;
-                } else if (words[i] == "ctrl") {
-                    c.ctrl = true;
-                } else {
-                    return bad("unknown key modifier \"" + words[i] + "\" (shift or ctrl)");
-                }
-            }
-        } else if (cmd == "thrust") {
-            c.kind = ScriptCommand::THRUST;
-            if (words.size() != 4) return bad("\"thrust\" needs a vessel, a thruster group and a level");
-            c.text = words[1];
-            c.group = script_group_type(words[2]);
-            if (c.group < 0) return bad("unknown thruster group \"" + words[2] + "\"");
-            if (!parse_double(words[3], c.level) || c.level < 0 || c.level > 1)
-                return bad("thrust level \"" + words[3] + "\" is not a number from 0 to 1");
-        } else if (cmd == "focus" || cmd == "save") {
-            c.kind = cmd == "focus" ? ScriptCommand::FOCUS : ScriptCommand::SAVE;
-            if (words.size() != 2) return bad("\"" + cmd + "\" needs one " + (cmd == "focus" ? "vessel name" : "file name"));
-            c.text = words[1];
-        } else if (cmd == "expect") {
-            if (words.size() == 3 && words[1] == "vessel") {
-                c.kind = ScriptCommand::EXPECT_VESSEL;
-            } else if (words.size() == 3 && words[1] == "novessel") {
-                c.kind = ScriptCommand::EXPECT_NOVESSEL;
-            } else {
-                return bad("unknown expectation \"" + full +
-                           "\" (expect hud TEXT, debug TEXT, vessel NAME or novessel NAME)");
-            }
-            c.text = words[2];
-        } else {
-            return bad("unknown command \"" + cmd + "\"");
-        }
-        out.commands.push_back(c);
+        c.row = row;
+        c.line = number;
+        std::string message;
+        if (!row->parse(split_words(rest), rest, c, message)) return bad(message);
+        out.commands.push_back(std::move(c));
     }
     return true;
 }
 
-void run_for(World& world, double seconds, double dt) {
-    if (!(dt > 0)) return;
-    // Enough steps to cover the time; a hair of tolerance keeps 10 / 0.05 at 200 steps.
-    long n = static_cast<long>(std::ceil(seconds / dt - 1e-9));
-    for (long i = 0; i < n; ++i) world.step(dt);
-}
-
 int run_script(World& world, const Script& script, const RunSettings& settings, Error& error) {
-    int failed = 0;
-    auto report = [&](const ScriptCommand& c, const std::string& message) {
-        ++failed;
-        std::fprintf(stderr, "vek2sim: %s:%d: %s\n", script.file.c_str(), c.line, message.c_str());
-    };
+    ScriptRun run{world, script, settings, 0, {}};
     for (const ScriptCommand& c : script.commands) {
-        switch (c.kind) {
-        case ScriptCommand::STEP: {
-            double dt = c.dt >= 0 ? c.dt : settings.dt;
-            for (long i = 0; i < c.count; ++i) world.step(dt);
-            break;
-        }
-        case ScriptCommand::WAIT:
-            run_for(world, c.seconds, settings.dt);
-            break;
-        case ScriptCommand::KEY:
-            world.press_key(c.key, c.shift, c.ctrl);
-            break;
-        case ScriptCommand::FOCUS: {
-            Vessel* v = world.find(c.text);
-            if (!v) {
-                error = {script.file, c.line, "no vessel \"" + c.text + "\" to focus on"};
-                return -1;
-            }
-            world.set_focus(v);
-            break;
-        }
-        case ScriptCommand::THRUST: {
-            Vessel* v = world.find(c.text);
-            if (!v) {
-                error = {script.file, c.line, "no vessel \"" + c.text + "\" to thrust"};
-                return -1;
-            }
-            world.hold_thrust(*v, static_cast<THGROUP_TYPE>(c.group), c.level);
-            break;
-        }
-        case ScriptCommand::SAVE: {
-            std::string path = c.text;
-            if (!path.empty() && path[0] != '/') path = settings.start_folder + "/" + path;
-            if (!platform::write_file(path.c_str(), save_scenario(world))) {
-                error = {script.file, c.line, "cannot write " + path};
-                return -1;
-            }
-            break;
-        }
-        case ScriptCommand::EXPECT_HUD:
-            if (world.hud_text() != c.text)
-                report(c, "expected the HUD to show \"" + c.text + "\", it shows \"" +
-                              world.hud_text() + "\"");
-            break;
-        case ScriptCommand::EXPECT_DEBUG:
-            if (std::string(world.debug_line()) != c.text)
-                report(c, "expected the debug line \"" + c.text + "\", it is \"" +
-                              std::string(world.debug_line()) + "\"");
-            break;
-        case ScriptCommand::EXPECT_VESSEL:
-            if (!world.find(c.text)) report(c, "expected a vessel \"" + c.text + "\", there is none");
-            break;
-        case ScriptCommand::EXPECT_NOVESSEL:
-            if (world.find(c.text)) report(c, "expected no vessel \"" + c.text + "\", there is one");
-            break;
+        if (!c.row->run(run, c)) {
+            error = run.error;
+            return -1;
         }
     }
-    return failed;
+    return run.failed;
 }
 
 }  // namespace vek2sim

@@ -1,40 +1,59 @@
-// Scripts: commands run in order between the steps of a run, one a line; "#" starts a comment.
+// Scripts: commands run in order between the steps of a run, one a line; "#" starts a comment
+// (except in the free text that ends some commands). Command names, key names and modifiers,
+// thruster group names and expectation kinds ignore letter case; vessel names and texts do not.
 //
-//   step [N] [DT]            N steps (default 1) of DT seconds (default: the run's step length)
-//   wait SECONDS             steps of the run's step length until that much time has passed
-//   key KEY [shift] [ctrl]   a buffered key press for the focus vessel: A-Z, 0-9, ESC
-//   focus NAME               make NAME the focus vessel
+//   step [N] [DT]              N steps (default 1) of DT seconds (default: the run's step length)
+//   wait SECONDS               steps of the run's step length until that much time has passed
+//   key KEY [shift] [ctrl]     a buffered key press for the focus vessel: A-Z, 0-9, ESC
+//   focus NAME                 make NAME the focus vessel
 //   thrust VESSEL GROUP LEVEL  hold a thruster group at a level (0 to 1) until it is changed:
-//                            main, retro, hover, pitchup, pitchdown, yawleft, yawright,
-//                            bankleft, bankright, left, right, up, down, forward, back
-//   save FILE                write the scenario now
-//   expect hud TEXT          the focus vessel's HUD line shows TEXT now
-//   expect debug TEXT        the debug line shows TEXT now
-//   expect vessel NAME       a vessel of that name exists
-//   expect novessel NAME     no vessel of that name exists
+//                              main, retro, hover, pitchup, pitchdown, yawleft, yawright,
+//                              bankleft, bankright, left, right, up, down, forward, back
+//   save FILE                  write the scenario now
+//   expect hud TEXT            the focus vessel's HUD line shows TEXT now
+//   expect debug TEXT          the debug line shows TEXT now
+//   expect vessel NAME         a vessel of that name exists
+//   expect novessel NAME       no vessel of that name exists
+//
+// The commands are the rows of one table (script_commands) that the parser and the runner both
+// use. Vessels are looked up when a command runs, so a script can name a vessel made during the
+// run. A command that cannot be carried out (no such vessel to act on, a file that cannot be
+// written) stops the run as bad input; an expectation that does not hold is reported and the run
+// goes on (exit status 1 at the end).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "host/types.h"
+#include "sim/constants.h"
 #include "sim/error.h"
 
 namespace vek2sim {
 
 class World;
+struct Vessel;
+struct CommandRow;
 
+/// One command of a script as it was read.
 struct ScriptCommand {
-    enum Kind { STEP, WAIT, KEY, FOCUS, THRUST, SAVE, EXPECT_HUD, EXPECT_DEBUG, EXPECT_VESSEL,
-                EXPECT_NOVESSEL } kind = STEP;
+    const CommandRow* row = nullptr;  ///< what the command is
     int line = 0;
-    long count = 1;       ///< step: number of steps
+    long count = 1;       ///< step: number of steps; expect crew: number of members
     double dt = -1;       ///< step: step length, -1 for the run's
     double seconds = 0;   ///< wait
     int group = 0;        ///< thrust: the thruster group type
     double level = 0;     ///< thrust
     unsigned key = 0;     ///< key: the key code
+    std::string key_name; ///< key: the key as the log names it (upper case)
     bool shift = false, ctrl = false;
-    std::string text;     ///< focus, save, expect: the name, file or text
+    std::string vessel;   ///< thrust, place, expect crew, expect saved: the vessel
+    std::string ref;      ///< place: the vessel whose frame the point is in
+    VECTOR3 point{};      ///< place: metres in REF's frame
+    std::string text;     ///< focus, save, type, expect: the name, file, text or line
+
+    /// The command's name as the table has it ("step", "expect hud").
+    const char* name() const;
 };
 
 struct Script {
@@ -42,20 +61,53 @@ struct Script {
     std::vector<ScriptCommand> commands;
 };
 
+/// How a run goes.
+struct RunSettings {
+    double dt = DEFAULT_STEP;  ///< step length, seconds
+    std::string start_folder;  ///< where the user started: relative files are taken from there
+};
+
+/// A script being run: the world it acts on and what came of its commands so far.
+struct ScriptRun {
+    World& world;
+    const Script& script;
+    const RunSettings& settings;
+    int failed = 0;  ///< expectations that did not hold
+    Error error;     ///< why the run stopped, when a command could not be carried out
+
+    /// Reports an expectation of command `c` that does not hold; the run goes on.
+    void expectation_failed(const ScriptCommand& c, const std::string& message);
+    /// Stops the run at command `c` as bad input; returns false for the command's run.
+    bool cannot(const ScriptCommand& c, const std::string& message);
+};
+
+/// A row of the command table: the command's name (a word, or "expect" and a kind), its
+/// arguments as the reference writes them, how its line is read and what it does.
+struct CommandRow {
+    const char* name;
+    const char* arguments;
+    /// The rest of the line after the name is text that keeps a "#".
+    bool free_text;
+    /// Reads the words after the name (`rest` is all of it, trimmed) into `c`; false with what
+    /// is wrong in `error`.
+    bool (*parse)(const std::vector<std::string>& words, const std::string& rest, ScriptCommand& c,
+                  std::string& error);
+    /// Carries the command out; false when it cannot be (the run stops, exit status 2).
+    bool (*run)(ScriptRun& run, const ScriptCommand& c);
+};
+
+/// The command table, in the order of the reference above.
+const std::vector<CommandRow>& script_commands();
+
 /// Reads a script text; false with the line at fault in `error`.
 bool parse_script(const std::string& file, const std::string& text, Script& out, Error& error);
 
 /// The key code of a script key name (A-Z, 0-9, ESC; letter case ignored), or 0.
 unsigned script_key_code(const std::string& name);
 
-/// The thruster group type of a script group name ("main", "pitchup", ...), or -1.
+/// The thruster group type of a script group name ("main", "pitchup", ...; letter case
+/// ignored), or -1.
 int script_group_type(const std::string& name);
-
-/// How a run goes.
-struct RunSettings {
-    double dt = 0.05;            ///< step length, seconds
-    std::string start_folder;    ///< where the user started: relative files are taken from there
-};
 
 /// Runs a script's commands in `world`. Returns the number of expectations that failed (each is
 /// reported on standard error), or -1 with `error` set when a command cannot be carried out.

@@ -149,7 +149,7 @@ BOOL TextOut(HDC hDC, int x, int y, const char* str, int len) {
     // The HUD text that the flight log shows has no position; the event log keeps where it went.
     if (w->events().enabled() && str && len >= 0)
         w->events().record("", "TextOut", vek2sim::format("%d, %d, %.*s", x, y, len, str));
-    return w->hud_text_out(hDC, x, y, str, len) ? 1 : 0;
+    return w->hud_text_out(hDC, str, len) ? 1 : 0;
 }
 
 // --- Module support --------------------------------------------------------------------------

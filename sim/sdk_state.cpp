@@ -62,7 +62,7 @@ void VESSEL::GetStatus(VESSELSTATUS& status) const {
     status.eng_hovr = v->def.group_level(THGROUP_HOVER);
     status.rbody = v->body ? v->body->handle : nullptr;
     status.status = v->status;
-    if (v->status == 1) status.vdata[0] = _V(v->longitude, v->latitude, v->heading);
+    if (v->status == vek2sim::LANDED) status.vdata[0] = _V(v->longitude, v->latitude, v->heading);
 }
 
 void VESSEL::GetRotationMatrix(MATRIX3& R) const {

@@ -42,6 +42,24 @@ std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
+SourceLines content_lines(const std::string& text, std::string_view comment_marks) {
+    SourceLines out;
+    int number = 0;
+    for (const std::string& raw : split_lines(text)) {
+        ++number;
+        std::string line = trim(raw);
+        if (line.empty() || comment_marks.find(line[0]) != std::string_view::npos) continue;
+        out.emplace_back(std::move(line), number);
+    }
+    return out;
+}
+
+std::string from_start(const std::string& start, const std::string& path) {
+    if (path.empty()) return start;
+    const bool absolute = path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':');
+    return absolute ? path : start + "/" + path;
+}
+
 std::vector<std::string> split_words(std::string_view s) {
     std::vector<std::string> words;
     size_t i = 0;

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/types.h"
@@ -15,6 +16,16 @@ std::string lower(std::string_view s);
 bool iequals(std::string_view a, std::string_view b);
 /// The lines of a text, without their line ends ("\n" or "\r\n").
 std::vector<std::string> split_lines(const std::string& text);
+/// Lines of a file with their numbers (from 1).
+using SourceLines = std::vector<std::pair<std::string, int>>;
+/// The one line reader of scenarios, scripts and class configurations: the lines of a text that
+/// carry something, trimmed, with their numbers; blank lines and lines whose first character is
+/// one of `comment_marks` are left out.
+SourceLines content_lines(const std::string& text, std::string_view comment_marks);
+/// A path that the user gave, taken relative to the folder `start` (where the simulator was
+/// started) unless it is absolute: it starts with a slash or a backslash, or with a drive
+/// letter and a colon.
+std::string from_start(const std::string& start, const std::string& path);
 /// Words separated by blanks and tabs.
 std::vector<std::string> split_words(std::string_view s);
 /// A whole word as a finite number; false when it is not one.

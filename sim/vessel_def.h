@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/types.h"
+#include "sim/constants.h"
 
 namespace vek2sim {
 
@@ -68,7 +69,7 @@ struct ControlSurface {
     double area = 0, dcl = 0;
     VECTOR3 ref{};
     int axis = AIRCTRL_AXIS_AUTO;
-    UINT anim = static_cast<UINT>(-1);
+    UINT anim = NO_ANIMATION;  ///< the animation that follows it
 };
 
 struct AnimationComponent {

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "sim/constants.h"
 #include "sim/physics.h"
 #include "sim/scenario_io.h"
 #include "sim/text.h"
+#include "sim/vecmath.h"
 
 namespace vek2sim {
 
@@ -14,8 +16,6 @@ namespace {
 
 World* g_current = nullptr;
 
-constexpr double PI = 3.14159265358979323846;
-constexpr double DEG = PI / 180.0;
 // The simulation starts at the epoch J2000 (2000-01-01 12:00).
 constexpr double START_MJD = 51544.5;
 
@@ -52,7 +52,7 @@ World::World(FlightLog& log, ClassRegistry& classes) : log_(log), classes_(class
 }
 
 World::~World() {
-    flush_deleted();
+    remove_deleted();
     // Later vessels may hold on to earlier ones; take them down in reverse order.
     while (!vessels_.empty()) {
         destroy(vessels_.back());
@@ -113,6 +113,7 @@ Vessel* World::create_vessel(const std::string& name, const std::string& class_n
     record->name = name;
     record->vclass = vc;
     record->body = default_body();
+    record->def.docks.assign(vc->dock_ports.begin(), vc->dock_ports.end());
     Vessel* v = record.get();
     vessels_.push_back(std::move(record));
     if (!focus_) focus_ = v;
@@ -136,8 +137,7 @@ Vessel* World::create_vessel(const std::string& name, const std::string& class_n
     return v;
 }
 
-bool World::load_vessel_state(Vessel& v, const std::string& file,
-                              const std::vector<std::pair<std::string, int>>& lines,
+bool World::load_vessel_state(Vessel& v, const std::string& file, const SourceLines& lines,
                               Error& error) {
     ScenarioReader reader(file, lines);
     LoadState state;
@@ -159,17 +159,17 @@ bool World::load_vessel_state(Vessel& v, const std::string& file,
     }
     if (state.body) v.body = state.body;
     if (state.free_flight) {
-        v.status = 0;
+        v.status = FLYING;
         v.rpos = state.rpos;
         v.rvel = state.rvel;
     } else {
-        v.status = 1;
-        v.longitude = state.longitude * DEG;
-        v.latitude = state.latitude * DEG;
-        v.heading = state.heading * DEG;
+        v.status = LANDED;
+        v.longitude = state.longitude;
+        v.latitude = state.latitude;
+        v.heading = state.heading;
     }
-    v.rot = euler_to_matrix(_V(state.arot.x * DEG, state.arot.y * DEG, state.arot.z * DEG));
-    v.vrot = _V(state.vrot.x * DEG, state.vrot.y * DEG, state.vrot.z * DEG);
+    v.rot = euler_to_matrix(state.arot);
+    v.vrot = state.vrot;
     for (const auto& [index, mass] : state.propellant) v.def.propellants[static_cast<size_t>(index)].mass = mass;
     return true;
 }
@@ -184,12 +184,12 @@ VECTOR3 finite(const VECTOR3& v) { return _V(finite(v.x), finite(v.y), finite(v.
 void World::apply_status(Vessel& v, const VESSELSTATUS& s) {
     const Body* b = find_body(s.rbody);
     if (b) v.body = b;
-    v.status = s.status == 1 ? 1 : 0;
+    v.status = s.status == 1 ? LANDED : FLYING;
     v.rpos = finite(s.rpos);
     v.rvel = finite(s.rvel);
     v.rot = euler_to_matrix(finite(s.arot));
     v.vrot = finite(s.vrot);
-    if (v.status == 1) {
+    if (v.status == LANDED) {
         v.longitude = finite(s.vdata[0].x);
         v.latitude = std::clamp(finite(s.vdata[0].y), -PI / 2, PI / 2);
         v.heading = finite(s.vdata[0].z);
@@ -219,27 +219,28 @@ bool World::delete_vessel(Vessel& v) {
         deleted_.push_back(std::move(vessels_[i]));
         vessels_.erase(vessels_.begin() + static_cast<std::ptrdiff_t>(i));
         if (focus_ == &v) set_focus(vessels_.empty() ? nullptr : vessels_.front().get());
-        if (!in_step_) flush_deleted();
+        if (!in_step_) remove_deleted();
         return true;
     }
     return false;
 }
 
+std::string World::saved_block(Vessel& v) {
+    ScenarioWriter writer;
+    events_.record(v.name, "clbkSaveState");
+    Calling calling(*this, &v);
+    v.iface->clbkSaveState(writer.handle());
+    return writer.text;
+}
+
 void World::destroy(std::unique_ptr<Vessel>& v) {
     std::erase_if(held_thrust_, [&](const HeldThrust& h) { return h.vessel == v.get(); });
+    display_.forget(v.get());
     if (v->iface) {
         events_.record(v->name, "ovcExit");
         v->vclass->module->exit(v->iface);
         v->iface = nullptr;
     }
-    if (reported_hud_vessel_ == v.get()) reported_hud_vessel_ = nullptr;
-    // The box's callback and data belong to the vessel that opened it: they go with it.
-    if (input_box_.open && input_box_.opener == v.get()) close_input_box();
-}
-
-void World::flush_deleted() {
-    for (auto& v : deleted_) destroy(v);
-    deleted_.clear();
 }
 
 void World::set_focus(Vessel* v) {
@@ -267,37 +268,79 @@ double World::rand() {
     return static_cast<double>(r >> 11) * (1.0 / 9007199254740992.0);
 }
 
+// --- The step and its phases ----------------------------------------------------------------
+
 void World::step(double dt) {
     if (!(dt >= 0)) dt = 0;
-    in_step_ = true;
     simdt_ = dt;
-    double mjd0 = mjd();
-    // Vessels created by a callback join from the next step on; deleted ones are skipped but
-    // stay valid until the step ends.
-    deliver_input();
+    const double mjd_before = mjd();
+    in_step_ = true;
+    // The vessels that take part: those that exist as the step begins.
     step_order_.clear();
     for (auto& v : vessels_) step_order_.push_back(v.get());
+
+    deliver_input();
+    pre_step(mjd_before);
+    integrate(dt);
+    post_step(mjd());
+    in_step_ = false;
+    remove_deleted();
+    draw_hud();
+    report_events();
+}
+
+void World::deliver_input() {
+    for (const HeldThrust& h : held_thrust_) h.vessel->def.set_group_level(h.group, h.level);
+}
+
+void World::pre_step(double mjd) {
     for (Vessel* v : step_order_) {
         if (v->deleted) continue;
         Calling calling(*this, v);
-        v->iface->clbkPreStep(simt_, dt, mjd0);
+        v->iface->clbkPreStep(simt_, simdt_, mjd);
     }
-    for (auto& v : vessels_) gather_forces(*v, dt);
-    for (auto& v : vessels_) integrate(*v, dt);
+}
+
+void World::integrate(double dt) {
+    for (Vessel* v : step_order_)
+        if (!v->deleted) gather_forces(*v, dt);
+    for (Vessel* v : step_order_)
+        if (!v->deleted) vek2sim::integrate(*v, dt);
     simt_ += dt;
     systime_ += dt;
-    double mjd1 = mjd();
+}
+
+void World::post_step(double mjd) {
     for (Vessel* v : step_order_) {
         if (v->deleted) continue;
         events_.record(v->name, "clbkPostStep");
         Calling calling(*this, v);
-        v->iface->clbkPostStep(simt_, dt, mjd1);
+        v->iface->clbkPostStep(simt_, simdt_, mjd);
     }
-    in_step_ = false;
-    flush_deleted();
-    draw_hud();
-    report_changes();
 }
+
+void World::remove_deleted() {
+    for (auto& v : deleted_) destroy(v);
+    deleted_.clear();
+}
+
+void World::draw_hud() {
+    display_.begin_hud();
+    if (focus_ && focus_->iface) {
+        // The HUD is drawn on a 1024 x 768 surface.
+        HUDPAINTSPEC hps{1024, 768, 512, 384, 1024.0 / 40.0, 6};
+        Calling calling(*this, focus_);
+        focus_->iface->clbkDrawHUD(focus_->status == LANDED ? HUD_SURFACE : HUD_ORBIT, &hps,
+                                   display_.hud_dc());
+    }
+    display_.end_hud();
+}
+
+void World::report_events() {
+    display_.report(log_, simt_, focus_, focus_ ? focus_->name : std::string());
+}
+
+// --- Input -------------------------------------------------------------------------------------
 
 void World::hold_thrust(Vessel& v, THGROUP_TYPE group, double level) {
     level = clamp_level(level);
@@ -311,10 +354,6 @@ void World::hold_thrust(Vessel& v, THGROUP_TYPE group, double level) {
     if (level > 0) held_thrust_.push_back({&v, group, level});
 }
 
-void World::deliver_input() {
-    for (const HeldThrust& h : held_thrust_) h.vessel->def.set_group_level(h.group, h.level);
-}
-
 int World::press_key(unsigned key, bool shift, bool ctrl) {
     if (!focus_ || key >= OAPI_KEY_STATE_SIZE) return 0;
     char kstate[OAPI_KEY_STATE_SIZE] = {};
@@ -324,70 +363,57 @@ int World::press_key(unsigned key, bool shift, bool ctrl) {
     kstate[key] = held;
     Vessel* v = focus_;
     if (events_.enabled()) events_.record(v->name, "clbkConsumeBufferedKey", format("0x%02X down", key));
-    Calling calling(*this, v);
-    int result = v->iface->clbkConsumeBufferedKey(key, true, kstate);
-    if (focus_ == v && !v->deleted) {
-        kstate[key] = 0;
-        v->iface->clbkConsumeBufferedKey(key, false, kstate);
+    int result = 0;
+    {
+        Calling calling(*this, v);
+        result = v->iface->clbkConsumeBufferedKey(key, true, kstate);
+        if (focus_ == v && !v->deleted) {
+            kstate[key] = 0;
+            v->iface->clbkConsumeBufferedKey(key, false, kstate);
+        }
     }
-    flush_deleted();
+    if (!in_step_) remove_deleted();
     return result;
 }
+
+void World::place(Vessel& v, const Vessel& ref, const VECTOR3& point) {
+    const VECTOR3 rel = add(relative_position(ref), mul(global_rotation(ref), point));
+    v.body = ref.body;
+    if (ref.status == LANDED) {
+        const double r = length(rel);
+        v.status = LANDED;
+        v.longitude = std::atan2(rel.z, rel.x);
+        v.latitude = r > 0 ? std::asin(rel.y / r) : 0.0;
+        v.heading = ref.heading;
+        v.rvel = v.vrot = _V(0, 0, 0);
+        return;
+    }
+    v.status = FLYING;
+    v.rpos = rel;
+    v.rvel = ref.rvel;
+    v.rot = ref.rot;
+    v.vrot = ref.vrot;
+}
+
+// --- Display -----------------------------------------------------------------------------------
 
 void World::open_input_box(const char* title, InputBoxCallback callback, const char* initial,
                            int vislen, void* usrdata) {
     Vessel* opener = calling_ ? calling_ : focus_;
-    input_box_.open = true;
-    input_box_.title = title ? title : "";
-    input_box_.callback = callback;
-    input_box_.usrdata = usrdata;
-    input_box_.initial = initial ? initial : "";
-    input_box_.vislen = vislen;
-    input_box_.vessel = opener ? opener->name : std::string();
-    input_box_.opener = opener;
-    ++input_box_.serial;
-    log_.event(simt_, "inputbox",
-               input_box_.vessel.empty() ? input_box_.title : input_box_.vessel + " " + input_box_.title);
+    display_.open_box(title, callback, initial, vislen, usrdata, opener,
+                      opener ? opener->name : std::string());
+    const InputBox& box = display_.input_box;
+    log_.event(simt_, "inputbox", box.vessel.empty() ? box.title : box.vessel + " " + box.title);
 }
 
-void World::close_input_box() {
-    const unsigned serial = input_box_.serial;
-    input_box_ = InputBox{};
-    input_box_.serial = serial;
-}
-
-bool World::hud_text_out(HDC hdc, int /*x*/, int /*y*/, const char* str, int len) {
-    if (!hud_.drawing || hdc != reinterpret_cast<HDC>(&hud_) || !str || len < 0) return false;
-    size_t n = strnlen(str, static_cast<size_t>(len));
-    if (!hud_.text.empty()) hud_.text += " | ";
-    hud_.text.append(str, n);
-    return true;
-}
-
-void World::draw_hud() {
-    hud_.text.clear();
-    if (focus_ && focus_->iface) {
-        // The HUD is drawn on a 1024 x 768 surface.
-        HUDPAINTSPEC hps{1024, 768, 512, 384, 1024.0 / 40.0, 6};
-        hud_.drawing = true;
-        Calling calling(*this, focus_);
-        focus_->iface->clbkDrawHUD(focus_->status == 1 ? HUD_SURFACE : HUD_ORBIT, &hps,
-                                   reinterpret_cast<HDC>(&hud_));
-        hud_.drawing = false;
+BoxAnswer World::answer_input_box(const std::string& text) {
+    BoxAnswer answer;
+    {
+        Calling calling(*this, find(display_.input_box.vessel));
+        answer = display_.answer_box(text);
     }
-    hud_text_ = hud_.text;
-}
-
-void World::report_changes() {
-    if (std::strncmp(debug_, reported_debug_.c_str(), sizeof debug_) != 0) {
-        reported_debug_.assign(debug_, strnlen(debug_, sizeof debug_));
-        log_.event(simt_, "debug", reported_debug_);
-    }
-    if (hud_text_ != reported_hud_ || (focus_ != reported_hud_vessel_ && !hud_text_.empty())) {
-        if (focus_) log_.event(simt_, "hud", focus_->name + (hud_text_.empty() ? "" : " " + hud_text_));
-        reported_hud_ = hud_text_;
-        reported_hud_vessel_ = focus_;
-    }
+    if (!in_step_) remove_deleted();
+    return answer;
 }
 
 }  // namespace vek2sim

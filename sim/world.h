@@ -1,8 +1,19 @@
-// The simulated world: bodies, vessels, the input focus, time, the debug line and the HUD.
+// The simulated world: bodies, vessels, the input focus, time and the display.
 //
-// One world is current at a time; the SDK's functions act on it. A world step runs as phases:
-// the vessels' pre-step callbacks, integration of every vessel, the post-step callbacks, removal
-// of deleted vessels, the focus vessel's HUD, and the events that changed.
+// One world is current at a time; the SDK's functions act on it. The world is the executive of a
+// run: its step runs the phases below in order, each over every vessel that takes part, and no
+// phase reaches into another's state.
+//
+//   deliver input      the thruster levels that the user holds
+//   pre-step           the vessels' clbkPreStep
+//   integrate          thrust and propellant, then motion (sim/physics.h)
+//   post-step          the vessels' clbkPostStep
+//   remove deleted     vessels deleted during the step are destroyed
+//   draw the HUD       the focus vessel's clbkDrawHUD on the display's HUD surface
+//   report events      the debug line and the HUD text, when they changed
+//
+// Vessels created during a step take part from the next step on; vessels deleted during a step
+// are skipped from then on and destroyed in its "remove deleted" phase.
 #pragma once
 
 #include <cstdint>
@@ -12,15 +23,16 @@
 
 #include "host/sdk.h"
 #include "sim/classes.h"
+#include "sim/display.h"
 #include "sim/error.h"
 #include "sim/event_log.h"
 #include "sim/flight_log.h"
+#include "sim/text.h"
 #include "sim/vessel_def.h"
 
 namespace vek2sim {
 
 class World;
-struct Vessel;
 
 /// A celestial body that vessels are landed on or move about.
 struct Body {
@@ -31,18 +43,8 @@ struct Body {
     VECTOR3 pos{};      ///< fixed position of its centre in the global frame, metres
 };
 
-/// The one input box that the display can hold open: what oapiOpenInputBox was given.
-struct InputBox {
-    bool open = false;
-    std::string title;
-    InputBoxCallback callback = nullptr;  ///< null: any text is taken and the box closes
-    void* usrdata = nullptr;
-    std::string initial;                  ///< the text the box starts with
-    int vislen = 20;                      ///< visible width, characters
-    std::string vessel;                   ///< the vessel whose callback opened it, or empty
-    const Vessel* opener = nullptr;       ///< that vessel: the box closes when it goes
-    unsigned serial = 0;                  ///< counts openings, so an answer closes only its own box
-};
+/// Whether a vessel stands on its body or flies; the values are VESSELSTATUS's `status`.
+enum FlightStatus { FLYING = 0, LANDED = 1 };
 
 /// The simulator's record of one vessel: what the host holds for it.
 struct Vessel {
@@ -53,11 +55,11 @@ struct Vessel {
     VESSEL2* iface = nullptr;  ///< the module's object, from ovcInit
 
     // Where the vessel is. Landed: on `body` at longitude, latitude (radians) with heading
-    // (radians from north toward east). Free flight: position and velocity relative to `body`
-    // in global axes (m, m/s), orientation as the rotation from the vessel frame to the global
+    // (radians from north toward east). Flying: position and velocity relative to `body` in
+    // global axes (m, m/s), orientation as the rotation from the vessel frame to the global
     // frame, angular velocity about the vessel's axes (rad/s).
     const Body* body = nullptr;
-    int status = 1;  ///< 0 free flight, 1 landed
+    FlightStatus status = LANDED;
     double longitude = 0, latitude = 0, heading = 0;
     VECTOR3 rpos{}, rvel{}, vrot{};
     MATRIX3 rot = _M(1, 0, 0, 0, 1, 0, 0, 0, 1);
@@ -68,10 +70,6 @@ struct Vessel {
 
     bool deleted = false;  ///< deleted during this step; gone at its end
 };
-
-/// What the scenario lines of one vessel block set, filled by ParseScenarioLineEx and applied
-/// when the module's clbkLoadStateEx returns.
-struct LoadState;
 
 class World {
 public:
@@ -96,6 +94,7 @@ public:
     const Body* body(const std::string& name) const;
     /// The body a vessel is put on when nothing else is said: the Moon.
     const Body* default_body() const { return bodies_.front().get(); }
+    /// The body with that handle, or null.
     const Body* find_body(OBJHANDLE h) const;
 
     // --- Vessels ---------------------------------------------------------------------------
@@ -106,14 +105,19 @@ public:
                           std::string& error);
     /// Reads a vessel's scenario block through its module (clbkLoadStateEx) and applies the
     /// simulator's own lines; false with the line at fault in `error`.
-    bool load_vessel_state(Vessel& v, const std::string& file,
-                           const std::vector<std::pair<std::string, int>>& lines, Error& error);
-    /// Applies a status (as oapiCreateVessel and clbkSetStateEx give it).
+    bool load_vessel_state(Vessel& v, const std::string& file, const SourceLines& lines,
+                           Error& error);
+    /// Applies a status (as oapiCreateVessel and clbkSetStateEx give it): where the vessel is,
+    /// how it moves, its first tank's level and its engine levels.
     void apply_status(Vessel& v, const VESSELSTATUS& status);
     /// Tells the vessel's module that the vessel is complete (clbkPostCreation).
     void post_creation(Vessel& v);
-    /// Deletes a vessel at the end of the current step (at once between steps).
+    /// Deletes a vessel: it is gone from the world at once (and the log says so), its record
+    /// and module object at the end of the current step (at once between steps).
     bool delete_vessel(Vessel& v);
+    /// The vessel's scenario block as its module would save it now (clbkSaveState): its lines,
+    /// each as "  KEY VALUE" with a line end.
+    std::string saved_block(Vessel& v);
 
     /// The live vessel with that handle, or null (a handle that the world never gave out or
     /// of a deleted vessel finds nothing).
@@ -129,8 +133,8 @@ public:
     void set_focus(Vessel* v);
     /// The vessel whose callback the world is running now, or null between callbacks.
     Vessel* calling_vessel() const { return calling_; }
-    /// Marks `v` as the vessel whose callback runs until the scope ends (so that an input box or
-    /// a created vessel can be put down to it).
+    /// Marks `v` as the vessel whose callback runs until the scope ends, so that what the
+    /// callback opens (an input box) is put down to it.
     class Calling {
     public:
         Calling(World& w, Vessel* v) : world_(w), previous_(w.calling_) { w.calling_ = v; }
@@ -153,7 +157,7 @@ public:
     /// The next pseudo-random number, 0 to 1 (1 excluded); the sequence is the same every run.
     double rand();
 
-    // --- Input and messages ----------------------------------------------------------------
+    // --- Input ----------------------------------------------------------------------------
     /// A buffered key press for the focus vessel (the key goes down, then up); the module's
     /// answer to the press, 0 when there is no focus vessel.
     int press_key(unsigned key, bool shift, bool ctrl);
@@ -161,32 +165,46 @@ public:
     /// user: it is set again at the start of every step until another level is given; level 0
     /// sets 0 once and lets go.
     void hold_thrust(Vessel& v, THGROUP_TYPE group, double level);
+    /// Puts `v` at `point` (metres) in the vessel frame of `ref`, moving with `ref`: with its
+    /// velocity, orientation and angular velocity. When `ref` is landed, `v` lands too, on
+    /// the ground under (or over) that point, facing `ref`'s heading.
+    void place(Vessel& v, const Vessel& ref, const VECTOR3& point);
 
+    // --- Display ---------------------------------------------------------------------------
     /// Opens the input box (one at a time: a box that is open gives way to the new one) and
     /// prints an `inputbox VESSEL TITLE` event, VESSEL being the vessel whose callback opened it
     /// (the focus vessel when none runs).
     void open_input_box(const char* title, InputBoxCallback callback, const char* initial,
                         int vislen, void* usrdata);
     /// The input box; `open` is false when none is open.
-    const InputBox& input_box() const { return input_box_; }
+    const InputBox& input_box() const { return display_.input_box; }
+    /// Answers the open input box with `text` through its callback, as the vessel that opened
+    /// it; vessels that the callback deleted are removed afterwards.
+    BoxAnswer answer_input_box(const std::string& text);
     /// Closes the input box without an answer.
-    void close_input_box();
+    void close_input_box() { display_.close_box(); }
 
     /// The 256-character debug line.
-    char* debug_line() { return debug_; }
+    char* debug_line() { return display_.debug; }
     /// The text that the focus vessel's HUD drew in the last step.
-    const std::string& hud_text() const { return hud_text_; }
+    const std::string& hud_text() const { return display_.hud_text; }
     /// Text drawn with TextOut on the HUD surface that is being drawn.
-    bool hud_text_out(HDC hdc, int x, int y, const char* str, int len);
+    bool hud_text_out(HDC hdc, const char* str, int len) { return display_.text_out(hdc, str, len); }
     /// Prints the events that changed since the last call: the debug line and the HUD text.
-    void report_changes();
+    void report_events();
 
 private:
     OBJHANDLE new_handle();
+
+    // The phases of a step, in their order.
     void deliver_input();
+    void pre_step(double mjd);
+    void integrate(double dt);
+    void post_step(double mjd);
+    void remove_deleted();
     void draw_hud();
+
     void destroy(std::unique_ptr<Vessel>& v);
-    void flush_deleted();
 
     FlightLog& log_;
     ClassRegistry& classes_;
@@ -195,7 +213,8 @@ private:
     std::vector<std::unique_ptr<Body>> bodies_;
     std::vector<std::unique_ptr<Vessel>> vessels_;
     std::vector<std::unique_ptr<Vessel>> deleted_;
-    std::vector<Vessel*> step_order_;  // kept between steps so a step allocates nothing
+    std::vector<Vessel*> step_order_;  // the vessels that take part in this step; kept between
+                                       // steps so that a step allocates nothing
     struct HeldThrust {
         Vessel* vessel;
         THGROUP_TYPE group;
@@ -204,22 +223,11 @@ private:
     std::vector<HeldThrust> held_thrust_;
     Vessel* focus_ = nullptr;
     Vessel* calling_ = nullptr;
-    InputBox input_box_;
+    Display display_;
     std::uintptr_t next_handle_ = 1;
     double simt_ = 0, simdt_ = 0, systime_ = 0;
     std::uint64_t rand_state_ = 0x9E3779B97F4A7C15ull;
-    char debug_[256] = {};
-    std::string reported_debug_;
     bool in_step_ = false;
-
-    // The HUD capture surface: the texts drawn on it this step, joined.
-    struct HudSurface {
-        bool drawing = false;
-        std::string text;
-    } hud_;
-    std::string hud_text_;
-    std::string reported_hud_;
-    Vessel* reported_hud_vessel_ = nullptr;
 };
 
 /// The host record behind an SDK handle, or null; for the SDK's definitions.

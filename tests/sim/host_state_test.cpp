@@ -101,18 +101,17 @@ TEST_F(HostStateTest, GlobalRotTurnsUnitVectorsIntoTheColumnsOfTheRotation) {
 
 TEST_F(HostStateTest, Global2LocalUndoesLocal2RelOnEveryBodyAndAttitude) {
     struct Case {
+        const char* name;
         const char* block;
     };
     const Case cases[] = {
-        {"  landed Moon 30 -40 120\n"},
-        {"  landed Earth -75 10 0\n"},
-        {"  body Mars\n  pos 4000000 -1000 20\n  vel 1 2 3\n  att 10 -70 200\n"},
-        {"  body Earth\n  pos 0 7000000 0\n  vel 0 0 0\n  att 179 1 -90\n"},
+        {"MoonSurface", "  landed Moon 30 -40 120\n"},
+        {"EarthSurface", "  landed Earth -75 10 0\n"},
+        {"NearMars", "  body Mars\n  pos 4000000 -1000 20\n  vel 1 2 3\n  att 10 -70 200\n"},
+        {"NearEarth", "  body Earth\n  pos 0 7000000 0\n  vel 0 0 0\n  att 179 1 -90\n"},
     };
-    int n = 0;
     for (const Case& c : cases) {
-        const std::string name = "V" + std::to_string(n++);
-        Walker& w = load(name, c.block);
+        Walker& w = load(c.name, c.block);
         VECTOR3 body_pos;
         VESSELSTATUS vs;
         w.GetStatus(vs);

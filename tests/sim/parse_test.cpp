@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/keys.h"
+#include "host/sdk.h"
 #include "sim/scenario.h"
 #include "sim/script.h"
+#include "sim/text.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"FocusWithoutName", "focus\n", 1, "\"focus\" needs one vessel name"},
         {"SaveWithTwoFiles", "save a b\n", 1, "\"save\" needs one file name"},
         {"UnknownExpectation", "expect crew VEK2-1 3\n", 1, "unknown expectation"},
-        {"ExpectVesselWithoutName", "expect vessel\n", 1, "unknown expectation"},
+        {"ExpectVesselWithoutName", "expect vessel\n", 1, "\"expect vessel\" needs one vessel name"},
     }),
     case_name);
 
@@ -125,13 +126,58 @@ TEST(Script, ReadsEveryCommand) {
     EXPECT_EQ(c[6].key, OAPI_KEY_0);
     EXPECT_EQ(c[7].text, "VEK2-2");
     EXPECT_EQ(c[8].text, "out.scn");
-    EXPECT_EQ(c[9].kind, vek2sim::ScriptCommand::EXPECT_HUD);
+    EXPECT_STREQ(c[9].name(), "expect hud");
     EXPECT_EQ(c[9].text, "EVA OK - Ann #1 left the ship");  // free text keeps its "#"
-    EXPECT_EQ(c[10].kind, vek2sim::ScriptCommand::EXPECT_DEBUG);
+    EXPECT_STREQ(c[10].name(), "expect debug");
     EXPECT_EQ(c[10].text, "");
-    EXPECT_EQ(c[11].kind, vek2sim::ScriptCommand::EXPECT_VESSEL);
-    EXPECT_EQ(c[12].kind, vek2sim::ScriptCommand::EXPECT_NOVESSEL);
+    EXPECT_STREQ(c[11].name(), "expect vessel");
+    EXPECT_STREQ(c[12].name(), "expect novessel");
     EXPECT_EQ(c[12].line, 14);
+}
+
+TEST(Script, WordsIgnoreLetterCaseButNamesAndTextsKeepIt) {
+    vek2sim::Script script;
+    vek2sim::Error error;
+    ASSERT_TRUE(vek2sim::parse_script("t.script",
+                                      "STEP 2\nKey g SHIFT Ctrl\nthrust VEK2-1 MAIN 1\nThrust VEK2-1 PitchUp 0.5\n"
+                                      "EXPECT HUD Gear Down\nExpect Vessel VEK2-1\nFOCUS Vek2-1\n",
+                                      script, error))
+        << error.text();
+    const auto& c = script.commands;
+    ASSERT_EQ(c.size(), 7u);
+    EXPECT_EQ(c[0].count, 2);
+    EXPECT_EQ(c[1].key, OAPI_KEY_G);
+    EXPECT_TRUE(c[1].shift && c[1].ctrl);
+    EXPECT_EQ(c[2].group, THGROUP_MAIN);
+    EXPECT_EQ(c[3].group, THGROUP_ATT_PITCHUP);
+    EXPECT_STREQ(c[4].name(), "expect hud");
+    EXPECT_EQ(c[4].text, "Gear Down");
+    EXPECT_STREQ(c[5].name(), "expect vessel");
+    EXPECT_EQ(c[6].text, "Vek2-1");  // vessel names are exact: this one is looked up as written
+}
+
+TEST(Scenario, KeysIgnoreLetterCase) {
+    vek2sim::Scenario scn;
+    vek2sim::Error error;
+    ASSERT_TRUE(vek2sim::parse_scenario("s.scn", "VESSEL A VEK2\n  GEAR 1 1\nEnd\nFocus A\n", scn, error))
+        << error.text();
+    ASSERT_EQ(scn.vessels.size(), 1u);
+    EXPECT_EQ(scn.vessels[0].lines.size(), 1u);
+    EXPECT_EQ(scn.focus, "A");
+}
+
+TEST(Paths, AreTakenFromTheStartingFolderUnlessAbsolute) {
+    struct Case {
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"out.scn", "/home/u/out.scn"},     {"sub/out.scn", "/home/u/sub/out.scn"},
+        {"/tmp/out.scn", "/tmp/out.scn"},    {"\\\\server\\out.scn", "\\\\server\\out.scn"},
+        {"C:\\out.scn", "C:\\out.scn"},      {"Z:/tmp/out.scn", "Z:/tmp/out.scn"},
+        {"", "/home/u"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(vek2sim::from_start("/home/u", c.path), c.expected) << c.path;
 }
 
 TEST(Script, KeyNamesMapToScanCodes) {
