@@ -96,6 +96,11 @@ std::string strip_comment(const std::string& line) {
 
 using Words = std::vector<std::string>;
 
+bool parse_nothing(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.empty()) return true;
+    error = std::string("\"") + c.name() + "\" takes nothing after it";
+    return false;
+}
 
 bool parse_step(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
     if (w.size() > 2) {
@@ -179,8 +184,46 @@ bool parse_thrust(const Words& w, const std::string&, ScriptCommand& c, std::str
     return true;
 }
 
+bool parse_place(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.size() != 5) {
+        error = "\"place\" needs a vessel, the vessel whose frame it is in and X Y Z in metres";
+        return false;
+    }
+    c.vessel = w[0];
+    c.ref = w[1];
+    double* xyz[] = {&c.point.x, &c.point.y, &c.point.z};
+    for (int i = 0; i < 3; ++i) {
+        if (!parse_double(w[static_cast<size_t>(2 + i)], *xyz[i])) {
+            error = "\"place\" coordinate \"" + w[static_cast<size_t>(2 + i)] + "\" is not a number of metres";
+            return false;
+        }
+    }
+    if (c.vessel == c.ref) {
+        error = "\"place\" cannot put " + c.vessel + " in its own frame";
+        return false;
+    }
+    return true;
+}
 
+bool parse_expect_crew(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.size() != 2 || !parse_int(w[1], c.count) || c.count < 0) {
+        error = "\"expect crew\" needs a vessel and a number of crew (0 or more)";
+        return false;
+    }
+    c.vessel = w[0];
+    return true;
+}
 
+bool parse_expect_saved(const Words& w, const std::string& rest, ScriptCommand& c,
+                        std::string& error) {
+    if (w.size() < 2) {
+        error = "\"expect saved\" needs a vessel and a line";
+        return false;
+    }
+    c.vessel = w[0];
+    c.text = rest_of_line(rest, 1);
+    return true;
+}
 
 // --- Carrying them out -------------------------------------------------------------------------
 
@@ -203,6 +246,11 @@ bool run_wait(ScriptRun& r, const ScriptCommand& c) {
 }
 
 bool run_key(ScriptRun& r, const ScriptCommand& c) {
+    // The log shows the key before the vessel answers it.
+    std::string args = r.world.focus() ? r.world.focus()->name + " " + c.key_name : c.key_name;
+    if (c.shift) args += " shift";
+    if (c.ctrl) args += " ctrl";
+    r.world.log().event(r.world.simt(), "key", args);
     r.world.press_key(c.key, c.shift, c.ctrl);
     return true;
 }
@@ -214,8 +262,32 @@ bool run_focus(ScriptRun& r, const ScriptCommand& c) {
     return true;
 }
 
+// The log line of an answer to the input box: the box's vessel and what was given.
+std::string box_event(const World& w, const std::string& what) {
+    const std::string& vessel = w.input_box().vessel;
+    if (vessel.empty()) return what;
+    return what.empty() ? vessel : vessel + " " + what;
+}
 
+bool run_type(ScriptRun& r, const ScriptCommand& c) {
+    if (!r.world.input_box().open) {
+        r.expectation_failed(c, "no input box is open to type \"" + c.text + "\" into");
+        return true;
+    }
+    r.world.log().event(r.world.simt(), "type", box_event(r.world, c.text));
+    r.world.answer_input_box(c.text);
+    return true;
+}
 
+bool run_cancel(ScriptRun& r, const ScriptCommand& c) {
+    if (!r.world.input_box().open) {
+        r.expectation_failed(c, "no input box is open to cancel");
+        return true;
+    }
+    r.world.log().event(r.world.simt(), "cancel", box_event(r.world, ""));
+    r.world.close_input_box();
+    return true;
+}
 
 bool run_thrust(ScriptRun& r, const ScriptCommand& c) {
     Vessel* v = acting_vessel(r, c, c.vessel, "to thrust");
@@ -224,6 +296,14 @@ bool run_thrust(ScriptRun& r, const ScriptCommand& c) {
     return true;
 }
 
+bool run_place(ScriptRun& r, const ScriptCommand& c) {
+    Vessel* v = acting_vessel(r, c, c.vessel, "to place");
+    if (!v) return false;
+    Vessel* ref = acting_vessel(r, c, c.ref, "to place " + c.vessel + " by");
+    if (!ref) return false;
+    r.world.place(*v, *ref, c.point);
+    return true;
+}
 
 bool run_save(ScriptRun& r, const ScriptCommand& c) {
     const std::string path = from_start(r.settings.start_folder, c.text);
@@ -243,7 +323,27 @@ bool run_expect_debug(ScriptRun& r, const ScriptCommand& c) {
     return true;
 }
 
+// The lines of the vessel's block as it would be saved now, each as its words.
+std::vector<Words> saved_lines(World& w, Vessel& v) {
+    std::vector<Words> out;
+    for (const auto& [line, number] : content_lines(w.saved_block(v), "")) out.push_back(split_words(line));
+    return out;
+}
 
+bool run_expect_crew(ScriptRun& r, const ScriptCommand& c) {
+    Vessel* v = r.world.find(c.vessel);
+    if (!v) {
+        r.expectation_failed(c, format("expected %ld crew aboard \"%s\", there is no such vessel", c.count,
+                                       c.vessel.c_str()));
+        return true;
+    }
+    // The host knows a crew only through what the vessel saves: its UMMUCREW lines.
+    long crew = 0;
+    for (const Words& line : saved_lines(r.world, *v)) crew += iequals(line.front(), "UMMUCREW") ? 1 : 0;
+    if (crew != c.count)
+        r.expectation_failed(c, format("expected %ld crew aboard %s, it has %ld", c.count, c.vessel.c_str(), crew));
+    return true;
+}
 
 bool run_expect_vessel(ScriptRun& r, const ScriptCommand& c) {
     if (!r.world.find(c.text)) r.expectation_failed(c, "expected a vessel \"" + c.text + "\", there is none");
@@ -255,6 +355,25 @@ bool run_expect_novessel(ScriptRun& r, const ScriptCommand& c) {
     return true;
 }
 
+bool run_expect_saved(ScriptRun& r, const ScriptCommand& c) {
+    Vessel* v = r.world.find(c.vessel);
+    if (!v) {
+        r.expectation_failed(c, "expected \"" + c.text + "\" in the saved block of \"" + c.vessel +
+                                    "\", there is no such vessel");
+        return true;
+    }
+    // Lines compare as their words: runs of blanks and blanks at the ends do not count.
+    const Words wanted = split_words(c.text);
+    std::string held;  // the block on one line, for the message
+    for (const Words& line : saved_lines(r.world, *v)) {
+        if (line == wanted) return true;
+        std::string text;
+        for (const std::string& word : line) text += (text.empty() ? "" : " ") + word;
+        held += (held.empty() ? "" : " | ") + text;
+    }
+    r.expectation_failed(c, "expected \"" + c.text + "\" in the saved block of " + c.vessel + ", it holds: " + held);
+    return true;
+}
 
 }  // namespace
 
@@ -264,12 +383,17 @@ const std::vector<CommandRow>& script_commands() {
         {"wait", "SECONDS", false, parse_wait, run_wait},
         {"key", "KEY [shift] [ctrl]", false, parse_key, run_key},
         {"focus", "NAME", false, parse_one_word, run_focus},
+        {"type", "TEXT", true, parse_text, run_type},
+        {"cancel", "", false, parse_nothing, run_cancel},
         {"thrust", "VESSEL GROUP LEVEL", false, parse_thrust, run_thrust},
+        {"place", "VESSEL REF X Y Z", false, parse_place, run_place},
         {"save", "FILE", false, parse_one_word, run_save},
         {"expect hud", "TEXT", true, parse_text, run_expect_hud},
         {"expect debug", "TEXT", true, parse_text, run_expect_debug},
+        {"expect crew", "VESSEL N", false, parse_expect_crew, run_expect_crew},
         {"expect vessel", "NAME", false, parse_one_word, run_expect_vessel},
         {"expect novessel", "NAME", false, parse_one_word, run_expect_novessel},
+        {"expect saved", "VESSEL LINE", true, parse_expect_saved, run_expect_saved},
     };
     return TABLE;
 }

@@ -6,20 +6,25 @@
 //   wait SECONDS               steps of the run's step length until that much time has passed
 //   key KEY [shift] [ctrl]     a buffered key press for the focus vessel: A-Z, 0-9, ESC
 //   focus NAME                 make NAME the focus vessel
+//   type TEXT                  answer the open input box with the rest of the line
+//   cancel                     close the open input box without an answer
 //   thrust VESSEL GROUP LEVEL  hold a thruster group at a level (0 to 1) until it is changed:
 //                              main, retro, hover, pitchup, pitchdown, yawleft, yawright,
 //                              bankleft, bankright, left, right, up, down, forward, back
+//   place VESSEL REF X Y Z     put VESSEL at (X, Y, Z) metres in REF's vessel frame, moving with REF
 //   save FILE                  write the scenario now
 //   expect hud TEXT            the focus vessel's HUD line shows TEXT now
 //   expect debug TEXT          the debug line shows TEXT now
+//   expect crew VESSEL N       VESSEL's block, as it would be saved now, holds N UMMUCREW lines
 //   expect vessel NAME         a vessel of that name exists
 //   expect novessel NAME       no vessel of that name exists
+//   expect saved VESSEL LINE   VESSEL's block, as it would be saved now, holds LINE
 //
 // The commands are the rows of one table (script_commands) that the parser and the runner both
 // use. Vessels are looked up when a command runs, so a script can name a vessel made during the
 // run. A command that cannot be carried out (no such vessel to act on, a file that cannot be
-// written) stops the run as bad input; an expectation that does not hold is reported and the run
-// goes on (exit status 1 at the end).
+// written) stops the run as bad input; an expectation that does not hold, and `type` or `cancel`
+// without an open input box, is reported and the run goes on (exit status 1 at the end).
 #pragma once
 
 #include <string>

@@ -83,7 +83,6 @@ INSTANTIATE_TEST_SUITE_P(
     Script, BadScript,
     ::testing::ValuesIn(std::vector<BadInput>{
         {"UnknownCommand", "step\nfly away\n", 2, "unknown command \"fly\""},
-        {"LaterCommandsAreNotThereYet", "type Ann\n", 1, "unknown command \"type\""},
         {"StepCountNotANumber", "step x\n", 1, "\"step\" count \"x\" is not a whole number"},
         {"StepCountNegative", "step -2\n", 1, "\"step\" count \"-2\" is not a whole number"},
         {"StepCountFraction", "step 1.5\n", 1, "\"step\" count \"1.5\""},
@@ -96,7 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
         {"UnknownModifier", "key G alt\n", 1, "unknown key modifier \"alt\""},
         {"FocusWithoutName", "focus\n", 1, "\"focus\" needs one vessel name"},
         {"SaveWithTwoFiles", "save a b\n", 1, "\"save\" needs one file name"},
-        {"UnknownExpectation", "expect crew VEK2-1 3\n", 1, "unknown expectation"},
+        {"UnknownExpectation", "expect fuel VEK2-1 3\n", 1,
+         "unknown expectation \"expect fuel VEK2-1 3\" (expect hud TEXT, expect debug TEXT, expect crew VESSEL N, "
+         "expect vessel NAME, expect novessel NAME, expect saved VESSEL LINE)"},
+        {"CancelWithWords", "cancel it\n", 1, "\"cancel\" takes nothing after it"},
+        {"PlaceWithoutPoint", "place UMmu_Ann VEK2-1 1 2\n", 1, "\"place\" needs a vessel, the vessel whose frame"},
+        {"PlaceAtAWord", "place UMmu_Ann VEK2-1 1 two 3\n", 1, "\"place\" coordinate \"two\" is not a number"},
+        {"PlaceInItsOwnFrame", "place A A 0 0 0\n", 1, "\"place\" cannot put A in its own frame"},
+        {"ExpectCrewWithoutNumber", "expect crew VEK2-1\n", 1, "\"expect crew\" needs a vessel and a number"},
+        {"ExpectCrewNegative", "expect crew VEK2-1 -1\n", 1, "\"expect crew\" needs a vessel and a number"},
+        {"ExpectSavedWithoutLine", "expect saved VEK2-1\n", 1, "\"expect saved\" needs a vessel and a line"},
         {"ExpectVesselWithoutName", "expect vessel\n", 1, "\"expect vessel\" needs one vessel name"},
     }),
     case_name);
@@ -133,6 +141,32 @@ TEST(Script, ReadsEveryCommand) {
     EXPECT_STREQ(c[11].name(), "expect vessel");
     EXPECT_STREQ(c[12].name(), "expect novessel");
     EXPECT_EQ(c[12].line, 14);
+}
+
+TEST(Script, ReadsTheCrewCommands) {
+    vek2sim::Script script;
+    vek2sim::Error error;
+    ASSERT_TRUE(vek2sim::parse_script("t.script",
+                                      "type   Ann-Kim Lo  # all of it\ntype\ncancel # comment\n"
+                                      "place UMmu_Ann VEK2-1 -2 1.176 -1e1 # beside the ramp\n"
+                                      "expect crew VEK2-1 2 # Ann and Bob\n"
+                                      "expect saved VEK2-1 UMMUCREW Capt-Ann_Lee-41-65-74 #1\n",
+                                      script, error))
+        << error.text();
+    const auto& c = script.commands;
+    ASSERT_EQ(c.size(), 6u);
+    EXPECT_EQ(c[0].text, "Ann-Kim Lo  # all of it");
+    EXPECT_EQ(c[1].text, "");
+    EXPECT_STREQ(c[2].name(), "cancel");
+    EXPECT_EQ(c[3].vessel, "UMmu_Ann");
+    EXPECT_EQ(c[3].ref, "VEK2-1");
+    EXPECT_EQ(c[3].point.x, -2);
+    EXPECT_EQ(c[3].point.y, 1.176);
+    EXPECT_EQ(c[3].point.z, -10);
+    EXPECT_EQ(c[4].vessel, "VEK2-1");
+    EXPECT_EQ(c[4].count, 2);
+    EXPECT_EQ(c[5].vessel, "VEK2-1");
+    EXPECT_EQ(c[5].text, "UMMUCREW Capt-Ann_Lee-41-65-74 #1");
 }
 
 TEST(Script, WordsIgnoreLetterCaseButNamesAndTextsKeepIt) {
