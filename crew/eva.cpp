@@ -1,0 +1,103 @@
+// EVA and ejection: a member leaves the vessel as a crew vessel of the add-on's class, and is
+// taken off the roster once that vessel exists.
+#include <cstring>
+
+#include "crew/crew_data.h"
+#include "crew/crew_manager.h"
+#include "crew/text.h"
+
+namespace crew {
+namespace {
+
+// A member's label: function code, "-" and name; the name alone without a code.
+constexpr int LABEL_SIZE = FUNCTION_SIZE + 1 + NAME_SIZE;
+
+void form_label(const CrewMember& m, char (&label)[LABEL_SIZE]) {
+    label[0] = '\0';
+    if (m.function_code[0] != '\0') {
+        text::copy_cut(label, sizeof label, m.function_code, FUNCTION_SIZE - 1);
+        text::append_cut(label, sizeof label, "-", LABEL_SIZE - 1);
+    }
+    text::append_cut(label, sizeof label, m.name, LABEL_SIZE - 1);
+}
+
+// What the leaving operations make of the crew vessel's result.
+int eva_result(int spawned) {
+    switch (spawned) {
+        case SPAWN_OUTSIDE:
+            return EVA_DONE;
+        case SPAWN_TRANSFER:
+            return EVA_TRANSFERRED;
+        case SPAWN_PARTNER_AIRLOCK_CLOSED:
+            return EVA_PARTNER_AIRLOCK_CLOSED;
+        case SPAWN_PARTNER_NO_AIRLOCK:
+            return EVA_PARTNER_NO_AIRLOCK;
+        default:
+            return EVA_FAILED;
+    }
+}
+
+}  // namespace
+
+int CrewManager::eva_member(const char* name) {
+    if (!set_up()) return EVA_FAILED;
+    if (name == nullptr || text::bounded_length(name, NAME_LOOKUP_LIMIT) >= NAME_LOOKUP_LIMIT)
+        return EVA_NO_SUCH_MEMBER;
+    if (aboard < 1) return EVA_NOBODY;
+    last_eva[0] = '\0';
+    if (airlock_open == 0) return EVA_AIRLOCK_CLOSED;
+    if (airlock.docked_partner() != nullptr) {
+        // Crossing into a docked vessel is not available yet: a docked partner counts as one
+        // without a crew airlock, and the member stays aboard.
+        return EVA_PARTNER_NO_AIRLOCK;
+    }
+    const int s = find_member(name);
+    if (s < 0) return EVA_NO_SUCH_MEMBER;
+    // The name may point into the roster, which removing the member rewrites: keep a copy.
+    char member_name[NAME_SIZE];
+    std::memcpy(member_name, roster[s].name, sizeof member_name);
+    char label[LABEL_SIZE];
+    form_label(roster[s], label);
+    select_eva_mesh(roster[s].function_code);
+    const int r = eva_result(
+        airlock.spawn_crew_vessel(label, roster[s].age, crew_vessel_value, roster[s].pulse,
+                                  static_cast<int>(roster[s].weight),
+                                  module_data().eva_mesh_selected, &eva_pos, &eva_rot, nullptr));
+    if (r == EVA_DONE || r == EVA_TRANSFERRED) {
+        text::copy_field(last_eva, member_name);
+        remove_member(member_name);
+    }
+    return r;
+}
+
+int CrewManager::eject_member(const char* name) {
+    if (!set_up()) return EVA_FAILED;
+    if (name == nullptr || text::bounded_length(name, NAME_LOOKUP_LIMIT) >= NAME_LOOKUP_LIMIT)
+        return EVA_NO_SUCH_MEMBER;
+    if (aboard < 1) return EVA_NOBODY;
+    last_eva[0] = '\0';
+    const int s = find_member(name);
+    if (s < 0) return EVA_NO_SUCH_MEMBER;
+    char member_name[NAME_SIZE];
+    std::memcpy(member_name, roster[s].name, sizeof member_name);
+    char label[LABEL_SIZE];
+    form_label(roster[s], label);
+    select_eva_mesh(roster[s].function_code);
+    // The ejection ignores the airlock and any docked partner, and says so in the record.
+    airlock.no_transfer = 1;
+    airlock.eject_flag = 1;
+    const int spawned = airlock.spawn_crew_vessel(
+        label, roster[s].age, crew_vessel_value, roster[s].pulse,
+        static_cast<int>(roster[s].weight), module_data().eva_mesh_selected, &eject_pos, &eject_rot,
+        &eject_speed);
+    airlock.eject_flag = 0;
+    airlock.no_transfer = 0;
+    const int r = eva_result(spawned);
+    if (r == EVA_DONE || r == EVA_TRANSFERRED) {
+        text::copy_field(last_eva, member_name);
+        remove_member(member_name);
+    }
+    return r;
+}
+
+}  // namespace crew
