@@ -1,4 +1,5 @@
-// The vessel's lines in a scenario block: the three moving parts and the engines-armed switch.
+// The vessel's lines in a scenario block: the three moving parts and the engines-armed switch,
+// then the crew's UMMUCREW lines, which the crew manager writes and reads.
 //
 //   GEAR status position      "%d %0.4f"; likewise RAMP and LAND
 //   ENGINESTART value         "%d " (one blank after the number)
@@ -68,12 +69,14 @@ void VEK2::clbkSaveState(FILEHANDLE scn) {
     }
     std::snprintf(value, sizeof value, "%d ", engine_on);
     oapiWriteScenario_string(scn, ENGINE_KEY, value);
+    crew.save_scenario(scn);  // the crew's lines come last
 }
 
 void VEK2::clbkLoadStateEx(FILEHANDLE scn, void* status) {
     char* line;
     while (oapiReadScenario_nextline(scn, line)) {
-        // The crew manager gets the first look at each line when the crew joins.
+        // The crew manager has the first look; a crew line it takes goes no further.
+        if (crew.load_scenario_line(line) == 1) continue;
         read_own_line(*this, line);
         // Every line goes on to the simulator, the vessel's own included; it passes over keys
         // that it does not read itself.

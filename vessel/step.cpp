@@ -5,6 +5,7 @@
 #include "vessel/vek2.h"
 
 #include "flight/exhaust.h"
+#include "vessel/crew_setup.h"
 
 namespace {
 
@@ -101,7 +102,9 @@ void move_legs(VEK2& v, double dt) {
 }  // namespace
 
 void VEK2::clbkPostStep(double /*simt*/, double simdt, double /*mjd*/) {
-    // The crew's work of the step (arrivals, add-on check, add-crew dialog) goes before the pods.
+    // Crew arrivals through the airlock join here, first, with the entry scan.
+    crew.show_install_warning(vek2_crew::ADDON_USER_NAME);
+    add_crew_dialog(0);
     tilt_pods(*this);
     move_ramp(*this, simdt);
     add_gear_streams(*this);  // sees the gear where the previous step left it

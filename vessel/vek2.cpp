@@ -27,7 +27,12 @@ VEK2::VEK2(OBJHANDLE hVessel, int flightmodel) : VESSEL2(hVessel, flightmodel) {
 }
 
 // The class configuration is not read: every value is a constant of the class set-up's tables.
-void VEK2::clbkSetClassCaps(FILEHANDLE) { flight::set_class_caps(*this, handles); }
+// The crew's set-up comes last, once the vessel has its empty mass.
+void VEK2::clbkSetClassCaps(FILEHANDLE) {
+    flight::set_class_caps(*this, handles);
+    crew_selected = 0;
+    setup_crew();
+}
 
 void VEK2::clbkPostCreation() {
     sound_id = ConnectToOrbiterSoundDLL(GetHandle());

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "animation/vek2_animations.h"
+#include "crew/add_crew_dialog.h"
+#include "crew/crew_manager.h"
 #include "flight/class_caps.h"
 #include "host/sdk.h"
 
@@ -36,6 +38,13 @@ public:
     /// A key press of the focus vessel: changes a moving part's status or the engines-armed
     /// switch; the step update moves things. 1 when the key was consumed, else 0.
     int clbkConsumeBufferedKey(DWORD key, bool down, char* kstate) override;
+    /// The crew's set-up at the end of class set-up: the manager with VEK2's airlock box (closed),
+    /// EVA place and 15 seats, slot 0 selected, the add-crew dialog idle, and the welcome text.
+    void setup_crew();
+    /// The add-crew dialog: command 1 starts it (its first box opens on the next step); any
+    /// other command moves it on by one step and posts the outcome once the member is added or
+    /// refused.
+    void add_crew_dialog(int command);
     /// Replaces the HUD message line with the printf-formatted text, cut after 255 characters,
     /// and shows it for 15 seconds of simulation time while the HUD is drawn. A text typed by
     /// a person is only ever an argument, never the format.
@@ -60,6 +69,10 @@ public:
     /// The four streams of the extended gear have been added to th_main; they stay for the
     /// vessel's life, since the simulator cannot take a stream away.
     bool gear_streams_added = false;
+
+    crew::CrewManager crew;    ///< the crew aboard, the airlock and the link to the crew add-on
+    int crew_selected = 0;     ///< the crew slot that E, Escape and the selection keys act on
+    crew::AddCrewDialog add_crew;  ///< the add-crew dialog's block
 
     int sound_id = -1;  ///< the vessel's id at the sound service; -1 when there is none
     int engine_on;      ///< engines-armed switch: 1 armed, 0 not armed

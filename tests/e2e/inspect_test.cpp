@@ -66,7 +66,18 @@ TEST(Inspect, PrintsTheWholeClassDefinition) {
     EXPECT_EQ(translations, 13u);
     // Gear: every component but the three first hinges; legs: the six turns; ramp: the slide.
     EXPECT_EQ(with_parent, 18u + 6u + 1u);
-    EXPECT_EQ(j["attachments"].size(), 0u);
+    // The crew's airlock, advertised to other vessels: for children, id "UMmu", closed, with the
+    // box -7..4, -5..3, -10..10 and 15 free seats.
+    ASSERT_EQ(j["attachments"].size(), 1u);
+    const Json& airlock = j["attachments"][0];
+    EXPECT_EQ(airlock["id"].text, "UMmu");
+    ASSERT_EQ(airlock["pos"].items.size(), 3u);
+    EXPECT_EQ(airlock["to_parent"].kind, Json::BOOL);
+    EXPECT_FALSE(airlock["to_parent"].b);
+    EXPECT_EQ(airlock["pos"][0].number, -7.0);
+    EXPECT_EQ(airlock["dir"][2].number, 10.0);
+    EXPECT_EQ(airlock["rot"][0].number, 0.0);
+    EXPECT_EQ(airlock["rot"][2].number, 15.0);
 }
 
 TEST(Inspect, UnknownClassOrNoClassIsBadInput) {

@@ -97,7 +97,14 @@ TEST_F(ClassCaps, CallsComeInSetUpOrder) {
     const std::vector<std::string> calls = sim.world.events().calls();
     std::vector<std::string> names;
     for (const std::string& c : calls) names.push_back(c.substr(0, c.find(' ')));
+    // The crew's set-up closes class set-up: it creates the airlock's attachment point and then
+    // only rewrites its vectors.
+    ASSERT_GT(names.size(), expected.size());
+    const std::vector<std::string> crew(names.begin() + static_cast<long>(expected.size()), names.end());
+    names.resize(expected.size());
     EXPECT_EQ(names, expected);
+    EXPECT_EQ(crew.front(), "CreateAttachment");
+    for (std::size_t i = 1; i < crew.size(); ++i) EXPECT_EQ(crew[i], "SetAttachmentParams") << i;
 
     // Two arguments that the stored definition does not show as given.
     auto logged = [&](const std::string& call) {

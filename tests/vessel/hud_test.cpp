@@ -39,12 +39,14 @@ protected:
     VEK2& v = sim.vek2("VEK2-1");
 };
 
-TEST_F(Hud, NothingShowsUntilAMessageIsPosted) {
-    EXPECT_STREQ(v.hud_message, "");
-    EXPECT_EQ(v.hud_message_time, 0.0);
-    sim.world.step(0.1);
-    EXPECT_TRUE(text_outs().empty());
-    EXPECT_TRUE(hud_events().empty());
+TEST_F(Hud, TheWelcomeTextShowsFromClassSetUpFor15Seconds) {
+    const std::string welcome =
+        "Welcome aboard ! E=EVA 1,2=select UMmu D=Open/Close airlock S=info M=add crew";
+    EXPECT_EQ(v.hud_message, welcome);
+    EXPECT_EQ(v.hud_message_time, 15.0);
+    // 15 s in steps of 0.5: drawn at 15, 14.5, ..., 0.5 and in the frame that reaches 0.
+    EXPECT_EQ(steps_shown(0.5, welcome), 30);
+    EXPECT_EQ(hud_events(), (std::vector<std::string>{"hud VEK2-1 " + welcome, "hud VEK2-1"}));
 }
 
 TEST_F(Hud, MessageIsFormattedAndDrawnAtX5OnLineTwelveOfThe768PixelHud) {

@@ -63,13 +63,15 @@ TEST(Keys, KeyUpAndOtherKeysChangeNothingAndReturnZero) {
     Vek2World sim(/*with_sound=*/false);
     VEK2& v = sim.vek2("VEK2-1", {"GEAR 3 0.5", "RAMP 2 0.25", "LAND 1 1.0", "ENGINESTART 1"});
     const std::string before = Vek2World::saved_lines(v);
+    const std::string message = v.hud_message;
     char kstate[OAPI_KEY_STATE_SIZE] = {};
-    for (unsigned key : {OAPI_KEY_G, OAPI_KEY_J, OAPI_KEY_K})
+    for (unsigned key : {OAPI_KEY_G, OAPI_KEY_J, OAPI_KEY_K, OAPI_KEY_D, OAPI_KEY_E, OAPI_KEY_1,
+                         OAPI_KEY_2, OAPI_KEY_S, OAPI_KEY_ESCAPE, OAPI_KEY_C, OAPI_KEY_M})
         EXPECT_EQ(v.clbkConsumeBufferedKey(key, false, kstate), 0) << key;
-    for (unsigned key :
-         {OAPI_KEY_A, OAPI_KEY_D, OAPI_KEY_E, OAPI_KEY_1, OAPI_KEY_ESCAPE, OAPI_KEY_L})
+    for (unsigned key : {OAPI_KEY_A, OAPI_KEY_L, OAPI_KEY_F, OAPI_KEY_0})
         EXPECT_EQ(sim.world.press_key(key, false, false), 0) << key;
     EXPECT_EQ(Vek2World::saved_lines(v), before);
+    EXPECT_EQ(v.hud_message, message);
 }
 
 TEST(Keys, PressInMidStrokeReversesFromTheCurrentPosition) {
@@ -97,7 +99,7 @@ class GearSound : public ::testing::Test {
 protected:
     GearSound() : v(with_wave(sim).vek2("VEK2-1")) {}
     static Vek2World& with_wave(Vek2World& sim) {
-        sim.install_gear_wave();
+        sim.install_waves();
         return sim;
     }
 
@@ -128,8 +130,11 @@ TEST_F(GearSound, GearKeyRestartsTheGearSound) {
     EXPECT_EQ(v.gear_status, DOOR_OPENING);  // toggled three times
 }
 
-TEST_F(GearSound, LegsAndSwitchKeysAreSilent) {
-    EXPECT_TRUE(sounds_of_press(OAPI_KEY_J).empty());
+// The legs play "LAND.wav" (slot 52) the way the gear plays its wave; the switch is silent.
+TEST_F(GearSound, LegsKeyPlaysTheLegsSoundAndTheSwitchKeyIsSilent) {
+    const std::vector<std::string> play = {"sound VEK2-1 isplaying 52",
+                                           "sound VEK2-1 play 52 0 255 0"};
+    EXPECT_EQ(sounds_of_press(OAPI_KEY_J), play);
     EXPECT_TRUE(sounds_of_press(OAPI_KEY_K).empty());
     EXPECT_EQ(v.land_status, DOOR_OPENING);
     EXPECT_EQ(v.engine_on, 1);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "host/platform/platform.h"
+#include "crew/crew_data.h"
 #include "host/sound_client.h"
 #include "sim/scenario_io.h"
 #include "support/sim_world.h"
@@ -20,8 +21,13 @@ namespace vek2test {
 
 class Vek2World : public SimWorld {
 public:
-    explicit Vek2World(bool with_sound = true) {
+    /// A world where VEK2 vessels can be made, with the sound add-on loaded when `with_sound`,
+    /// and the crew add-on (its module, class, version file and ID configurations) installed in
+    /// the working folder when `with_crew_addon`.
+    explicit Vek2World(bool with_sound = true, bool with_crew_addon = true) {
         sound_client_detail::reset();
+        crew::detail::reset();
+        if (with_crew_addon) install_crew_addon();
         add_class("VEK2", "VEK1A", ovcInit, ovcExit, "keys = GEAR RAMP LAND ENGINESTART\n");
         if (with_sound) {
             std::string error;
@@ -63,13 +69,30 @@ public:
         return writer.text;
     }
 
-    /// Puts the vessel's gear wave into the working folder, so that the sound add-on can load
-    /// and play it; before the vessel is made.
-    void install_gear_wave() {
+    /// Puts the vessel's waves into the working folder, so that the sound add-on can load and
+    /// play them; before the vessel is made.
+    void install_waves() {
         const std::string waves = "Sound/_CustomVesselsSounds/VEK2/";
-        std::filesystem::create_directories(folder.path() + "/" + waves);
-        std::filesystem::copy_file(VEK2_TEST_ROOT "/" + waves + "gear.wav",
-                                   folder.path() + "/" + waves + "gear.wav");
+        for (const char* wave : {"gear.wav", "LAND.wav"}) copy_from_root(waves + wave);
+    }
+
+    /// Copies the crew add-on's files from the built simulator folder into the working folder,
+    /// as a user installs it: the module (which is also its presence file), its class, its
+    /// version file and its ID configurations.
+    void install_crew_addon() {
+        copy_from_root(platform::native_path("modules\\UMmu.dll"));
+        copy_from_root("config/vessels/UMmu.cfg");
+        copy_from_root("meshes/UMmu/ver.dtf");
+        std::filesystem::copy(VEK2_TEST_ROOT "/config/UMMUIdConfig",
+                              folder.path() + "/config/UMMUIdConfig");
+    }
+
+    /// Copies one file (a path relative to the simulator folder) into the working folder.
+    void copy_from_root(const std::string& relative) {
+        const std::filesystem::path to = std::filesystem::path(folder.path()) / relative;
+        std::filesystem::create_directories(to.parent_path());
+        std::filesystem::copy_file(std::filesystem::path(VEK2_TEST_ROOT) / relative, to,
+                                   std::filesystem::copy_options::overwrite_existing);
     }
 
     platform::ModuleHandle sound = nullptr;
