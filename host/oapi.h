@@ -33,7 +33,8 @@ OAPIFUNC OBJHANDLE oapiGetVesselByIndex(int index);
 /// class cannot be made.
 OAPIFUNC OBJHANDLE oapiCreateVessel(const char* name, const char* classname,
                                     const VESSELSTATUS& status);
-/// Deletes a vessel at the end of the current step; true when it existed.
+/// Deletes a vessel: it is gone from the simulation at once, its object goes at the end of the
+/// current step; true when it existed.
 OAPIFUNC bool oapiDeleteVessel(OBJHANDLE hVessel, OBJHANDLE hAlternativeCameraTarget = nullptr);
 /// Gives the input focus to a vessel; returns the vessel that had it.
 OAPIFUNC OBJHANDLE oapiSetFocusObject(OBJHANDLE hVessel);
@@ -43,7 +44,8 @@ OAPIFUNC OBJHANDLE oapiGetFocusObject();
 OAPIFUNC double oapiGetEmptyMass(OBJHANDLE hVessel);
 /// Sets a vessel's empty mass, kg.
 OAPIFUNC void oapiSetEmptyMass(OBJHANDLE hVessel, double mass);
-/// An object's position in the global frame, metres.
+/// An object's position in the global frame, metres: a body's fixed position, or a vessel's
+/// body's position plus the vessel's position relative to it; (0, 0, 0) for no object.
 OAPIFUNC void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3* pos);
 
 // --- Scenario files ----------------------------------------------------------------------------
@@ -54,7 +56,9 @@ OAPIFUNC void oapiWriteScenario_string(FILEHANDLE scn, const char* item, const c
 
 // --- Dialogs -----------------------------------------------------------------------------------
 /// Opens a one-line input box titled `title`; `Clbk` gets the confirmed text and `usrdata`.
-/// `buf` is the initial text (null: empty), `vislen` the visible width in characters.
+/// `buf` is the initial text (null: empty), `vislen` the visible width in characters. One box
+/// is open at a time (a new one takes the place of an open one); it stays open until the
+/// callback accepts a text or the user closes it, and closes when its vessel is deleted.
 OAPIFUNC void oapiOpenInputBox(const char* title, InputBoxCallback Clbk, const char* buf = nullptr,
                                int vislen = 20, void* usrdata = nullptr);
 

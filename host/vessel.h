@@ -93,13 +93,15 @@ public:
     bool SetAnimation(UINT anim, double state) const;
 
     // --- Flight state ------------------------------------------------------------------------
-    /// The vessel's current state.
+    /// The vessel's current state: relative to its body in global axes; a landed vessel has no
+    /// velocity or turn and gives longitude, latitude and heading (radians) in vdata[0].
     void GetStatus(VESSELSTATUS& status) const;
     /// Rotation from the vessel frame to the global frame.
     void GetRotationMatrix(MATRIX3& R) const;
-    /// Sets the rotation from the vessel frame to the global frame.
+    /// Sets the rotation from the vessel frame to the global frame; a landed vessel stays
+    /// upright and takes the heading of R's forward axis.
     void SetRotationMatrix(const MATRIX3& R) const;
-    /// Angular velocity about the vessel's axes, rad/s.
+    /// Angular velocity about the vessel's axes, rad/s (0 while landed).
     void GetAngularVel(VECTOR3& avel) const;
     /// Rotates a direction from the vessel frame into the global frame.
     void GlobalRot(const VECTOR3& rloc, VECTOR3& rglob) const;
@@ -109,25 +111,28 @@ public:
     void Global2Local(const VECTOR3& glob, VECTOR3& local) const;
 
     // --- Attachments and docking -------------------------------------------------------------
-    /// Adds an attachment point, for a parent (`toparent`) or for children, with id `id`.
+    /// Adds an attachment point, for a parent (`toparent`) or for children, with id `id` (kept
+    /// as given); the handle stays valid for the vessel's life.
     ATTACHMENTHANDLE CreateAttachment(bool toparent, const VECTOR3& pos, const VECTOR3& dir,
                                       const VECTOR3& rot, const char* id,
                                       bool loose = false) const;
-    /// Rewrites an attachment point's three vectors; false for an unknown handle.
+    /// Rewrites an attachment point's three vectors; false for a handle that is not one of this
+    /// vessel's.
     bool SetAttachmentParams(ATTACHMENTHANDLE attachment, const VECTOR3& pos, const VECTOR3& dir,
                              const VECTOR3& rot) const;
-    /// Reads an attachment point's three vectors.
+    /// Reads an attachment point's three vectors; zeros for a handle that is not one of this
+    /// vessel's.
     void GetAttachmentParams(ATTACHMENTHANDLE attachment, VECTOR3& pos, VECTOR3& dir,
                              VECTOR3& rot) const;
     /// The i-th attachment point for a parent or for children, or null.
     ATTACHMENTHANDLE GetAttachmentHandle(bool toparent, DWORD i) const;
-    /// An attachment point's id text.
+    /// An attachment point's id text; empty for a handle that is not one of this vessel's.
     const char* GetAttachmentId(ATTACHMENTHANDLE attachment) const;
     /// Number of attachment points for a parent or for children.
     DWORD AttachmentCount(bool toparent) const;
     /// Number of docking ports.
     UINT DockCount() const;
-    /// Docking port `n`, or null.
+    /// Docking port `n` (0 to DockCount() - 1), or null.
     DOCKHANDLE GetDockHandle(UINT n) const;
     /// The vessel docked at `dock`, or null.
     OBJHANDLE GetDockStatus(DOCKHANDLE dock) const;
