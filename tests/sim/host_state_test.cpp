@@ -221,6 +221,23 @@ TEST_F(HostStateTest, CreatedVesselFliesFromItsStatusOrLandsWhereItSays) {
                 1e-6, "C on the surface");
 }
 
+TEST_F(HostStateTest, StatusFiguresThatAreNotNumbersCountAsZero) {
+    VESSELSTATUS vs{};
+    vs.rbody = oapiGetObjectByName("Earth");
+    const double nan = std::nan("");
+    vs.rpos = _V(7e6, nan, 0);
+    vs.rvel = _V(INFINITY, 1, 2);
+    vs.arot = _V(nan, 0, 0);
+    OBJHANDLE h = oapiCreateVessel("N", "Walker", vs);
+    ASSERT_NE(h, nullptr);
+    VESSELSTATUS back;
+    oapiGetVesselInterface(h)->GetStatus(back);
+    expect_near(back.rpos, _V(7e6, 0, 0), 0, "rpos");
+    expect_near(back.rvel, _V(0, 1, 2), 0, "rvel");
+    expect_near(back.arot, _V(0, 0, 0), 0, "arot");
+    EXPECT_EQ(sim.world.saved_block(*sim.world.find("N")).find("nan"), std::string::npos);
+}
+
 TEST_F(HostStateTest, SetRotationMatrixTurnsAFlyingVesselAndOnlyTheHeadingOfALandedOne) {
     Walker& flying = load("F", "  pos 2000000 0 0\n  vel 0 0 0\n");
     const MATRIX3 ry90 = vek2sim::euler_to_matrix(_V(0, 90 * DEG, 0));
