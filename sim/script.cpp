@@ -429,7 +429,10 @@ std::string expectation_list() {
 bool parse_script(const std::string& file, const std::string& text, Script& out, Error& error) {
     out = Script{};
     out.file = file;
-    for (const auto& [line, number] : content_lines(text, "#")) {
+    for (const auto& source_line : content_lines(text, "#")) {
+        // Named apart, not bound as a pair: the lambda below captures them.
+        const std::string& line = source_line.first;
+        const int number = source_line.second;
         auto bad = [&](std::string message) {
             error = {file, number, std::move(message)};
             return false;
