@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "vessel/crew_setup.h"
 #include "vessel/vek2.h"
 
 namespace {
@@ -83,4 +84,10 @@ void VEK2::clbkLoadStateEx(FILEHANDLE scn, void* status) {
         ParseScenarioLineEx(line, status);
     }
     for (const DoorLine& d : DOOR_LINES) SetAnimation(animations.*d.anim, this->*d.proc);
+    // The airlock goes with the ramp, as the ramp key keeps it: a scenario saved with the ramp
+    // open or opening comes back with the airlock open. Set-up left it closed.
+    if (ramp_status == DOOR_OPEN || ramp_status == DOOR_OPENING) {
+        const vek2_crew::AirlockBox& b = vek2_crew::AIRLOCK_BOX;
+        crew.define_airlock(vek2_crew::AIRLOCK_OPEN, b.x1, b.x2, b.y1, b.y2, b.z1, b.z2);
+    }
 }

@@ -220,4 +220,25 @@ TEST(CrewScenario, CrewLinesAreSavedAfterTheVesselsLinesAndReadBackUnchanged) {
         << saved;
 }
 
+// A scenario saved with the ramp open or opening brings the airlock back open; closed or closing
+// leaves it closed, as set-up made it.
+TEST(CrewScenario, TheAirlockFollowsTheLoadedRamp) {
+    struct Case {
+        const char* ramp;
+        double state;  // advertised: 1 open, 0 closed
+    };
+    const Case cases[] = {
+        {"RAMP 1 1.0000", 1}, {"RAMP 3 0.5000", 1}, {"RAMP 0 0.0000", 0}, {"RAMP 2 0.5000", 0},
+    };
+    for (const Case& c : cases) {
+        Vek2World sim(/*with_sound=*/false);
+        VEK2& v = sim.vek2("VEK2-1", {c.ramp, "UMMUCREW Capt-Ann_Lee-41-65-74"});
+        VECTOR3 pos, dir, rot;
+        v.GetAttachmentParams(v.GetAttachmentHandle(false, 0), pos, dir, rot);
+        EXPECT_EQ(rot.x, c.state) << c.ramp;
+        sim.world.press_key(OAPI_KEY_E, false, false);
+        EXPECT_EQ(v.crew.crew_count(), c.state == 1 ? 0 : 1) << c.ramp;
+    }
+}
+
 }  // namespace
