@@ -3,8 +3,43 @@
 #include <cctype>
 
 #include "sim/text.h"
+#include "sim/vecmath.h"
 
 namespace vek2sim {
+
+namespace {
+
+// Reads a "dock" line's value: nine numbers, the direction made a unit vector and the rotation
+// reference its part at right angles to the direction, made a unit vector too (a reference that
+// leans a little toward the direction means the same turn about it). False with what is wrong.
+bool read_dock_port(const std::string& value, DockPort& port, std::string& error) {
+    const std::vector<std::string> words = split_words(value);
+    double n[9];
+    bool numbers = words.size() == 9;
+    for (size_t i = 0; numbers && i < 9; ++i) numbers = parse_double(words[i], n[i]);
+    if (!numbers) {
+        error = "\"dock\" needs nine numbers: position, direction and rotation reference (x y z each)";
+        return false;
+    }
+    const VECTOR3 dir = _V(n[3], n[4], n[5]), rot = _V(n[6], n[7], n[8]);
+    const double dir_length = length(dir);
+    if (!(dir_length > 0)) {
+        error = "the docking port's direction is (0, 0, 0)";
+        return false;
+    }
+    port.pos = _V(n[0], n[1], n[2]);
+    port.dir = scale(dir, 1 / dir_length);
+    const VECTOR3 across = sub(rot, scale(port.dir, dot(rot, port.dir)));
+    // Below a millionth of the reference's length, what is left of it is rounding.
+    if (!(length(across) > 1e-6 * length(rot))) {
+        error = "the docking port's rotation reference lies along its direction (or is 0)";
+        return false;
+    }
+    port.rot = scale(across, 1 / length(across));
+    return true;
+}
+
+}  // namespace
 
 bool is_plain_file_name(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -88,6 +123,14 @@ const VesselClass* ClassRegistry::find(const std::string& class_name, std::strin
             module_line = line_no;
         } else if (key == "keys") {
             vc->scenario_keys = split_words(value);
+        } else if (key == "dock") {
+            DockPort port;
+            std::string reason;
+            if (!read_dock_port(value, port, reason)) {
+                error = cfg_path + ":" + std::to_string(line_no) + ": " + reason;
+                return nullptr;
+            }
+            vc->dock_ports.push_back(port);
         }
     }
     if (module_name.empty()) {

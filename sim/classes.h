@@ -1,7 +1,15 @@
 // Vessel classes and the modules that define them. A class CLASS is described by the file
-// "config\vessels\CLASS.cfg" of the simulator folder, which names its module with a line
-// "module = NAME"; the module is the shared library "modules\NAME.dll", loaded once and kept
-// until the registry goes.
+// "config\vessels\CLASS.cfg" of the simulator folder, "KEY = VALUE" lines ('#' or ';' starts a
+// comment line):
+//
+//   module = NAME        the module, the shared library "modules\NAME.dll", loaded once and kept
+//                        until the registry goes
+//   keys = K1 K2 ...     scenario keys that the module reads itself
+//   dock = PX PY PZ DX DY DZ RX RY RZ
+//                        a docking port, one line each, numbered 0, 1, ... in their order: where
+//                        two ports meet, the approach direction (out of the vessel) and the
+//                        rotation reference, in the vessel frame, metres; the direction is made a
+//                        unit vector, the rotation reference a unit vector at right angles to it
 #pragma once
 
 #include <map>
@@ -34,8 +42,7 @@ struct VesselClass {
     /// Scenario keys that the class's module reads itself: the simulator passes over them
     /// without a warning when the module hands them on.
     std::vector<std::string> scenario_keys;
-    /// The class's docking ports, which every vessel of the class gets; class configurations
-    /// declare none yet.
+    /// The class's docking ports, which every vessel of the class gets.
     std::vector<DockPort> dock_ports;
 };
 

@@ -154,6 +154,21 @@ std::string describe_vessel(const Vessel& v) {
         j.end_object();
     }
     j.end_array();
+
+    j.key("docks").begin_array();
+    for (size_t i = 0; i < d.docks.size(); ++i) {
+        const DockPort& p = d.docks[i];
+        j.begin_object();
+        j.key("pos").value(p.pos).key("dir").value(p.dir).key("rot").value(p.rot);
+        const Vessel* mate = v.world ? v.world->docked_at(v, i) : nullptr;
+        if (mate) {
+            j.key("docked").value(mate->name);
+        } else {
+            j.key("docked").null();
+        }
+        j.end_object();
+    }
+    j.end_array();
     j.end_object();
     return j.str();
 }

@@ -26,6 +26,40 @@ MATRIX3 rotation_by(const VECTOR3& w) {
     return rotation(w.x / angle, w.y / angle, w.z / angle, angle);
 }
 
+// A vessel in free flight that has come down to the height of its touchdown points.
+bool reached_ground(const Vessel& v) {
+    if (v.status != FLYING || !v.body) return false;
+    return length(v.rpos) <= v.body->radius + touchdown_height(v) && dot(v.rpos, v.rvel) < 0;
+}
+
+// The vessel stands where it came down, upright and at rest.
+void touch_down(Vessel& v) {
+    const double r = length(v.rpos);
+    v.status = LANDED;
+    v.longitude = std::atan2(v.rpos.z, v.rpos.x);
+    v.latitude = r > 0 ? std::asin(v.rpos.y / r) : 0.0;
+    v.heading = 0;
+    v.rvel = _V(0, 0, 0);
+    v.vrot = _V(0, 0, 0);
+}
+
+// The inverse of a 3 x 3 matrix from its cofactors; false when its determinant is not above a
+// millionth of a millionth of the cube of its mean diagonal element, where the inverse would be
+// rounding.
+bool invert(const MATRIX3& a, MATRIX3& out) {
+    const double* m = a.data;
+    const double c00 = m[4] * m[8] - m[5] * m[7], c01 = m[5] * m[6] - m[3] * m[8],
+                 c02 = m[3] * m[7] - m[4] * m[6];
+    const double det = m[0] * c00 + m[1] * c01 + m[2] * c02;
+    const double mean = (m[0] + m[4] + m[8]) / 3;
+    if (!(mean > 0) || !(det > 1e-12 * mean * mean * mean)) return false;
+    out = _M(c00, m[2] * m[7] - m[1] * m[8], m[1] * m[5] - m[2] * m[4],  //
+             c01, m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],  //
+             c02, m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]);
+    for (double& x : out.data) x /= det;
+    return true;
+}
+
 }  // namespace
 
 MATRIX3 euler_to_matrix(const VECTOR3& a) {
@@ -158,16 +192,125 @@ void integrate(Vessel& v, double dt) {
     if (pushed && pmi.z > 0) v.vrot.z += v.torque.z / (m * pmi.z) * dt;
     v.rot = orthonormal(mul(v.rot, rotation_by(scale(v.vrot, dt))));
 
-    // Reaching the ground: the vessel stands where it came down, upright and at rest.
-    double height = touchdown_height(v);
-    r = length(v.rpos);
-    if (r <= body.radius + height && dot(v.rpos, v.rvel) < 0) {
-        v.status = LANDED;
-        v.longitude = std::atan2(v.rpos.z, v.rpos.x);
-        v.latitude = std::asin(v.rpos.y / r);
-        v.heading = 0;
-        v.rvel = _V(0, 0, 0);
-        v.vrot = _V(0, 0, 0);
+    if (reached_ground(v)) touch_down(v);
+}
+
+Pose compose(const Pose& outer, const Pose& inner) {
+    return {mul(outer.rot, inner.rot), add(outer.pos, mul(outer.rot, inner.pos))};
+}
+
+Pose inverse(const Pose& p) {
+    const MATRIX3 back = transpose(p.rot);
+    return {back, scale(mul(back, p.pos), -1)};
+}
+
+Pose docked_pose(const DockPort& a, const DockPort& b) {
+    // Each port's frame: its direction, its rotation reference and their cross product. B's
+    // frame is turned onto A's with the direction reversed: R (db, rb) = (-da, ra).
+    const VECTOR3 da = scale(a.dir, -1);
+    const MATRIX3 fa = from_columns(da, a.rot, cross(da, a.rot));
+    const MATRIX3 fb = from_columns(b.dir, b.rot, cross(b.dir, b.rot));
+    const MATRIX3 rot = mul(fa, transpose(fb));
+    return {rot, sub(a.pos, mul(rot, b.pos))};
+}
+
+void hold_together(const DockedSet& set, size_t index) {
+    const Vessel& ref = *set.members[index];
+    const MATRIX3 R = global_rotation(ref);
+    const VECTOR3 pos = relative_position(ref), vel = relative_velocity(ref), w = angular_velocity(ref);
+    const Pose from_ref = inverse(set.poses[index]);
+    for (size_t i = 0; i < set.members.size(); ++i) {
+        if (i == index) continue;
+        const Pose rel = compose(from_ref, set.poses[i]);
+        Vessel& m = *set.members[i];
+        m.body = ref.body;
+        m.status = FLYING;
+        m.rot = mul(R, rel.rot);
+        m.rpos = add(pos, mul(R, rel.pos));
+        m.rvel = add(vel, mul(R, cross(w, rel.pos)));
+        m.vrot = mul(transpose(rel.rot), w);
+    }
+}
+
+void integrate_set(const DockedSet& set, double dt) {
+    if (!(dt > 0) || set.members.empty() || !set.members.front()->body) return;
+    Vessel& ref = *set.members.front();
+    const Body& body = *ref.body;
+
+    // The set as one body, in the reference's frame: mass, centre of mass, then thrust, torque
+    // about the centre of mass and inertia about it (each member's principal moments turned into
+    // the reference's frame, plus its mass at its distance from the centre).
+    double mass = 0;
+    VECTOR3 centre{};
+    for (size_t i = 0; i < set.members.size(); ++i) {
+        const double m = vessel_mass(*set.members[i]);
+        mass += m;
+        centre = add(centre, scale(set.poses[i].pos, m));
+    }
+    const bool pushed = mass > 0;
+    if (pushed) centre = scale(centre, 1 / mass);
+    VECTOR3 force{}, torque{};
+    MATRIX3 inertia = _M(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (size_t i = 0; i < set.members.size(); ++i) {
+        const Vessel& member = *set.members[i];
+        const Pose& p = set.poses[i];
+        const VECTOR3 f = mul(p.rot, member.force);
+        const VECTOR3 d = sub(p.pos, centre);
+        force = add(force, f);
+        torque = add(torque, add(mul(p.rot, member.torque), cross(d, f)));
+        const double m = vessel_mass(member);
+        const VECTOR3& pmi = member.def.pmi;
+        const MATRIX3 own = mul(mul(p.rot, _M(pmi.x, 0, 0, 0, pmi.y, 0, 0, 0, pmi.z)), transpose(p.rot));
+        const double dd = dot(d, d);
+        const MATRIX3 offset = _M(dd - d.x * d.x, -d.x * d.y, -d.x * d.z,  //
+                                  -d.y * d.x, dd - d.y * d.y, -d.y * d.z,  //
+                                  -d.z * d.x, -d.z * d.y, dd - d.z * d.z);
+        for (int k = 0; k < 9; ++k) inertia.data[k] += m * (own.data[k] + offset.data[k]);
+    }
+
+    if (ref.status == LANDED) {
+        const MATRIX3 R = global_rotation(ref);
+        const VECTOR3 pos = relative_position(ref);
+        const VECTOR3 up = scale(pos, 1 / length(pos));
+        const double weight = mass * body.gm / dot(pos, pos);
+        if (!pushed || dot(mul(R, force), up) <= weight) {  // the ground holds the whole set
+            hold_together(set, 0);
+            return;
+        }
+        ref.status = FLYING;
+        ref.rpos = pos;
+        ref.rvel = _V(0, 0, 0);
+        ref.vrot = _V(0, 0, 0);
+        ref.rot = R;
+    }
+
+    // Free flight of the centre of mass: semi-implicit Euler, velocity first, as for one vessel.
+    const MATRIX3 R0 = ref.rot;
+    VECTOR3 w = ref.vrot;
+    VECTOR3 xc = add(ref.rpos, mul(R0, centre));
+    VECTOR3 vc = add(ref.rvel, mul(R0, cross(w, centre)));
+    const double r = length(xc);
+    const VECTOR3 gravity = r > 0 ? scale(xc, -body.gm / (r * r * r)) : _V(0, 0, 0);
+    const VECTOR3 accel = pushed ? add(scale(mul(R0, force), 1 / mass), gravity) : gravity;
+    vc = add(vc, scale(accel, dt));
+    xc = add(xc, scale(vc, dt));
+    // Turning: the angular velocity grows by the inverse inertia times the torque, as for one
+    // vessel without the gyroscopic term; an inertia without an inverse turns nothing.
+    MATRIX3 inverse_inertia;
+    if (pushed && invert(inertia, inverse_inertia)) w = add(w, scale(mul(inverse_inertia, torque), dt));
+    const MATRIX3 R1 = orthonormal(mul(R0, rotation_by(scale(w, dt))));
+    ref.rot = R1;
+    ref.vrot = w;
+    ref.rpos = sub(xc, mul(R1, centre));
+    ref.rvel = sub(vc, mul(R1, cross(w, centre)));
+    hold_together(set, 0);
+
+    // The first member to reach the ground stands there and holds the others.
+    for (size_t i = 0; i < set.members.size(); ++i) {
+        if (!reached_ground(*set.members[i])) continue;
+        touch_down(*set.members[i]);
+        hold_together(set, i);
+        return;
     }
 }
 

@@ -7,9 +7,17 @@
 // angles (a, b, c) with R = Rx(a) Ry(b) Rz(c), where Rx(a) has the rows (1, 0, 0),
 // (0, cos a, sin a), (0, -sin a, cos a), Ry(b) the rows (cos b, 0, sin b), (0, 1, 0),
 // (-sin b, 0, cos b), and Rz(c) the rows (cos c, sin c, 0), (-sin c, cos c, 0), (0, 0, 1).
+//
+// Docked vessels move as one rigid body (a docked set: a vessel and everything docked to it,
+// through any number of ports): their masses, thrust and torques are summed about the set's
+// centre of mass, the body is integrated, and each member's position, velocity, orientation and
+// angular velocity follow from the body's, so that the ports stay together exactly.
 #pragma once
 
+#include <vector>
+
 #include "host/types.h"
+#include "sim/vessel_def.h"
 
 namespace vek2sim {
 
@@ -44,6 +52,42 @@ void gather_forces(Vessel& v, double dt);
 /// body's gravity and its thrust, turns with its torque about its principal axes, and lands when
 /// it reaches the ground (it then stands there, upright, at rest).
 void integrate(Vessel& v, double dt);
+
+/// How one vessel sits in another's frame: the rotation from its frame to the other's, and its
+/// origin in the other's frame (metres).
+struct Pose {
+    MATRIX3 rot = _M(1, 0, 0, 0, 1, 0, 0, 0, 1);
+    VECTOR3 pos{};
+};
+
+/// Pose `inner`, given in the frame of a vessel whose own pose is `outer`, in outer's frame.
+Pose compose(const Pose& outer, const Pose& inner);
+/// The pose of the frame that `p` is given in, seen from the vessel that `p` places.
+Pose inverse(const Pose& p);
+
+/// Where vessel B sits in vessel A's frame when B's port `b` meets A's port `a`: the two ports at
+/// one point, B's approach direction opposite A's, the rotation references alike.
+Pose docked_pose(const DockPort& a, const DockPort& b);
+
+/// A docked set: its members and each one's pose in the frame of the first, the reference. The
+/// reference of a set that stands on the ground is a landed member.
+struct DockedSet {
+    std::vector<Vessel*> members;
+    std::vector<Pose> poses;
+};
+
+/// Puts every member of the set where its pose from member `index` says, moving with it: in
+/// free flight, with the velocity of its point of that member's frame and the member's angular
+/// velocity (at rest when member `index` is landed).
+void hold_together(const DockedSet& set, size_t index);
+
+/// Moves a docked set by `dt` seconds as one rigid body, after gather_forces of every member:
+/// mass the sum of the members' (empty mass and propellant), thrust and torques about the
+/// combined centre of mass, inertia from each member's principal moments and its place. A set
+/// with a landed member stays where it is unless its thrust along that member's local vertical
+/// exceeds the set's weight; a set in free flight lands when one of its members reaches the
+/// ground, which then stands there as a single vessel does and holds the others.
+void integrate_set(const DockedSet& set, double dt);
 
 /// The vessel's position relative to its body, global axes, metres, as it stands now (landed:
 /// on the surface, its touchdown points on the ground).

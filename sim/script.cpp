@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "host/platform/platform.h"
 #include "host/sdk.h"
@@ -205,6 +206,43 @@ bool parse_place(const Words& w, const std::string&, ScriptCommand& c, std::stri
     return true;
 }
 
+// A port number: a whole number of 0 or more.
+bool parse_port(const std::string& word, unsigned& port) {
+    long n = -1;
+    if (!parse_int(word, n) || n < 0 || n > 65535) return false;
+    port = static_cast<unsigned>(n);
+    return true;
+}
+
+bool parse_dock(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.size() != 4) {
+        error = "\"dock\" needs a vessel, its port, the vessel to dock there and its port";
+        return false;
+    }
+    c.vessel = w[0];
+    c.ref = w[2];
+    for (const auto& [word, port] : {std::pair<const std::string*, unsigned*>{&w[1], &c.port}, {&w[3], &c.ref_port}}) {
+        if (!parse_port(*word, *port)) {
+            error = "\"dock\" port \"" + *word + "\" is not a port number (0, 1, ...)";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool parse_undock(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.size() != 2) {
+        error = "\"undock\" needs a vessel and its port";
+        return false;
+    }
+    c.vessel = w[0];
+    if (!parse_port(w[1], c.port)) {
+        error = "\"undock\" port \"" + w[1] + "\" is not a port number (0, 1, ...)";
+        return false;
+    }
+    return true;
+}
+
 bool parse_expect_crew(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
     if (w.size() != 2 || !parse_int(w[1], c.count) || c.count < 0) {
         error = "\"expect crew\" needs a vessel and a number of crew (0 or more)";
@@ -301,7 +339,28 @@ bool run_place(ScriptRun& r, const ScriptCommand& c) {
     if (!v) return false;
     Vessel* ref = acting_vessel(r, c, c.ref, "to place " + c.vessel + " by");
     if (!ref) return false;
+    if (r.world.docked_together(*v, *ref))
+        return r.cannot(c, "cannot place " + v->name + " by " + ref->name + ", which is docked with it");
     r.world.place(*v, *ref, c.point);
+    return true;
+}
+
+bool run_dock(ScriptRun& r, const ScriptCommand& c) {
+    Vessel* a = acting_vessel(r, c, c.vessel, "to dock");
+    if (!a) return false;
+    Vessel* b = acting_vessel(r, c, c.ref, "to dock to " + c.vessel);
+    if (!b) return false;
+    std::string reason;
+    if (!r.world.dock(*a, c.port, *b, c.ref_port, reason)) return r.cannot(c, "cannot dock: " + reason);
+    return true;
+}
+
+bool run_undock(ScriptRun& r, const ScriptCommand& c) {
+    Vessel* v = acting_vessel(r, c, c.vessel, "to undock");
+    if (!v) return false;
+    if (c.port >= v->def.docks.size())
+        return r.cannot(c, format("%s has no port %u (it has %zu)", v->name.c_str(), c.port, v->def.docks.size()));
+    if (!r.world.undock(*v, c.port)) return r.cannot(c, format("nothing is docked at port %u of %s", c.port, v->name.c_str()));
     return true;
 }
 
@@ -387,6 +446,8 @@ const std::vector<CommandRow>& script_commands() {
         {"cancel", "", false, parse_nothing, run_cancel},
         {"thrust", "VESSEL GROUP LEVEL", false, parse_thrust, run_thrust},
         {"place", "VESSEL REF X Y Z", false, parse_place, run_place},
+        {"dock", "A PORTA B PORTB", false, parse_dock, run_dock},
+        {"undock", "A PORTA", false, parse_undock, run_undock},
         {"save", "FILE", false, parse_one_word, run_save},
         {"expect hud", "TEXT", true, parse_text, run_expect_hud},
         {"expect debug", "TEXT", true, parse_text, run_expect_debug},

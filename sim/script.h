@@ -12,6 +12,8 @@
 //                              main, retro, hover, pitchup, pitchdown, yawleft, yawright,
 //                              bankleft, bankright, left, right, up, down, forward, back
 //   place VESSEL REF X Y Z     put VESSEL at (X, Y, Z) metres in REF's vessel frame, moving with REF
+//   dock A PORTA B PORTB       dock port PORTB of B to port PORTA of A (B is moved to A)
+//   undock A PORTA             undock what is docked at port PORTA of A
 //   save FILE                  write the scenario now
 //   expect hud TEXT            the focus vessel's HUD line shows TEXT now
 //   expect debug TEXT          the debug line shows TEXT now
@@ -23,7 +25,7 @@
 // The commands are the rows of one table (script_commands) that the parser and the runner both
 // use. Vessels are looked up when a command runs, so a script can name a vessel made during the
 // run. A command that cannot be carried out (no such vessel to act on, a file that cannot be
-// written) stops the run as bad input; an expectation that does not hold, and `type` or `cancel`
+// written, a dock that the world refuses, an undock of a free port) stops the run as bad input; an expectation that does not hold, and `type` or `cancel`
 // without an open input box, is reported and the run goes on (exit status 1 at the end).
 #pragma once
 
@@ -52,8 +54,10 @@ struct ScriptCommand {
     unsigned key = 0;     ///< key: the key code
     std::string key_name; ///< key: the key as the log names it (upper case)
     bool shift = false, ctrl = false;
-    std::string vessel;   ///< thrust, place, expect crew, expect saved: the vessel
-    std::string ref;      ///< place: the vessel whose frame the point is in
+    std::string vessel;   ///< thrust, place, dock, undock, expect crew, expect saved: the vessel
+    std::string ref;      ///< place: the vessel whose frame the point is in; dock: the other vessel
+    unsigned port = 0;    ///< dock, undock: the vessel's port
+    unsigned ref_port = 0;///< dock: the other vessel's port
     VECTOR3 point{};      ///< place: metres in REF's frame
     std::string text;     ///< focus, save, type, expect: the name, file, text or line
 

@@ -34,6 +34,15 @@ inline VECTOR3 mul(const MATRIX3& a, const VECTOR3& v) {
               a.m31 * v.x + a.m32 * v.y + a.m33 * v.z);
 }
 
+inline MATRIX3 transpose(const MATRIX3& a) {
+    return _M(a.m11, a.m21, a.m31, a.m12, a.m22, a.m32, a.m13, a.m23, a.m33);
+}
+
+/// The matrix whose columns are x, y and z.
+inline MATRIX3 from_columns(const VECTOR3& x, const VECTOR3& y, const VECTOR3& z) {
+    return _M(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
+}
+
 /// Rotation by `angle` radians about the unit axis (x, y, z): the standard rotation matrix
 /// cos a I + sin a [k]x + (1 - cos a) k k^T.
 inline MATRIX3 rotation(double x, double y, double z, double angle) {

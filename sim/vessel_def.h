@@ -97,8 +97,11 @@ struct Attachment {
 
 /// A docking port and the vessel docked at it.
 struct DockPort {
-    VECTOR3 pos{}, dir{}, rot{};  ///< vessel frame
-    OBJHANDLE mate = nullptr;     ///< the docked vessel, null when free
+    VECTOR3 pos{};             ///< where two ports meet, vessel frame, metres
+    VECTOR3 dir{};             ///< approach direction, out of the vessel, unit vector
+    VECTOR3 rot{};             ///< rotation reference, a unit vector at right angles to `dir`
+    OBJHANDLE mate = nullptr;  ///< the docked vessel, null when free
+    int mate_port = -1;        ///< the mate's port that this one is docked to
 };
 
 /// A thruster level kept within 0 to 1; a level that is not a number counts as 0.

@@ -211,6 +211,9 @@ void World::post_creation(Vessel& v) {
 }
 
 bool World::delete_vessel(Vessel& v) {
+    if (find(v.handle) != &v) return false;
+    for (UINT port = 0; port < v.def.docks.size(); ++port) undock_port(v, port);
+    // The modules told of the undocking may have deleted vessels, this one too.
     for (size_t i = 0; i < vessels_.size(); ++i) {
         if (vessels_[i].get() != &v) continue;
         v.deleted = true;
@@ -304,8 +307,21 @@ void World::pre_step(double mjd) {
 void World::integrate(double dt) {
     for (Vessel* v : step_order_)
         if (!v->deleted) gather_forces(*v, dt);
-    for (Vessel* v : step_order_)
-        if (!v->deleted) vek2sim::integrate(*v, dt);
+    step_moved_.clear();
+    for (Vessel* v : step_order_) {
+        if (v->deleted || std::find(step_moved_.begin(), step_moved_.end(), v) != step_moved_.end()) continue;
+        bool docked = false;
+        for (size_t port = 0; port < v->def.docks.size() && !docked; ++port) docked = docked_at(*v, port);
+        if (!docked) {
+            vek2sim::integrate(*v, dt);
+            continue;
+        }
+        // A docked set moves as one body, from its landed member when it has one.
+        collect_set(*v, step_set_);
+        collect_set(reference_of(step_set_), step_set_);
+        integrate_set(step_set_, dt);
+        step_moved_.insert(step_moved_.end(), step_set_.members.begin(), step_set_.members.end());
+    }
     simt_ += dt;
     systime_ += dt;
 }

@@ -6,7 +6,8 @@
 //
 //   deliver input      the thruster levels that the user holds
 //   pre-step           the vessels' clbkPreStep
-//   integrate          thrust and propellant, then motion (sim/physics.h)
+//   integrate          thrust and propellant, then motion (sim/physics.h); docked vessels move
+//                      as one body
 //   post-step          the vessels' clbkPostStep
 //   remove deleted     vessels deleted during the step are destroyed
 //   draw the HUD       the focus vessel's clbkDrawHUD on the display's HUD surface
@@ -27,6 +28,7 @@
 #include "sim/error.h"
 #include "sim/event_log.h"
 #include "sim/flight_log.h"
+#include "sim/physics.h"
 #include "sim/text.h"
 #include "sim/vessel_def.h"
 
@@ -112,8 +114,9 @@ public:
     void apply_status(Vessel& v, const VESSELSTATUS& status);
     /// Tells the vessel's module that the vessel is complete (clbkPostCreation).
     void post_creation(Vessel& v);
-    /// Deletes a vessel: it is gone from the world at once (and the log says so), its record
-    /// and module object at the end of the current step (at once between steps).
+    /// Deletes a vessel: it is undocked from every vessel docked to it, then it is gone from
+    /// the world at once (and the log says so), its record and module object at the end of
+    /// the current step (at once between steps).
     bool delete_vessel(Vessel& v);
     /// The vessel's scenario block as its module would save it now (clbkSaveState): its lines,
     /// each as "  KEY VALUE" with a line end.
@@ -170,6 +173,29 @@ public:
     /// the ground under (or over) that point, facing `ref`'s heading.
     void place(Vessel& v, const Vessel& ref, const VECTOR3& point);
 
+    // --- Docking ---------------------------------------------------------------------------
+    /// Docks port `port_a` of `a` to port `port_b` of `b`: b, with the vessels docked to it, is
+    /// moved so that the two ports meet (at one point, b's approach direction opposite a's,
+    /// the rotation references alike) and moves with a from then on, as one body; both ports
+    /// record their partner, the log says `docked A PORTA B PORTB` and both modules are told
+    /// (clbkDockEvent, a's first). False, with the reason in `error`, for a deleted vessel, a
+    /// vessel docked to itself or to one it is already docked with, a port out of range or one
+    /// in use.
+    bool dock(Vessel& a, UINT port_a, Vessel& b, UINT port_b, std::string& error);
+    /// Undocks what is docked at port `port_a` of `a`: both ports are freed, the log says
+    /// `undocked A PORTA B PORTB`, both modules are told (clbkDockEvent with no mate), and the
+    /// two fly on separately with the velocity they had. False when nothing is docked there.
+    bool undock(Vessel& a, UINT port_a);
+    /// The docked set of `v`: v first, then every vessel docked to it directly or through
+    /// others, with their poses in v's frame. A port counts as docked when its mate's port
+    /// names it back.
+    DockedSet docked_set(Vessel& v) const;
+    /// The vessel docked at port `port` of `v`, or null when the port is free, out of range or
+    /// its mate's port does not name it back.
+    Vessel* docked_at(const Vessel& v, size_t port) const;
+    /// True when `a` and `b` are one vessel or belong to one docked set.
+    bool docked_together(Vessel& a, const Vessel& b) const;
+
     // --- Display ---------------------------------------------------------------------------
     /// Opens the input box (one at a time: a box that is open gives way to the new one) and
     /// prints an `inputbox VESSEL TITLE` event, VESSEL being the vessel whose callback opened it
@@ -205,6 +231,12 @@ private:
     void draw_hud();
 
     void destroy(std::unique_ptr<Vessel>& v);
+    // Frees a port and its mate's and tells both modules; deleted vessels stay for the caller.
+    bool undock_port(Vessel& a, UINT port_a);
+    // The docked set of `v` into `out`, whose storage is reused.
+    void collect_set(Vessel& v, DockedSet& out) const;
+    // The set's reference: its first landed member, else its first member.
+    static Vessel& reference_of(const DockedSet& set);
 
     FlightLog& log_;
     ClassRegistry& classes_;
@@ -215,6 +247,8 @@ private:
     std::vector<std::unique_ptr<Vessel>> deleted_;
     std::vector<Vessel*> step_order_;  // the vessels that take part in this step; kept between
                                        // steps so that a step allocates nothing
+    DockedSet step_set_;               // the docked set being integrated, and the vessels that
+    std::vector<Vessel*> step_moved_;  // moved with a set this step; kept likewise
     struct HeldThrust {
         Vessel* vessel;
         THGROUP_TYPE group;
