@@ -1,10 +1,12 @@
 #include "addons/crew/ummu.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "host/platform/platform.h"
 
@@ -30,6 +32,13 @@ constexpr VECTOR3 SEAT_ROT = _V(0, 0, 1);
 // vectors 0.
 constexpr const char* MEMBER_ID = "U-Mm";
 constexpr VECTOR3 ZERO = _V(0, 0, 0);
+// Whether the vessel has stepped out, in its scenario lines: 1 or 0.
+constexpr const char* STEPPED_OUT_KEY = "UMMUSTEPPEDOUT";
+
+// The attachment point for children through which a ship advertises its crew airlock.
+constexpr const char* AIRLOCK_ID = "UMmu";
+// A transfer vessel's name starts so (letter case significant), then names the ship it is for.
+constexpr const char* TRANSFER_PREFIX = "UMmuT";
 
 bool same_key(const std::string& a, const char* b) {
     if (a.size() != std::strlen(b)) return false;
@@ -57,14 +66,32 @@ bool parse_int(const char* text, int min, int max, int& out) {
     return true;
 }
 
+// Splits a line into its key and the value after it.
+void split_line(const char* line, std::string& key, const char*& value) {
+    while (is_blank(*line)) ++line;
+    value = line;
+    while (*value && !is_blank(*value)) ++value;
+    key.assign(line, value);
+    while (is_blank(*value)) ++value;
+}
+
+// Reads a whole number from a line with the key `key`; true for such a key, whether or not its
+// value was taken.
+bool read_int_line(const char* line, const char* key, int min, int max, int& out) {
+    std::string k;
+    const char* value = nullptr;
+    split_line(line, k, value);
+    if (!same_key(k, key)) return false;
+    parse_int(value, min, max, out);
+    return true;
+}
+
 // Reads a line when its key is one of the member's; true for such a key, whether or not its
 // value was taken.
 bool read_member_line(ummu::Member& m, const char* line) {
-    while (is_blank(*line)) ++line;
-    const char* value = line;
-    while (*value && !is_blank(*value)) ++value;
-    const std::string key(line, value);
-    while (is_blank(*value)) ++value;
+    std::string key;
+    const char* value = nullptr;
+    split_line(line, key, value);
 
     for (const ummu::NumberField& f : ummu::NUMBER_FIELDS) {
         if (!same_key(key, f.key)) continue;
@@ -76,6 +103,64 @@ bool read_member_line(ummu::Member& m, const char* line) {
     while (!mesh.empty() && is_blank(mesh.back())) mesh.pop_back();
     if (ummu::valid_mesh(mesh.c_str())) std::strcpy(m.mesh, mesh.c_str());
     return true;
+}
+
+// True when `self` stands strictly inside an airlock box that another vessel advertises: the
+// point taken in that vessel's frame the way its entry scan takes it, the box (x1, x2, y1) in
+// the advertisement's position and (y2, z1, z2) in its direction.
+bool in_an_airlock(OBJHANDLE self) {
+    VECTOR3 g1;
+    oapiGetGlobalPos(self, &g1);
+    const DWORD count = oapiGetVesselCount();
+    for (DWORD i = 0; i < count; ++i) {
+        OBJHANDLE h = oapiGetVesselByIndex(static_cast<int>(i));
+        if (!h || h == self) continue;
+        const VESSEL* ship = oapiGetVesselInterface(h);
+        if (!ship) continue;
+        VECTOR3 g0, l0, l1;
+        oapiGetGlobalPos(h, &g0);
+        ship->Global2Local(g0, l0);
+        ship->Global2Local(g1, l1);
+        const VECTOR3 d = _V(l1.x - l0.x, l1.y - l0.y, l1.z - l0.z);
+        const DWORD points = ship->AttachmentCount(false);
+        for (DWORD k = 0; k < points; ++k) {
+            ATTACHMENTHANDLE a = ship->GetAttachmentHandle(false, k);
+            const char* id = a ? ship->GetAttachmentId(a) : nullptr;
+            if (!id || std::strcmp(id, AIRLOCK_ID) != 0) continue;
+            VECTOR3 p, q, state;
+            ship->GetAttachmentParams(a, p, q, state);
+            if (p.x < d.x && d.x < p.y && p.z < d.y && d.y < q.x && q.y < d.z && d.z < q.z)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The vessel's last attachment point for a parent when its id is "U-Mm", else null.
+ATTACHMENTHANDLE last_member_point(const VESSEL& v) {
+    const DWORD n = v.AttachmentCount(true);
+    ATTACHMENTHANDLE a = n ? v.GetAttachmentHandle(true, n - 1) : nullptr;
+    const char* id = a ? v.GetAttachmentId(a) : nullptr;
+    return id && std::strcmp(id, MEMBER_ID) == 0 ? a : nullptr;
+}
+
+// Takes the numbers that a sending ship put on "U-Mm" (age, pulse, weight), each cut toward
+// zero as a ship reads it, as the member's where they are in range.
+void take_numbers(ummu::Member& m, const VECTOR3& carried) {
+    const std::pair<int ummu::Member::*, double> numbers[] = {
+        {&ummu::Member::age, carried.x},
+        {&ummu::Member::pulse, carried.y},
+        {&ummu::Member::weight, carried.z},
+    };
+    for (const auto& [field, x] : numbers) {
+        const double n = std::trunc(x);
+        for (const ummu::NumberField& f : ummu::NUMBER_FIELDS)
+            if (f.field == field && n >= f.min && n <= f.max) m.*field = static_cast<int>(n);
+    }
+}
+
+bool is_transfer_vessel(const char* name) {
+    return name && std::strncmp(name, TRANSFER_PREFIX, std::strlen(TRANSFER_PREFIX)) == 0;
 }
 
 }  // namespace
@@ -92,11 +177,13 @@ void UMmu::clbkSetClassCaps(FILEHANDLE) {
     SetPMI(PMI);
     SetTouchdownPoints(TOUCHDOWN[0], TOUCHDOWN[1], TOUCHDOWN[2]);
     CreateAttachment(true, SEAT_POS, SEAT_DIR, SEAT_ROT, SEAT_ID, false);
-    member_attachment = CreateAttachment(true, ZERO, ZERO, ZERO, MEMBER_ID, false);
     show_member();
 }
 
 void UMmu::clbkSaveState(FILEHANDLE scn) {
+    // Saved right after a sending ship gave it "U-Mm", before its next step, it is saved as
+    // stepped out all the same.
+    take_given_member();
     SaveDefaultState(scn);
     char value[16];
     for (const ummu::NumberField& f : ummu::NUMBER_FIELDS) {
@@ -104,14 +191,46 @@ void UMmu::clbkSaveState(FILEHANDLE scn) {
         oapiWriteScenario_string(scn, f.key, value);
     }
     oapiWriteScenario_string(scn, ummu::MESH_KEY, member.mesh);
+    oapiWriteScenario_string(scn, STEPPED_OUT_KEY, stepped_out ? "1" : "0");
 }
 
 void UMmu::clbkLoadStateEx(FILEHANDLE scn, void* status) {
+    int out = 0;
     char* line;
     while (oapiReadScenario_nextline(scn, line)) {
-        if (!read_member_line(member, line)) ParseScenarioLineEx(line, status);
+        if (read_member_line(member, line)) continue;
+        if (read_int_line(line, STEPPED_OUT_KEY, 0, 1, out)) continue;
+        ParseScenarioLineEx(line, status);
     }
+    // A vessel that had stepped out offers itself again at once, wherever it stands; a transfer
+    // vessel so comes back with its "U-Mm", the sender's numbers now the member's.
+    if (out == 1 && !stepped_out) step_out();
     show_member();
+}
+
+void UMmu::clbkPostStep(double, double, double) {
+    if (stepped_out || take_given_member()) return;
+    if (is_transfer_vessel(GetName()) || in_an_airlock(GetHandle())) return;
+    step_out();
+    show_member();
+}
+
+bool UMmu::take_given_member() {
+    ATTACHMENTHANDLE given = stepped_out ? nullptr : last_member_point(*this);
+    if (!given) return false;
+    // A sending ship gave this vessel its "U-Mm": the vessel is taken at once, and the numbers
+    // are kept as the member's, so that a saved vessel names the person it carries.
+    VECTOR3 carried, dir, rot;
+    GetAttachmentParams(given, carried, dir, rot);
+    take_numbers(member, carried);
+    stepped_out = true;
+    show_member();
+    return true;
+}
+
+void UMmu::step_out() {
+    stepped_out = true;
+    member_attachment = CreateAttachment(true, ZERO, ZERO, ZERO, MEMBER_ID, false);
 }
 
 void UMmu::show_member() {

@@ -4,6 +4,21 @@
 // parent, "U-Mm", whose position vector is (age, pulse, weight). A ship whose airlock the vessel
 // walks into reads that attachment and takes the member back aboard.
 //
+// Stepping out is not stepping back in. A member appears inside the airlock box of the ship
+// that let them out, so a vessel that showed "U-Mm" at once would be taken straight back. The
+// vessel appears with its seat only (one attachment to a parent, which no ship takes), and makes
+// "U-Mm" after the first step at whose end it stands in no airlock box: the box that every ship
+// with a crew airlock advertises on its attachment point "UMmu" for children (position x1, x2,
+// y1; direction y2, z1, z2), taken in that ship's frame and strictly inside, as the ship's entry
+// scan takes it, whether that airlock is open or closed. From then on it offers itself for good:
+// walking back into an open airlock brings the member in. A vessel that appears where there is
+// no airlock offers itself after its first step.
+//
+// A transfer vessel (named "UMmuT" and the ship it is meant for) never makes its own "U-Mm": the
+// sending ship gives it one right after creating it, after the seat, and the vessel offers
+// itself at once through that one, taking its numbers as the member's. Without it the sender has
+// kept the member, so the vessel must never be taken.
+//
 // Scenario lines, after the simulator's own:
 //   UMMUAGE 41          years, 1 to 140
 //   UMMUPULSE 65        beats per minute, 0 to 180
@@ -11,8 +26,11 @@
 //   UMMUWEIGHT 74       kg, 5 to 300
 //   UMMUEJECT 0         1 ejected, 0 left on EVA
 //   UMMUMESH ummu/ummup the mesh name
+//   UMMUSTEPPEDOUT 1    1 the vessel offers itself for entry (it has "U-Mm"), 0 not yet
 // Keys ignore letter case; a line whose value is not a whole number in range, or not a usable
-// mesh name, changes nothing.
+// mesh name, changes nothing. A vessel loaded with UMMUSTEPPEDOUT 1 has "U-Mm" at once, wherever
+// it stands; one loaded with 0 or without the line has not stepped out yet and follows the rule
+// above (away from every airlock it offers itself after its first step).
 #pragma once
 
 #include "addons/crew/crew_record.h"
@@ -24,23 +42,35 @@ public:
     UMmu(OBJHANDLE hVessel, int flightmodel);
 
     /// Reads the record file (when it was written for this vessel), then defines a person in a
-    /// suit: size, mass (the member's weight and the suit), inertia, feet, the mesh and the two
-    /// attachment points for a parent, "UMmuSeat" then "U-Mm". `cfg` is unused.
+    /// suit: size, mass (the member's weight and the suit), inertia, feet, the mesh and the
+    /// attachment point for a parent "UMmuSeat"; "U-Mm" follows once the vessel has stepped out.
+    /// `cfg` is unused.
     void clbkSetClassCaps(FILEHANDLE cfg) override;
-    /// Writes the simulator's own lines, then the member's.
+    /// Writes the simulator's own lines, then the member's and whether the vessel has stepped
+    /// out.
     void clbkSaveState(FILEHANDLE scn) override;
-    /// Reads the member's lines, which win over the record read at class set-up, and hands every
-    /// other line to the simulator; then shows the loaded member: the "U-Mm" vectors, the mass
-    /// and the mesh.
+    /// Reads the member's lines, which win over the record read at class set-up, and whether the
+    /// vessel has stepped out, and hands every other line to the simulator; then shows the
+    /// loaded member: "U-Mm" (made now when the vessel had stepped out), the mass and the mesh.
     void clbkLoadStateEx(FILEHANDLE scn, void* status) override;
+    /// Until the vessel offers itself for entry: takes a "U-Mm" that a sending ship gave it, or
+    /// makes its own once it stands in no airlock box.
+    void clbkPostStep(double simt, double simdt, double mjd) override;
 
     ummu::Member member;  ///< the crew member carried
 
 private:
     // Hands the simulator what follows from the member: mass, "U-Mm" vectors, mesh.
     void show_member();
+    // The vessel offers itself for entry from now on: it makes its own "U-Mm".
+    void step_out();
+    // When the vessel has not stepped out and its last attachment to a parent is a "U-Mm" that a
+    // sending ship made: takes its numbers as the member's and counts as stepped out. True then.
+    bool take_given_member();
 
-    ATTACHMENTHANDLE member_attachment = nullptr;  // "U-Mm"
+    bool stepped_out = false;  // "U-Mm" exists: the vessel offers itself for entry
+    ATTACHMENTHANDLE member_attachment = nullptr;  // "U-Mm" as this vessel made it; null for
+                                                   // none or one that a sending ship made
     UINT mesh_index = 0;
     char mesh_shown[ummu::MESH_SIZE] = {};  // name of the mesh at mesh_index; empty: none yet
 };

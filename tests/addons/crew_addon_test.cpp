@@ -1,6 +1,7 @@
 // The crew add-on's vessel class UMmu, through the real host and the module library as vek2sim
 // loads it: what a crew vessel reads from its record file, what it shows to the ships around it
-// (its attachment points for a parent), and its scenario lines.
+// (its attachment points for a parent, "U-Mm" only once it has stepped out of every airlock
+// box), and its scenario lines.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -54,6 +55,30 @@ RecordBytes ann_lee() {
 
 constexpr const char* ANN = "UMmu_Capt-Ann_Lee";
 
+// A ship with a crew airlock, as a crew vessel sees it: the attachment point "UMmu" for children
+// advertises the box x -7 to 4 m, y -5 to 3 m, z -10 to 10 m (position x1, x2, y1; direction
+// y2, z1, z2), open, 15 free seats.
+class Ship final : public VESSEL2 {
+public:
+    Ship(OBJHANDLE h, int flightmodel) : VESSEL2(h, flightmodel) {}
+    void clbkSetClassCaps(FILEHANDLE) override {
+        SetSize(10);
+        SetEmptyMass(10000);
+        airlock = CreateAttachment(false, _V(-7, 4, -5), _V(3, -10, 10), _V(1, 0, 15), "UMmu");
+    }
+    ATTACHMENTHANDLE airlock = nullptr;
+};
+
+VESSEL* ship_init(OBJHANDLE h, int flightmodel) {
+    return new Ship(h, flightmodel);
+}
+void ship_exit(VESSEL* v) {
+    delete static_cast<Ship*>(v);
+}
+
+// Where the ship lets a member out (the VEK2's EVA place), in its frame, metres.
+constexpr VECTOR3 EVA_PLACE = _V(-2.0, 1.176, -1.0);
+
 // A simulator folder with the add-on's module under the platform's file name and its class
 // configuration, copied from the build's simulator folder.
 class CrewAddon : public ::testing::Test {
@@ -70,6 +95,26 @@ protected:
 
     void write_record(const std::string& bytes) { sim.folder.write("config/UMmutmp.cfg", bytes); }
 
+    // A ship named `name` in free flight 100 km above the Moon, `offset` metres from the first
+    // ship along x, with the same velocity: ships and crew vessels fall together.
+    vek2sim::Vessel& ship(const std::string& name, double offset = 0) {
+        if (!ship_class) sim.add_class("Ship", "ShipModule", ship_init, ship_exit);
+        ship_class = true;
+        vek2sim::Vessel& s = sim.create(name, "Ship");
+        VESSELSTATUS flying{};
+        flying.status = 0;
+        flying.rbody = s.body->handle;
+        flying.rpos = _V(offset, 1837.4e3, 0);
+        flying.rvel = _V(1600, 0, 0);
+        sim.world.apply_status(s, flying);
+        return s;
+    }
+
+    // Steps of 0.05 s.
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) sim.world.step(0.05);
+    }
+
     vek2sim::Vessel& create(const std::string& name) {
         vek2sim::Vessel& v = sim.create(name, "UMmu");
         EXPECT_NE(v.vclass->module->handle, nullptr) << "the module library was not loaded";
@@ -83,6 +128,7 @@ protected:
     }
 
     vek2test::SimWorld sim;
+    bool ship_class = false;
 };
 
 // The member as a ship reads it: the last attachment point for a parent.
@@ -101,6 +147,22 @@ Carried last_to_parent(OBJHANDLE h) {
     return c;
 }
 
+// The ids of the vessel's attachment points for a parent, in order.
+std::vector<std::string> to_parent_ids(OBJHANDLE h) {
+    std::vector<std::string> ids;
+    VESSEL* v = oapiGetVesselInterface(h);
+    for (DWORD i = 0; v && i < v->AttachmentCount(true); ++i)
+        ids.emplace_back(v->GetAttachmentId(v->GetAttachmentHandle(true, i)));
+    return ids;
+}
+
+const std::vector<std::string> SEAT_ONLY = {"UMmuSeat"};
+const std::vector<std::string> SEAT_AND_MEMBER = {"UMmuSeat", "U-Mm"};
+
+bool saved_holds(vek2sim::World& world, vek2sim::Vessel& v, const std::string& line) {
+    return world.saved_block(v).find("  " + line + "\n") != std::string::npos;
+}
+
 // The name of the mesh that shows, or empty when none does.
 std::string shown_mesh(const vek2sim::Vessel& v) {
     std::string shown;
@@ -114,6 +176,10 @@ TEST_F(CrewAddon, CrewVesselCarriesTheRecordsMemberInItsLastAttachmentToAParent)
     vek2sim::Vessel& v = create(ANN);
     VESSEL* iface = oapiGetVesselInterface(v.handle);
     ASSERT_NE(iface, nullptr);
+    // Until its first step the vessel has its seat only; with no airlock around, the step ends
+    // with the vessel out of every airlock box.
+    ASSERT_EQ(iface->AttachmentCount(true), 1u);
+    steps(1);
 
     // Two attachment points for a parent, the seat first; none for children.
     ASSERT_EQ(iface->AttachmentCount(true), 2u);
@@ -183,6 +249,7 @@ TEST_P(RecordRead, CarriesTheRecordedMemberOrTheDefaults) {
     const RecordCase& c = GetParam();
     if (c.record) write_record(*c.record);
     vek2sim::Vessel& v = create(c.vessel);
+    steps(1);
     const Carried carried = last_to_parent(v.handle);
     EXPECT_EQ(oapiGetVesselInterface(v.handle)->AttachmentCount(true), 2u);
     EXPECT_EQ(carried.id, "U-Mm");
@@ -206,9 +273,11 @@ TEST_F(CrewAddon, SavedMemberComesBackOverAStaleRecord) {
     landed.rbody = first.body->handle;
     landed.vdata[0] = _V(0.25, -0.5, 1.0);  // radians
     sim.world.apply_status(first, landed);
+    steps(1);  // no airlock around: it has stepped out
     const std::string saved = vek2sim::save_scenario(sim.world);
-    for (const char* line : {"  UMMUAGE 38\n", "  UMMUPULSE 65\n", "  UMMUVALUE 250\n",
-                             "  UMMUWEIGHT 74\n", "  UMMUEJECT 1\n", "  UMMUMESH ummu/ummup\n"})
+    for (const char* line :
+         {"  UMMUAGE 38\n", "  UMMUPULSE 65\n", "  UMMUVALUE 250\n", "  UMMUWEIGHT 74\n",
+          "  UMMUEJECT 1\n", "  UMMUMESH ummu/ummup\n", "  UMMUSTEPPEDOUT 1\n"})
         EXPECT_NE(saved.find(line), std::string::npos) << line << " not in\n" << saved;
     ASSERT_TRUE(sim.world.delete_vessel(first));
 
@@ -219,6 +288,7 @@ TEST_F(CrewAddon, SavedMemberComesBackOverAStaleRecord) {
     ASSERT_TRUE(load(saved, error)) << error.text();
     vek2sim::Vessel* again = sim.world.find(ANN);
     ASSERT_NE(again, nullptr);
+    // Before any step: it had stepped out, so it shows the member at once.
     const Carried c = last_to_parent(again->handle);
     EXPECT_EQ(c.id, "U-Mm");
     EXPECT_EQ(c.pos.x, 38.0);
@@ -273,6 +343,7 @@ TEST_P(LineRead, MemberLineIsTakenOrChangesNothing) {
     ASSERT_TRUE(load(std::string("vessel ") + ANN + " UMmu\n  " + c.line + "\nend\n", error))
         << error.text();
     vek2sim::Vessel& v = *sim.world.find(ANN);
+    steps(1);
     const Carried carried = last_to_parent(v.handle);
     EXPECT_EQ(carried.pos.x, c.age);
     EXPECT_EQ(carried.pos.y, c.pulse);
@@ -283,5 +354,168 @@ TEST_P(LineRead, MemberLineIsTakenOrChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, LineRead, ::testing::ValuesIn(LINE_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Where a crew vessel that appeared at the EVA place stands one step later, in the ship's
+// frame, and whether it has then stepped out of the airlock. The box is x -7 to 4 m, y -5 to
+// 3 m, z -10 to 10 m, taken strictly inside; "just" is 0.1 m.
+struct PlaceCase {
+    const char* name;
+    VECTOR3 point;
+    bool stepped_out;
+};
+
+const PlaceCase PLACE_CASES[] = {
+    {"still_at_the_eva_place", EVA_PLACE, false},
+    {"at_the_centre_of_the_box", _V(-1.5, -1, 0), false},
+    {"just_inside_the_right_face", _V(3.9, 0, 0), false},
+    {"just_inside_the_left_face", _V(-6.9, 0, 0), false},
+    {"just_inside_the_top_face", _V(0, 2.9, 0), false},
+    {"just_inside_the_bottom_face", _V(0, -4.9, 0), false},
+    {"just_inside_the_front_face", _V(0, 0, 9.9), false},
+    {"just_inside_the_back_face", _V(0, 0, -9.9), false},
+    {"just_beyond_the_right_face", _V(4.1, 0, 0), true},
+    {"just_beyond_the_left_face", _V(-7.1, 0, 0), true},
+    {"just_above_the_box", _V(0, 3.1, 0), true},
+    {"just_below_the_box", _V(0, -5.1, 0), true},
+    {"just_ahead_of_the_box", _V(0, 0, 10.1), true},
+    {"just_behind_the_box", _V(0, 0, -10.1), true},
+    {"20_m_to_the_right", _V(20, 0, 0), true},
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SteppingOut : public CrewAddon, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(SteppingOut, CrewVesselOffersItselfOnceOutOfTheAirlockAndFromThenOn) {
+    const PlaceCase& c = GetParam();
+    write_record(ann_lee().bytes());
+    vek2sim::Vessel& ship1 = ship("VEK2-1");
+    vek2sim::Vessel& crew = create(ANN);
+    sim.world.place(crew, ship1, EVA_PLACE);
+    steps(20);  // a second: four entry scans of a ship
+    EXPECT_EQ(to_parent_ids(crew.handle), SEAT_ONLY) << "a member who just left is not taken back";
+
+    sim.world.place(crew, ship1, c.point);
+    steps(1);
+    if (!c.stepped_out) {
+        EXPECT_EQ(to_parent_ids(crew.handle), SEAT_ONLY);
+        EXPECT_TRUE(saved_holds(sim.world, crew, "UMMUSTEPPEDOUT 0"));
+        return;
+    }
+    EXPECT_EQ(to_parent_ids(crew.handle), SEAT_AND_MEMBER);
+
+    // Walked back into the airlock it still offers itself, with the member's numbers.
+    sim.world.place(crew, ship1, EVA_PLACE);
+    steps(20);
+    EXPECT_EQ(to_parent_ids(crew.handle), SEAT_AND_MEMBER);
+    const Carried carried = last_to_parent(crew.handle);
+    EXPECT_EQ(carried.pos.x, 38.0);
+    EXPECT_EQ(carried.pos.y, 65.0);
+    EXPECT_EQ(carried.pos.z, 74.0);
+    EXPECT_TRUE(saved_holds(sim.world, crew, "UMMUSTEPPEDOUT 1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, SteppingOut, ::testing::ValuesIn(PLACE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Out of one ship's airlock but inside another's, closed, is not out yet.
+TEST_F(CrewAddon, EveryShipsAirlockCountsOpenOrClosed) {
+    vek2sim::Vessel& ship1 = ship("VEK2-1");
+    vek2sim::Vessel& ship2 = ship("VEK2-2", 30);  // its box is x 23 to 34 m in the first's frame
+    auto* second = static_cast<Ship*>(ship2.iface);
+    second->SetAttachmentParams(second->airlock, _V(-7, 4, -5), _V(3, -10, 10), _V(0, 0, 15));
+    vek2sim::Vessel& crew = create(ANN);
+    sim.world.place(crew, ship1, EVA_PLACE);
+    steps(5);
+    sim.world.place(crew, ship2, _V(0, 0, 0));
+    steps(5);
+    EXPECT_EQ(to_parent_ids(crew.handle), SEAT_ONLY);
+    // Between the two boxes: x 15 m in the first's frame.
+    sim.world.place(crew, ship1, _V(15, 0, 0));
+    steps(1);
+    EXPECT_EQ(to_parent_ids(crew.handle), SEAT_AND_MEMBER);
+}
+
+// A transfer vessel is taken at once through the "U-Mm" that the sending ship gives it after
+// creating it, after its own seat; it never makes one of its own, not on top of the sender's and
+// not without it (the sender then kept the member).
+TEST_F(CrewAddon, TransferVesselOffersItselfOnlyThroughTheSendersMemberPoint) {
+    vek2sim::Vessel& ship1 = ship("VEK2-1");
+    vek2sim::Vessel& transfer = create("UMmuTVEK2-1");
+    sim.world.place(transfer, ship1, _V(-1.5, -1, 0));  // the centre of the box
+    // The sender's member: age 50, pulse 90, weight 95 kg.
+    oapiGetVesselInterface(transfer.handle)
+        ->CreateAttachment(true, _V(50, 90, 95), _V(0, 0, 0), _V(0, 0, 0), "U-Mm", false);
+    // Saved before its next step, it is saved with the sender's member.
+    EXPECT_TRUE(saved_holds(sim.world, transfer, "UMMUSTEPPEDOUT 1"));
+    EXPECT_TRUE(saved_holds(sim.world, transfer, "UMMUAGE 50"));
+    steps(1);
+    EXPECT_EQ(to_parent_ids(transfer.handle), SEAT_AND_MEMBER);
+    sim.world.place(transfer, ship1, _V(20, 0, 0));
+    steps(5);
+    EXPECT_EQ(to_parent_ids(transfer.handle), SEAT_AND_MEMBER);
+    const Carried carried = last_to_parent(transfer.handle);
+    EXPECT_EQ(carried.pos.x, 50.0);
+    EXPECT_EQ(carried.pos.y, 90.0);
+    EXPECT_EQ(carried.pos.z, 95.0);
+    // The vessel carries that member from now on (its own record was for nobody: 41, 60, 70).
+    for (const char* line : {"UMMUAGE 50", "UMMUPULSE 90", "UMMUWEIGHT 95", "UMMUSTEPPEDOUT 1"})
+        EXPECT_TRUE(saved_holds(sim.world, transfer, line)) << line;
+    EXPECT_EQ(transfer.def.empty_mass, 95.0 + SUIT_MASS);
+
+    vek2sim::Vessel& bare = create("UMmuTVEK2-9");
+    sim.world.place(bare, ship1, _V(-20, 0, 0));
+    steps(5);
+    EXPECT_EQ(to_parent_ids(bare.handle), SEAT_ONLY);
+    EXPECT_TRUE(saved_holds(sim.world, bare, "UMMUSTEPPEDOUT 0"));
+}
+
+// Saved and loaded, every crew vessel goes on as before: one that had stepped out offers itself
+// at once, even inside the airlock; one that had not still has to step out; a transfer vessel
+// comes back with the sender's member and one "U-Mm".
+TEST_F(CrewAddon, SteppingOutSurvivesASaveAndLoad) {
+    write_record(ann_lee().bytes());
+    vek2sim::Vessel& ship1 = ship("VEK2-1");
+    vek2sim::Vessel& walked = create(ANN);  // out, then back into the airlock
+    sim.world.place(walked, ship1, _V(20, 0, 0));
+    steps(1);
+    sim.world.place(walked, ship1, EVA_PLACE);
+    vek2sim::Vessel& fresh = create("UMmu_Bo_Ng");  // no record: age 41, pulse 60, weight 70
+    sim.world.place(fresh, ship1, _V(0, 0, 5));
+    vek2sim::Vessel& transfer = create("UMmuTVEK2-1");
+    sim.world.place(transfer, ship1, _V(-1.5, -1, 0));
+    oapiGetVesselInterface(transfer.handle)
+        ->CreateAttachment(true, _V(50, 90, 95), _V(0, 0, 0), _V(0, 0, 0), "U-Mm", false);
+    steps(1);
+    const std::string saved = vek2sim::save_scenario(sim.world);
+    for (const char* name : {"VEK2-1", ANN, "UMmu_Bo_Ng", "UMmuTVEK2-1"})
+        ASSERT_TRUE(sim.world.delete_vessel(*sim.world.find(name))) << name;
+
+    vek2sim::Error error;
+    ASSERT_TRUE(load(saved, error)) << error.text();
+    const OBJHANDLE walked_again = sim.world.find(ANN)->handle;
+    const OBJHANDLE fresh_again = sim.world.find("UMmu_Bo_Ng")->handle;
+    const OBJHANDLE transfer_again = sim.world.find("UMmuTVEK2-1")->handle;
+    // Before any step.
+    EXPECT_EQ(to_parent_ids(walked_again), SEAT_AND_MEMBER);
+    EXPECT_EQ(last_to_parent(walked_again).pos.x, 38.0);
+    EXPECT_EQ(last_to_parent(walked_again).pos.z, 74.0);
+    EXPECT_EQ(to_parent_ids(fresh_again), SEAT_ONLY);
+    EXPECT_EQ(to_parent_ids(transfer_again), SEAT_AND_MEMBER);
+    EXPECT_EQ(last_to_parent(transfer_again).pos.x, 50.0);
+    EXPECT_EQ(last_to_parent(transfer_again).pos.y, 90.0);
+    EXPECT_EQ(last_to_parent(transfer_again).pos.z, 95.0);
+
+    steps(20);
+    EXPECT_EQ(to_parent_ids(walked_again), SEAT_AND_MEMBER);
+    EXPECT_EQ(to_parent_ids(fresh_again), SEAT_ONLY);
+    EXPECT_EQ(to_parent_ids(transfer_again), SEAT_AND_MEMBER);
+    sim.world.place(*sim.world.find("UMmu_Bo_Ng"), *sim.world.find("VEK2-1"), _V(20, 0, 0));
+    steps(1);
+    EXPECT_EQ(to_parent_ids(fresh_again), SEAT_AND_MEMBER);
+    EXPECT_EQ(last_to_parent(fresh_again).pos.x, 41.0);
+}
 
 }  // namespace
