@@ -66,6 +66,7 @@ bool parse_scenario(const std::string& file, const std::string& text, Scenario& 
 
 bool load_scenario(World& world, const Scenario& scenario, Error& error) {
     std::vector<Vessel*> made;
+    std::vector<std::vector<DockLine>> docks;
     for (const VesselBlock& b : scenario.vessels) {
         std::string reason;
         Vessel* v = world.create_vessel(b.name, b.class_name, reason);
@@ -73,9 +74,14 @@ bool load_scenario(World& world, const Scenario& scenario, Error& error) {
             error = {scenario.file, b.line, reason};
             return false;
         }
-        if (!world.load_vessel_state(*v, scenario.file, b.lines, error)) return false;
+        docks.emplace_back();
+        if (!world.load_vessel_state(*v, scenario.file, b.lines, error, &docks.back())) return false;
         made.push_back(v);
     }
+    // Docking names other vessels: it waits until all of them exist, and is in place before
+    // any vessel is told that it is complete.
+    for (size_t i = 0; i < made.size(); ++i)
+        if (!apply_dock_lines(world, *made[i], docks[i], error)) return false;
     if (!scenario.focus.empty()) world.set_focus(world.find(scenario.focus));
     for (Vessel* v : made) world.post_creation(*v);
     world.report_events();

@@ -37,8 +37,8 @@ struct Scenario {
 bool parse_scenario(const std::string& file, const std::string& text, Scenario& out, Error& error);
 
 /// Makes the scenario's vessels in `world` in the order of a vessel's life: for each block,
-/// construction, class set-up and its scenario lines; then the focus; then every vessel's
-/// post-creation. False, with what is wrong in `error`, before anything has run a step.
+/// construction, class set-up and its scenario lines; then the docking lines of every block;
+/// then the focus; then every vessel's post-creation. False, with what is wrong in `error`, before anything has run a step.
 bool load_scenario(World& world, const Scenario& scenario, Error& error);
 
 /// The world's vessels as a scenario text: each vessel's block as its module writes it

@@ -97,6 +97,20 @@ void parse_host_line(World& world, LoadState& s, const char* line) {
             return;
         }
         s.propellant.emplace_back(static_cast<int>(index), mass);
+    } else if (key == "dock") {
+        long port = -1, other_port = -1;
+        if (words.size() != 4 || !parse_int(words[1], port) || !parse_int(words[3], other_port) ||
+            port < 0 || other_port < 0) {
+            fail(s, "\"dock\" needs a port, the vessel docked there and its port (ports 0, 1, ...)");
+            return;
+        }
+        const size_t ports = s.vessel ? s.vessel->def.docks.size() : 0;
+        if (static_cast<size_t>(port) >= ports) {
+            fail(s, format("the vessel has no port %ld (it has %zu)", port, ports));
+            return;
+        }
+        s.docks.push_back({s.reader ? s.reader->file : std::string(), s.reader ? s.reader->current_line : 0,
+                           static_cast<UINT>(port), words[2], static_cast<UINT>(other_port)});
     } else if (key == "body") {
         const Body* body = words.size() == 2 ? world.body(words[1]) : nullptr;
         if (!body) {
@@ -137,11 +151,50 @@ void parse_host_line(World& world, LoadState& s, const char* line) {
     }
 }
 
+bool apply_dock_lines(World& world, Vessel& v, const std::vector<DockLine>& lines, Error& error) {
+    for (const DockLine& d : lines) {
+        Vessel* other = world.find(d.other);
+        if (!other) {
+            error = {d.file, d.line, "no vessel \"" + d.other + "\" in the scenario to dock to"};
+            return false;
+        }
+        const DockPort& port = v.def.docks[d.port];
+        if (port.mate == other->handle && port.mate_port == static_cast<int>(d.other_port)) continue;
+        std::string reason;
+        if (!world.dock(v, d.port, *other, d.other_port, reason)) {
+            error = {d.file, d.line, reason};
+            return false;
+        }
+    }
+    return true;
+}
+
 namespace {
+
 void write_propellant(const Vessel& v, ScenarioWriter& out) {
     for (size_t i = 0; i < v.def.propellants.size(); ++i)
         out.write("prop", format("%zu %.3f", i, v.def.propellants[i].mass).c_str());
 }
+
+// The vessel's place among the world's vessels, or the number of vessels when it has none.
+size_t index_in_world(const Vessel& v) {
+    const auto& all = v.world->vessels();
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].get() == &v) return i;
+    return all.size();
+}
+
+// A docked pair is saved once, in the block of the vessel that comes first.
+void write_docks(const Vessel& v, ScenarioWriter& out) {
+    if (!v.world) return;
+    const size_t own = index_in_world(v);
+    for (size_t p = 0; p < v.def.docks.size(); ++p) {
+        const Vessel* mate = v.world->docked_at(v, p);
+        if (!mate || index_in_world(*mate) <= own) continue;
+        out.write("dock", format("%zu %s %d", p, mate->name.c_str(), v.def.docks[p].mate_port).c_str());
+    }
+}
+
 }  // namespace
 
 void write_host_lines(const Vessel& v, ScenarioWriter& out) {
@@ -151,6 +204,7 @@ void write_host_lines(const Vessel& v, ScenarioWriter& out) {
                                    v.latitude / DEG, v.heading / DEG)
                                 .c_str());
         write_propellant(v, out);
+        write_docks(v, out);
         return;
     }
     out.write("body", body.c_str());
@@ -160,6 +214,7 @@ void write_host_lines(const Vessel& v, ScenarioWriter& out) {
     out.write("att", format("%.6f %.6f %.6f", arot.x / DEG, arot.y / DEG, arot.z / DEG).c_str());
     out.write("vrot", format("%.6f %.6f %.6f", v.vrot.x / DEG, v.vrot.y / DEG, v.vrot.z / DEG).c_str());
     write_propellant(v, out);
+    write_docks(v, out);
 }
 
 }  // namespace vek2sim

@@ -9,8 +9,12 @@
 //   vrot X Y Z                    angular velocity about the vessel's axes, degrees per second
 //   prop TANK MASS                propellant in tank TANK (0, 1, ... in the order the vessel made
 //                                 them), kg
+//   dock PORT OTHER OTHERPORT     port PORT is docked to port OTHERPORT of the vessel OTHER
 //
-// A vessel block with no host line is landed at 0, 0, heading 0 on the default body.
+// A vessel block with no host line is landed at 0, 0, heading 0 on the default body. A docked
+// pair is saved in the block of the vessel that comes first; a line in either block, or in both,
+// docks the pair once, after every vessel of the scenario exists: OTHER is moved to the port of
+// the vessel whose block holds the line.
 #pragma once
 
 #include <string>
@@ -58,6 +62,15 @@ struct ClassConfig : FileObject {
     ClassConfig() : FileObject(CLASS_CONFIG) {}
 };
 
+/// A "dock" line of a vessel's block, applied when every vessel of the scenario exists.
+struct DockLine {
+    std::string file;  ///< as named in messages
+    int line = 0;
+    UINT port = 0;           ///< the block's vessel's port
+    std::string other;       ///< the vessel docked there
+    UINT other_port = 0;     ///< and its port
+};
+
 /// What the host lines of one block set, in the host's units (the reader converts the file's
 /// degrees); applied after clbkLoadStateEx returns.
 struct LoadState {
@@ -70,6 +83,7 @@ struct LoadState {
     VECTOR3 rpos{}, rvel{};                            // m, m/s
     VECTOR3 arot{}, vrot{};                            // radians, rad/s
     std::vector<std::pair<int, double>> propellant;    // tank, kg
+    std::vector<DockLine> docks;
     Error error;                                       // the first malformed host line
     bool failed = false;
 };
@@ -78,6 +92,11 @@ struct LoadState {
 /// of a malformed one); any other key is passed over with a warning on standard error, unless
 /// the vessel's class reads that key itself.
 void parse_host_line(World& world, LoadState& state, const char* line);
+
+/// Docks vessel `v` as its block's dock lines say (World::dock, `v` staying where it is); a line
+/// whose pair is already docked that way is passed over. False with the line at fault in
+/// `error` when the other vessel does not exist or the ports cannot be docked.
+bool apply_dock_lines(World& world, Vessel& v, const std::vector<DockLine>& lines, Error& error);
 
 /// Writes the host lines of a vessel.
 void write_host_lines(const Vessel& v, ScenarioWriter& out);

@@ -138,7 +138,7 @@ Vessel* World::create_vessel(const std::string& name, const std::string& class_n
 }
 
 bool World::load_vessel_state(Vessel& v, const std::string& file, const SourceLines& lines,
-                              Error& error) {
+                              Error& error, std::vector<DockLine>* pending) {
     ScenarioReader reader(file, lines);
     LoadState state;
     state.vessel = &v;
@@ -171,7 +171,11 @@ bool World::load_vessel_state(Vessel& v, const std::string& file, const SourceLi
     v.rot = euler_to_matrix(state.arot);
     v.vrot = state.vrot;
     for (const auto& [index, mass] : state.propellant) v.def.propellants[static_cast<size_t>(index)].mass = mass;
-    return true;
+    if (pending) {
+        pending->insert(pending->end(), state.docks.begin(), state.docks.end());
+        return true;
+    }
+    return apply_dock_lines(*this, v, state.docks, error);
 }
 
 namespace {
@@ -393,22 +397,33 @@ int World::press_key(unsigned key, bool shift, bool ctrl) {
 }
 
 void World::place(Vessel& v, const Vessel& ref, const VECTOR3& point) {
-    const VECTOR3 rel = add(relative_position(ref), mul(global_rotation(ref), point));
+    if (docked_together(v, ref)) return;
+    const MATRIX3 R = global_rotation(ref);
+    const VECTOR3 rel = add(relative_position(ref), mul(R, point));
     v.body = ref.body;
-    if (ref.status == LANDED) {
+    // A landed ref stands upright: the point's y is its height above ref's origin, whose own
+    // height above the ground is ref's touchdown height. A point no higher than v would stand
+    // puts v on the ground; a point above that (an airlock up in the hull) puts v there, at rest.
+    if (ref.status == LANDED && point.y + touchdown_height(ref) <= touchdown_height(v)) {
         const double r = length(rel);
         v.status = LANDED;
         v.longitude = std::atan2(rel.z, rel.x);
         v.latitude = r > 0 ? std::asin(rel.y / r) : 0.0;
         v.heading = ref.heading;
         v.rvel = v.vrot = _V(0, 0, 0);
-        return;
+    } else {
+        // The point of ref's frame moves with ref's velocity and turns with it: v gets its
+        // velocity, so that it stays at the point while ref does not thrust.
+        v.status = FLYING;
+        v.rpos = rel;
+        v.rvel = add(relative_velocity(ref), mul(R, cross(angular_velocity(ref), point)));
+        v.rot = R;
+        v.vrot = angular_velocity(ref);
     }
-    v.status = FLYING;
-    v.rpos = rel;
-    v.rvel = ref.rvel;
-    v.rot = ref.rot;
-    v.vrot = ref.vrot;
+    // The vessels docked to v go with it.
+    DockedSet set;
+    collect_set(v, set);
+    if (set.members.size() > 1) hold_together(set, 0);
 }
 
 // --- Display -----------------------------------------------------------------------------------

@@ -35,6 +35,7 @@
 namespace vek2sim {
 
 class World;
+struct DockLine;
 
 /// A celestial body that vessels are landed on or move about.
 struct Body {
@@ -106,9 +107,11 @@ public:
     Vessel* create_vessel(const std::string& name, const std::string& class_name,
                           std::string& error);
     /// Reads a vessel's scenario block through its module (clbkLoadStateEx) and applies the
-    /// simulator's own lines; false with the line at fault in `error`.
+    /// simulator's own lines; false with the line at fault in `error`. The block's docking
+    /// lines go to `pending`, to be applied once every vessel of the scenario exists
+    /// (apply_dock_lines); without `pending` they are applied at once, to the vessels there are.
     bool load_vessel_state(Vessel& v, const std::string& file, const SourceLines& lines,
-                           Error& error);
+                           Error& error, std::vector<DockLine>* pending = nullptr);
     /// Applies a status (as oapiCreateVessel and clbkSetStateEx give it): where the vessel is,
     /// how it moves, its first tank's level and its engine levels.
     void apply_status(Vessel& v, const VESSELSTATUS& status);
@@ -168,9 +171,12 @@ public:
     /// user: it is set again at the start of every step until another level is given; level 0
     /// sets 0 once and lets go.
     void hold_thrust(Vessel& v, THGROUP_TYPE group, double level);
-    /// Puts `v` at `point` (metres) in the vessel frame of `ref`, moving with `ref`: with its
-    /// velocity, orientation and angular velocity. When `ref` is landed, `v` lands too, on
-    /// the ground under (or over) that point, facing `ref`'s heading.
+    /// Puts `v` at `point` (metres) in the vessel frame of `ref`, moving with `ref`: in free
+    /// flight with the velocity of that point of ref's frame, ref's orientation and angular
+    /// velocity. Beside a landed `ref`, a point no higher above the ground than `v` stands on
+    /// its touchdown points lands `v` on the ground under (or over) it, facing ref's heading; a
+    /// point higher up puts `v` there at rest, from where it falls. The vessels docked to `v`
+    /// go with it; nothing moves when `ref` is one of them (docked_together).
     void place(Vessel& v, const Vessel& ref, const VECTOR3& point);
 
     // --- Docking ---------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // Docking in the simulator: ports from the class configuration, the world's dock and undock with
 // their refusals, log lines and callbacks, docked vessels moving as one body (against closed
-// forms), docked pairs in scripts, and what inspect shows.
+// forms), docked pairs in scenarios and scripts, and what inspect shows.
 #include <cmath>
 #include <functional>
 #include <string>
@@ -363,6 +363,80 @@ TEST_F(Docking, UndockedVesselsFlyOnFromWhereTheyWereWithTheVelocityTheyHad) {
     expect_near(v("A").rpos, vek2sim::add(a_pos, vek2sim::scale(a_vel, 0.01)), 1e-7, "A");
 }
 
+// --- Scenarios -------------------------------------------------------------------------------
+
+TEST_F(Docking, SavedAndLoadedThePairIsDockedTheSameWay) {
+    ASSERT_TRUE(load("vessel A Pod\n  pos 200000000 0 0\n  vel 1 2 3\n  att 10 20 30\nend\n"
+                     "vessel B Pod\n  pos 0 0 0\nend\n"))
+        << error.text();
+    ASSERT_TRUE(dock("A", 0, "B", 1));
+    const std::string saved = vek2sim::save_scenario(sim.world);
+    const size_t b_block = saved.find("vessel B Pod");
+    EXPECT_NE(saved.find("  dock 0 B 1\n"), std::string::npos) << saved;
+    EXPECT_LT(saved.find("  dock 0 B 1\n"), b_block) << "in A's block only:\n" << saved;
+    EXPECT_EQ(saved.find("  dock ", b_block), std::string::npos) << saved;
+
+    vek2test::SimWorld again;
+    again.add_class("Pod", "PodModule", pod_init, pod_exit, POD_CFG);
+    vek2sim::Scenario scn;
+    ASSERT_TRUE(vek2sim::parse_scenario("saved.scn", saved, scn, error) &&
+                vek2sim::load_scenario(again.world, scn, error))
+        << error.text() << "\n" << saved;
+    vek2sim::Vessel &a = *again.world.find("A"), &b = *again.world.find("B");
+    EXPECT_EQ(again.world.docked_at(a, 0), &b);
+    EXPECT_EQ(again.world.docked_at(b, 1), &a);
+    // The saved position has millimetres; B's place follows from A's.
+    expect_near(b.rpos, v("B").rpos, 1e-3, "B");
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(b.rot.data[i], v("B").rot.data[i], 1e-8) << i;
+    EXPECT_EQ(vek2sim::save_scenario(again.world).find("dock"), saved.find("dock"));
+}
+
+TEST_F(Docking, ScenarioDockLineInEitherBlockOrBothDocksOnce) {
+    const char* const cases[] = {
+        "vessel A Pod\n  dock 0 B 0\nend\nvessel B Pod\nend\n",
+        "vessel A Pod\nend\nvessel B Pod\n  DOCK 0 A 0\nend\n",
+        "vessel A Pod\n  dock 0 B 0\nend\nvessel B Pod\n  dock 0 A 0\nend\n",
+    };
+    for (const char* text : cases) {
+        vek2test::SimWorld w;
+        w.add_class("Pod", "PodModule", pod_init, pod_exit, POD_CFG);
+        vek2sim::Scenario scn;
+        ASSERT_TRUE(vek2sim::parse_scenario("d.scn", text, scn, error) && vek2sim::load_scenario(w.world, scn, error))
+            << text << error.text();
+        EXPECT_EQ(w.world.docked_at(*w.world.find("A"), 0), w.world.find("B")) << text;
+        int docked = 0;
+        for (const std::string& l : w.log.captured()) docked += l.rfind("docked ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(docked, 1) << text;
+    }
+}
+
+TEST_F(Docking, BadScenarioDockLineNamesItsLine) {
+    struct Case {
+        const char* text;
+        int line;
+        const char* message;  // the start of what is wrong
+    };
+    const Case cases[] = {
+        {"vessel A Pod\n  dock 0 Ghost 0\nend\n", 2, "no vessel \"Ghost\" in the scenario to dock to"},
+        {"vessel A Pod\n  dock 0 B\nend\nvessel B Pod\nend\n", 2, "\"dock\" needs a port, the vessel docked there and its port"},
+        {"vessel A Pod\n  dock 0 B -1\nend\nvessel B Pod\nend\n", 2, "\"dock\" needs a port"},
+        {"vessel A Pod\n  dock 7 B 0\nend\nvessel B Pod\nend\n", 2, "the vessel has no port 7 (it has 2)"},
+        {"vessel A Pod\n  dock 0 B 9\nend\nvessel B Pod\nend\n", 2, "B has no port 9 (it has 2)"},
+        {"vessel A Pod\n  dock 0 A 1\nend\n", 2, "A cannot dock to itself"},
+        {"vessel A Pod\n  dock 0 B 0\nend\nvessel B Pod\nend\nvessel C Pod\n  dock 1 B 0\nend\n", 7,
+         "port 0 of B is in use (docked to A)"},
+    };
+    for (const Case& c : cases) {
+        vek2test::SimWorld w;
+        w.add_class("Pod", "PodModule", pod_init, pod_exit, POD_CFG);
+        vek2sim::Scenario scn;
+        ASSERT_TRUE(vek2sim::parse_scenario("d.scn", c.text, scn, error)) << error.text();
+        EXPECT_FALSE(vek2sim::load_scenario(w.world, scn, error)) << c.text;
+        EXPECT_EQ(error.text().rfind("d.scn:" + std::to_string(c.line) + ": " + c.message, 0), 0u)
+            << c.text << error.text();
+    }
+}
+
 // --- Scripts and inspect ---------------------------------------------------------------------
 
 class DockingScript : public Docking {
@@ -379,7 +453,7 @@ protected:
 };
 
 TEST_F(DockingScript, DockAndUndockInAnyLetterCase) {
-    ASSERT_EQ(script("DOCK A 0 B 1\nstep\nUnDock B 1\n"), 0) << error.text();
+    ASSERT_EQ(script("DOCK A 0 B 1\nexpect saved A dock 0 B 1\nstep\nUnDock B 1\n"), 0) << error.text();
     EXPECT_EQ(log_lines("docked"), std::vector<std::string>{"docked A 0 B 1"});
     EXPECT_EQ(log_lines("undocked"), std::vector<std::string>{"undocked B 1 A 0"});
 }
@@ -405,6 +479,12 @@ TEST_F(DockingScript, CommandsThatCannotBeCarriedOutStopTheRunAtTheirLine) {
         for (const char* name : {"A", "B", "C"})
             for (UINT port = 0; port < 2; ++port) sim.world.undock(v(name), port);
     }
+}
+
+TEST_F(DockingScript, PlacingADockedVesselBringsTheVesselsDockedToIt) {
+    ASSERT_EQ(script("dock A 0 B 1\nplace A C 0 0 10\n"), 0) << error.text();
+    expect_near(offset_in("C", "A"), _V(0, 0, 10), 1e-6, "A");
+    expect_near(offset_in("A", "B"), _V(0, 4, 0), 1e-6, "B on A");
 }
 
 TEST_F(DockingScript, MalformedCommandsNameTheirLine) {

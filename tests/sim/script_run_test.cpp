@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "host/sdk.h"
+#include "sim/physics.h"
 #include "sim/scenario.h"
 #include "sim/script.h"
+#include "sim/vecmath.h"
 #include "support/sim_world.h"
 
 namespace {
@@ -123,15 +125,34 @@ TEST_F(ScriptRunTest, PlacedBesideAFlyingVesselItMovesWithIt) {
     EXPECT_NEAR(a.rpos.x, 2000003, 1e-9);
     EXPECT_NEAR(a.rpos.y, 2, 1e-9);
     EXPECT_NEAR(a.rpos.z, -1, 1e-9);
+    // The point turns with B at 5 degrees per second about B's y: w x (1, 2, 3) with w = (0,
+    // 0.0872665, 0) rad/s is (0.2617994, 0, -0.0872665) in B's frame, (-0.0872665, 0, -0.2617994)
+    // in global axes, on top of B's (0, 100, -50) m/s.
+    EXPECT_NEAR(a.rvel.x, -0.0872665, 1e-7);
     EXPECT_EQ(a.rvel.y, 100);
-    EXPECT_EQ(a.rvel.z, -50);
+    EXPECT_NEAR(a.rvel.z, -50.2617994, 1e-7);
     for (int i = 0; i < 9; ++i) EXPECT_EQ(a.rot.data[i], b.rot.data[i]) << i;
     EXPECT_EQ(a.vrot.y, b.vrot.y);
-    // Both fall alike: after a step they are still (3, 2, -1) apart, give or take the tidal
-    // difference and the spin of B's frame (5 degrees per second for 0.05 s).
+    // A step later A is still at (1, 2, 3) in B's frame, give or take the straight path against
+    // the point's arc (w^2 x 3.16 m x 0.05^2 s^2 / 2 = 3e-5 m) and the tidal difference.
     run("step\n");
-    EXPECT_NEAR(a.rpos.x - b.rpos.x, 3, 1e-6);
-    EXPECT_NEAR(a.rpos.z - b.rpos.z, -1, 1e-6);
+    const VECTOR3 in_b = vek2sim::mul(vek2sim::transpose(b.rot), vek2sim::sub(a.rpos, b.rpos));
+    EXPECT_NEAR(in_b.x, 1, 1e-4);
+    EXPECT_NEAR(in_b.y, 2, 1e-4);
+    EXPECT_NEAR(in_b.z, 3, 1e-4);
+}
+
+TEST_F(ScriptRunTest, PlacedBesideAFlyingVesselThatDoesNotTurnItStaysThere) {
+    // Without spin, A keeps B's velocity and the two fall alike: after 10 s only the tidal
+    // difference parts them, 2 GM / r^3 x 3 m = 3.7e-6 m/s^2 at 2,000 km, 1.8e-4 m in 10 s.
+    vek2sim::Vessel& b = *sim.world.find("B");
+    b.vrot = _V(0, 0, 0);
+    ASSERT_EQ(run("place A B 1 2 3\nwait 10\n"), 0) << error.text();
+    const vek2sim::Vessel& a = *sim.world.find("A");
+    const VECTOR3 in_b = vek2sim::mul(vek2sim::transpose(b.rot), vek2sim::sub(a.rpos, b.rpos));
+    EXPECT_NEAR(in_b.x, 1, 1e-3);
+    EXPECT_NEAR(in_b.y, 2, 1e-3);
+    EXPECT_NEAR(in_b.z, 3, 1e-3);
 }
 
 TEST_F(ScriptRunTest, PlacedBesideALandedVesselItStandsOnTheGroundWithItsHeading) {
@@ -143,6 +164,24 @@ TEST_F(ScriptRunTest, PlacedBesideALandedVesselItStandsOnTheGroundWithItsHeading
     EXPECT_NEAR(b.longitude, std::atan2(100.0, MOON_R + 2), 1e-12);
     EXPECT_NEAR(b.latitude, 0, 1e-12);
     EXPECT_NEAR(b.heading, PI / 2, 1e-12);
+}
+
+TEST_F(ScriptRunTest, PlacedHighUpBesideALandedVesselItIsPutThereAtRestAndFalls) {
+    // 10 m up A's y axis is 12 m above the ground, higher than B stands (2 m): B is put at
+    // (R + 12, 0, 0), at rest with A's attitude; a step of 0.05 s later it falls at
+    // GM / (R + 12)^2 = 1.62491 m/s^2, 0.0812 m/s.
+    ASSERT_EQ(run("place B A 0 10 0\n"), 0) << error.text();
+    const vek2sim::Vessel& a = *sim.world.find("A");
+    const vek2sim::Vessel& b = *sim.world.find("B");
+    EXPECT_EQ(b.status, vek2sim::FLYING);
+    EXPECT_NEAR(b.rpos.x, MOON_R + 12, 1e-6);
+    EXPECT_NEAR(b.rpos.y, 0, 1e-9);
+    EXPECT_NEAR(b.rpos.z, 0, 1e-9);
+    EXPECT_EQ(b.rvel.x, 0);
+    const MATRIX3 ra = vek2sim::global_rotation(a);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(b.rot.data[i], ra.data[i], 1e-15) << i;
+    run("step\n");
+    EXPECT_NEAR(b.rvel.x, -4.9048695e12 / ((MOON_R + 12) * (MOON_R + 12)) * 0.05, 1e-9);
 }
 
 TEST_F(ScriptRunTest, CommandsThatActOnAMissingVesselStopTheRunAtTheirLine) {
