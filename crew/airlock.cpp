@@ -1,5 +1,6 @@
 // The airlock record: its start values, its definition and the "UMmu" attachment point that
 // advertises it to other vessels, and the making of crew vessels with their record file.
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "crew/crew_data.h"
 #include "crew/crew_manager.h"
 #include "crew/crew_tables.h"
+#include "crew/crew_vessel.h"
 #include "crew/text.h"
 #include "host/platform/platform.h"
 
@@ -31,28 +33,14 @@ constexpr int STATUS_FREE_FLIGHT = 0;
 // last is used, and the simulator refuses it.
 constexpr int LAST_CLASH_NUMBER = 399;
 
-// Room for a crew vessel name: 38 characters, a clash number and the terminator.
-constexpr int CREW_VESSEL_NAME_SIZE = 48;
-
-void put_int32(unsigned char* at, int value) {
-    const std::uint32_t u = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(u >> (8 * i));
-}
-
-void put_text(unsigned char* at, const char* text) {
-    char field[RECORD_TEXT_SIZE] = {};
-    text::copy_cut(field, sizeof field, text, RECORD_TEXT_CHARS);
-    std::memcpy(at, field, sizeof field);
-}
-
 // Fills the module-wide record and writes it to the crew vessel record file. A file that cannot
 // be opened is passed over: the crew vessel is made all the same.
 void write_record(const char* name, const char* mesh, int age, int pulse, int value, int weight,
                   int eject_flag) {
     unsigned char* r = module_data().crew_transfer_record;
     std::memset(r, 0, RECORD_SIZE);
-    put_text(r + RECORD_NAME, name);
-    put_text(r + RECORD_MESH, mesh);
+    put_record_text(r + RECORD_NAME, name);
+    put_record_text(r + RECORD_MESH, mesh);
     put_int32(r + RECORD_AGE, age);
     put_int32(r + RECORD_PULSE, pulse);
     put_int32(r + RECORD_VALUE, value);
@@ -100,6 +88,46 @@ void number_on_clash(char (&name)[CREW_VESSEL_NAME_SIZE]) {
 }
 
 }  // namespace
+
+void put_int32(unsigned char* at, int value) {
+    const std::uint32_t u = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(u >> (8 * i));
+}
+
+int get_int32(const unsigned char* at) {
+    std::uint32_t u = 0;
+    for (int i = 3; i >= 0; --i) u = (u << 8) | at[i];
+    return static_cast<int>(static_cast<std::int32_t>(u));
+}
+
+void put_record_text(unsigned char* at, const char* text) {
+    char field[RECORD_TEXT_SIZE] = {};
+    text::copy_cut(field, sizeof field, text, RECORD_TEXT_CHARS);
+    std::memcpy(at, field, sizeof field);
+}
+
+int cut_to_int(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+OBJHANDLE create_crew_vessel(char (&name)[CREW_VESSEL_NAME_SIZE], const VESSELSTATUS& vs,
+                             const VECTOR3* rotation) {
+    for (char* c = name; *c != '\0'; ++c)
+        if (*c == ' ') *c = '_';
+    number_on_clash(name);
+    OBJHANDLE h = oapiCreateVessel(name, CREW_VESSEL_CLASS, vs);
+    if (h != nullptr && rotation != nullptr) {
+        if (VESSEL* made = oapiGetVesselInterface(h)) {
+            MATRIX3 r;
+            made->GetRotationMatrix(r);
+            made->SetRotationMatrix(turned(r, *rotation));
+        }
+    }
+    return h;
+}
 
 void CrewAirlock::init(OBJHANDLE h) {
     dock_port = 0;
@@ -160,6 +188,7 @@ void CrewAirlock::set_reserved(int n) {
 }
 
 OBJHANDLE CrewAirlock::docked_partner() const {
+    // A port number that does not fit the simulator's unsigned one names no port.
     if (vessel_iface == nullptr || dock_port < 0) return nullptr;
     DOCKHANDLE port = vessel_iface->GetDockHandle(static_cast<UINT>(dock_port));
     return port == nullptr ? nullptr : vessel_iface->GetDockStatus(port);
@@ -173,10 +202,9 @@ int CrewAirlock::spawn_crew_vessel(const char* label, int age, int value, int pu
     pulse = RECORD_PULSE_LIMIT.apply(pulse);
     if (vessel_iface == nullptr) return SPAWN_NO_INTERFACE;
     const VESSEL& own = *vessel_iface;
-    if (no_transfer == 0 && own.DockCount() > 0 && docked_partner() != nullptr) {
-        // Moving a member across into a docked vessel is not available yet: such a partner
-        // counts as one without a crew airlock, nothing is made and the member stays aboard.
-        return SPAWN_PARTNER_NO_AIRLOCK;
+    if (no_transfer == 0 && own.DockCount() > 0) {
+        if (OBJHANDLE partner = docked_partner())
+            return spawn_transfer_vessel(partner, label, age, value, pulse, weight, rotation);
     }
 
     VECTOR3 spin_rates;
@@ -201,21 +229,8 @@ int CrewAirlock::spawn_crew_vessel(const char* label, int age, int value, int pu
     text::copy_field(name, CREW_VESSEL_PREFIX);
     text::append_cut(name, sizeof name, label, CREW_VESSEL_NAME_CHARS);
     write_record(name, mesh, age, pulse, value, weight, eject_flag);
-
-    for (char* c = name; *c != '\0'; ++c)
-        if (*c == ' ') *c = '_';
-    number_on_clash(name);
-    OBJHANDLE h = oapiCreateVessel(name, CREW_VESSEL_CLASS, vs);
     // A crew vessel that the simulator did not make is a failure: the member must stay aboard.
-    if (h == nullptr) return SPAWN_NOT_MADE;
-    if (rotation != nullptr) {
-        if (VESSEL* made = oapiGetVesselInterface(h)) {
-            MATRIX3 r;
-            made->GetRotationMatrix(r);
-            made->SetRotationMatrix(turned(r, *rotation));
-        }
-    }
-    return SPAWN_OUTSIDE;
+    return create_crew_vessel(name, vs, rotation) == nullptr ? SPAWN_NOT_MADE : SPAWN_OUTSIDE;
 }
 
 }  // namespace crew

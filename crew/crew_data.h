@@ -14,6 +14,11 @@ constexpr const char* CREW_RECORD_FILE = "config\\UMmutmp.cfg";  ///< record of 
 constexpr const char* CREW_VESSEL_CLASS = "UMmu";                ///< the walking astronaut
 constexpr const char* CREW_VESSEL_PREFIX = "UMmu_";              ///< crew vessel names start so
 constexpr const char* AIRLOCK_ATTACHMENT_ID = "UMmu";            ///< the advertised airlock
+constexpr const char* MEMBER_ATTACHMENT_ID = "U-Mm";  ///< a crew vessel's (age, pulse, weight)
+constexpr const char* TRANSFER_FILE = "config\\UMmutmpT.cfg";  ///< record of a pending transfer
+constexpr const char* TRANSFER_VESSEL_PREFIX = "UMmuT";        ///< and then the partner's name
+/// A vessel is a crew vessel when its class name starts with these 4 characters.
+constexpr const char* CREW_CLASS_PREFIX = "UMmu";
 
 /// The add-on version that the crew system needs.
 constexpr float REQUIRED_ADDON_VERSION = 2.0f;

@@ -44,6 +44,9 @@ constexpr int EVA_PARTNER_FULL = -3;            ///< the docked vessel has no fr
 constexpr int EVA_NO_SUCH_MEMBER = -4;      ///< no name, too long a name, or nobody of that name
 constexpr int EVA_PARTNER_NO_AIRLOCK = -5;  ///< the docked vessel has no crew airlock
 constexpr int EVA_FAILED = -6;              ///< not set up, or the crew vessel was not made
+/// A transfer waits to be picked up somewhere in the simulation: every transfer passes through
+/// one file, which a second transfer would overwrite.
+constexpr int EVA_TRANSFER_PENDING = -7;
 
 /// CrewAirlock::spawn_crew_vessel.
 constexpr int SPAWN_OUTSIDE = 1;                  ///< crew vessel made beside the own vessel
@@ -53,6 +56,22 @@ constexpr int SPAWN_PARTNER_NO_AIRLOCK = -1;      ///< the docked vessel has no 
 constexpr int SPAWN_PARTNER_AIRLOCK_CLOSED = -2;  ///< its crew airlocks are all closed
 constexpr int SPAWN_NO_INTERFACE = -3;            ///< the airlock has no vessel interface
 constexpr int SPAWN_TRANSFER_NO_INTERFACE = 3;    ///< the transfer vessel has no interface
+constexpr int SPAWN_TRANSFER_PENDING = -4;        ///< another transfer waits to be picked up
+
+/// CrewManager::process_entries.
+constexpr int ENTRY_THROUGH_AIRLOCK = 1;  ///< a member came in through the airlock
+constexpr int ENTRY_TRANSFERRED = 2;      ///< a member was transferred in from a docked vessel
+constexpr int ENTRY_NONE = 0;             ///< nothing happened
+constexpr int ENTRY_NOT_SET_UP = -1;      ///< the manager is not set up
+
+/// CrewAirlock::scan_for_crew.
+constexpr int SCAN_CREW_VESSEL = 1;    ///< a crew vessel stands inside the airlock
+constexpr int SCAN_TRANSFER = 2;       ///< a transfer vessel for this vessel, its record read
+constexpr int SCAN_NONE = 0;           ///< nobody to take, or no scan this step
+constexpr int SCAN_NO_INTERFACE = -3;  ///< no vessel handle or interface
+
+/// Simulation seconds between two entry scans.
+constexpr double SCAN_INTERVAL = 0.25;
 
 /// state_flags bits: init succeeded, airlock defined; set up when both are set.
 constexpr int STATE_INITIALISED = 1;
@@ -102,16 +121,31 @@ struct CrewAirlock {
     /// The vessel docked at port `dock_port`, or null when the own vessel has no such port or
     /// nothing is docked there.
     OBJHANDLE docked_partner() const;
+    /// The free seats that the vessel docked at `port` advertises on its "UMmu" point, cut
+    /// toward zero; -1 when this airlock has no attachment or interface, nothing is docked
+    /// there, or the partner advertises no airlock.
+    int docked_free_seats(int port) const;
+    /// The entry scan, at most every SCAN_INTERVAL seconds of simulation time while the airlock
+    /// is advertised open: looks for a crew vessel strictly inside the box (vessel frame) or a
+    /// transfer vessel named for this vessel, and keeps what it found in entered_*. Results
+    /// SCAN_*. While no seat is free it takes nobody.
+    int scan_for_crew();
     /// Makes the crew vessel of class "UMmu" for a member labelled `label` (function code, "-",
     /// name; or the name alone) beside the own vessel: `position` (m) and `rotation` (radians)
     /// in the vessel frame, `velocity` (m/s, vessel frame) added to the own one; null for none.
-    /// Writes the 104-byte record "config\UMmutmp.cfg" for it first. Results SPAWN_*.
+    /// Writes the 104-byte record "config\UMmutmp.cfg" for it first. While a partner is docked
+    /// at `dock_port` (and no ejection runs) it makes a transfer vessel at the partner's airlock
+    /// instead, with the record "config\UMmutmpT.cfg". Results SPAWN_*.
     int spawn_crew_vessel(const char* label, int age, int value, int pulse, int weight,
                           const char* mesh, const VECTOR3* position, const VECTOR3* rotation,
                           const VECTOR3* velocity);
 
 private:
     void write_advertisement() const;
+    int spawn_transfer_vessel(OBJHANDLE partner, const char* label, int age, int value, int pulse,
+                              int weight, const VECTOR3* rotation);
+    bool meant_for_this_vessel(const char* addressee) const;
+    bool take_transfer_record();
 };
 
 /// Rewrites a name in place: every byte that is not an ASCII letter or digit (bytes above 127
@@ -178,8 +212,15 @@ public:
     /// aboard (the line is taken); 0 otherwise, and nothing changed.
     int load_scenario_line(const char* line);
 
+    // --- Coming aboard ------------------------------------------------------------------------
+    /// The per-step entry work: runs the entry scan and takes aboard what it found, deleting the
+    /// crew or transfer vessel. A member who came in through the airlock gives this vessel the
+    /// input focus; a transfer leaves the focus alone. ENTRY_*.
+    int process_entries();
+
     // --- Leaving -----------------------------------------------------------------------------
-    /// Sends the member of that name out through the open airlock as a crew vessel. EVA_*.
+    /// Sends the member of that name out through the open airlock as a crew vessel, or across
+    /// into the vessel docked at the airlock's port when that one has a crew airlock. EVA_*.
     int eva_member(const char* name);
     /// Throws the member of that name out, whatever the airlock and the docking state. EVA_*.
     int eject_member(const char* name);

@@ -1,5 +1,6 @@
-// EVA and ejection: a member leaves the vessel as a crew vessel of the add-on's class, and is
-// taken off the roster once that vessel exists.
+// EVA and ejection: a member leaves the vessel as a crew vessel of the add-on's class, or while
+// docked crosses into the partner as a transfer vessel, and is taken off the roster once that
+// vessel exists.
 #include <cstring>
 
 #include "crew/crew_data.h"
@@ -32,6 +33,8 @@ int eva_result(int spawned) {
             return EVA_PARTNER_AIRLOCK_CLOSED;
         case SPAWN_PARTNER_NO_AIRLOCK:
             return EVA_PARTNER_NO_AIRLOCK;
+        case SPAWN_TRANSFER_PENDING:
+            return EVA_TRANSFER_PENDING;
         default:
             return EVA_FAILED;
     }
@@ -47,9 +50,10 @@ int CrewManager::eva_member(const char* name) {
     last_eva[0] = '\0';
     if (airlock_open == 0) return EVA_AIRLOCK_CLOSED;
     if (airlock.docked_partner() != nullptr) {
-        // Crossing into a docked vessel is not available yet: a docked partner counts as one
-        // without a crew airlock, and the member stays aboard.
-        return EVA_PARTNER_NO_AIRLOCK;
+        // Docked: the member crosses over, if the partner has a crew airlock with a free seat.
+        const int seats = airlock.docked_free_seats(airlock.dock_port);
+        if (seats == 0) return EVA_PARTNER_FULL;
+        if (seats < 0) return EVA_PARTNER_NO_AIRLOCK;
     }
     const int s = find_member(name);
     if (s < 0) return EVA_NO_SUCH_MEMBER;

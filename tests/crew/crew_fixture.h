@@ -1,12 +1,15 @@
 // A world of the real simulator for the crew tests: a small test vessel class that owns a crew
-// manager, a do-nothing crew vessel class "UMmu", and the crew add-on's files in the temporary
+// manager, a tiny crew vessel class "UMmu", and the crew add-on's files in the temporary
 // simulator folder. The module-wide crew tables start afresh with every world.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "crew/add_crew_dialog.h"
 #include "crew/crew_data.h"
@@ -20,23 +23,68 @@ namespace crewtest {
 /// Empty mass that class set-up gives the test vessel, kg.
 constexpr double EMPTY_MASS = 1000.0;
 
-/// A vessel of any class with a crew: it reports the add-on check every step, as a vessel does.
+/// A vessel of any class with a crew: when asked, it runs the entry work and the add-on check
+/// every step, as a vessel does.
 class CrewVessel final : public VESSEL2 {
 public:
     CrewVessel(OBJHANDLE h, int fm) : VESSEL2(h, fm) {}
     void clbkSetClassCaps(FILEHANDLE) override { SetEmptyMass(EMPTY_MASS); }
     void clbkPostStep(double, double, double) override {
+        if (during_step) {
+            const auto once = std::move(during_step);
+            during_step = nullptr;
+            once(*this);
+        }
+        if (run_entries) {
+            const int r = crew.process_entries();
+            if (r != crew::ENTRY_NONE) entries.push_back(r);
+        }
         if (report_install_warning) crew.show_install_warning("VEK2");
     }
     crew::CrewManager crew;
     crew::AddCrewDialog dialog;
+    std::function<void(CrewVessel&)> during_step;  ///< run once in the next step's post-step
+    bool run_entries = false;                      ///< process_entries every step
+    std::vector<int> entries;                      ///< its results other than ENTRY_NONE, in order
     bool report_install_warning = false;
 };
 
-/// The walking astronaut: a vessel that does nothing.
+/// The id of the attachment that carries a crew vessel's member: (age, pulse, weight).
+constexpr const char* MEMBER_ID = "U-Mm";
+
+/// The walking astronaut, as small as the crew system lets it be: a seat attachment to a parent
+/// of its own, and when the crew vessel record was written for it (its name field, blanks as
+/// "_", is the vessel's name, a clash number aside), the member's "U-Mm" after it.
 class Astronaut final : public VESSEL2 {
 public:
     Astronaut(OBJHANDLE h, int fm) : VESSEL2(h, fm) {}
+    void clbkSetClassCaps(FILEHANDLE) override {
+        CreateAttachment(true, _V(0, 0, 0), _V(0, -1, 0), _V(0, 0, 1), "Seat", false);
+        std::string r;
+        if (!platform::read_file("config\\UMmutmp.cfg", r) || r.size() != 104) return;
+        std::string written = r.substr(0, r.find('\0'));
+        for (char& c : written)
+            if (c == ' ') c = '_';
+        const std::string name = GetName();
+        if (name.compare(0, written.size(), written) != 0 ||
+            name.find_first_not_of("0123456789", written.size()) != std::string::npos)
+            return;
+        CreateAttachment(true, _V(int32_at(r, 80), int32_at(r, 84), int32_at(r, 92)), _V(0, 0, 0),
+                         _V(0, 0, 0), MEMBER_ID, false);
+    }
+    void clbkPostCreation() override {
+        if (vanish_on_creation) oapiDeleteVessel(GetHandle(), nullptr);
+    }
+    /// The little-endian int32 at `offset` of a record.
+    static std::int32_t int32_at(const std::string& r, std::size_t offset) {
+        std::uint32_t u = 0;
+        for (int i = 3; i >= 0; --i)
+            u = (u << 8) | static_cast<unsigned char>(r.at(offset + static_cast<std::size_t>(i)));
+        return static_cast<std::int32_t>(u);
+    }
+    /// While true, every new crew vessel deletes itself as soon as it is made; made during a
+    /// step, it then hands back a handle without an interface.
+    static inline bool vanish_on_creation = false;
 };
 
 inline VESSEL* crew_vessel_init(OBJHANDLE h, int fm) {
@@ -58,6 +106,12 @@ struct Box {
 };
 constexpr Box BOX = {-7.0f, 4.0f, -5.0f, 3.0f, -10.0f, 10.0f};
 
+/// The test ship's docking ports: 0 on its top, 1 under its bottom, 14 m from its origin, so
+/// that port 0 of one ship docked to port 1 of another holds that one upright 28 m above.
+constexpr const char* SHIP_DOCK_PORTS =
+    "dock = 0 14 0  0 1 0  0 0 1\n"
+    "dock = 0 -14 0  0 -1 0  0 0 1\n";
+
 class CrewWorld : public vek2test::SimWorld {
 public:
     /// A world with the add-on's module file and, unless `version` is null, its version file
@@ -65,12 +119,16 @@ public:
     explicit CrewWorld(bool with_addon = true, const char* version = "2.0",
                        bool with_astronaut = true) {
         crew::detail::reset();
-        add_class("CrewShip", "CrewShipModule", crew_vessel_init, crew_vessel_exit);
+        add_class("CrewShip", "CrewShipModule", crew_vessel_init, crew_vessel_exit,
+                  SHIP_DOCK_PORTS);
         if (with_astronaut) add_class("UMmu", "UMmuStandIn", astronaut_init, astronaut_exit);
         if (with_addon) folder.write(platform::native_path("modules\\UMmu.dll"), "module");
         if (version) folder.write("meshes/UMmu/ver.dtf", std::string(version) + "\n");
     }
-    ~CrewWorld() { crew::detail::reset(); }
+    ~CrewWorld() {
+        crew::detail::reset();
+        Astronaut::vanish_on_creation = false;
+    }
 
     /// A crew vessel after class set-up, its manager not yet initialised.
     CrewVessel& ship(const std::string& name) {
@@ -85,6 +143,48 @@ public:
         EXPECT_EQ(v.crew.define_airlock(state, BOX.x1, BOX.x2, BOX.y1, BOX.y2, BOX.z1, BOX.z2), 1);
         EXPECT_EQ(v.crew.set_max_seats(seats), 1);
         return v;
+    }
+
+    /// A ship of that name whose manager is set up, flying with its axes along the global ones
+    /// at `pos` (m from the default body's centre), so that its frame differs from the global
+    /// one by a shift alone and places in it are exact; it runs the entry work every step, and
+    /// the scan timer starts at 0.
+    CrewVessel& flying_ship(const std::string& name, VECTOR3 pos, int state = 1, int seats = 15) {
+        CrewVessel& v = set_up_ship(name, state, seats);
+        vek2sim::Vessel& r = record(v);
+        r.status = vek2sim::FLYING;
+        r.rpos = pos;
+        r.rvel = _V(0, 0, 0);
+        r.vrot = _V(0, 0, 0);
+        r.rot = _M(1, 0, 0, 0, 1, 0, 0, 0, 1);
+        v.run_entries = true;
+        v.crew.airlock.scan_timer = 0;
+        return v;
+    }
+
+    /// A crew vessel of the class "UMmu" named `name`, with its seat and then, unless
+    /// `member_id` is null, a last attachment to a parent of that id carrying (age, pulse,
+    /// weight); put at `point` of `ref`'s frame (m).
+    vek2sim::Vessel& walker(const std::string& name, const VESSEL& ref, VECTOR3 point, int age = 41,
+                            int pulse = 65, int weight = 74, const char* member_id = MEMBER_ID) {
+        vek2sim::Vessel& w = create(name, "UMmu");
+        if (member_id != nullptr)
+            w.iface->CreateAttachment(true, _V(age, pulse, weight), _V(0, 0, 0), _V(0, 0, 0),
+                                      member_id, false);
+        world.place(w, record(ref), point);
+        return w;
+    }
+
+    /// Docks port `port_a` of `a` to port `port_b` of `b` (b moves to a); fails the test when
+    /// the host refuses.
+    void dock(const VESSEL& a, UINT port_a, const VESSEL& b, UINT port_b) {
+        std::string error;
+        EXPECT_TRUE(world.dock(record(a), port_a, record(b), port_b, error)) << error;
+    }
+
+    /// Steps of `dt` seconds (0.1 by default) until `seconds` of simulation time have passed.
+    void run(double seconds, double dt = 0.1) {
+        for (double t = 0; t < seconds - 1e-9; t += dt) world.step(dt);
     }
 
     /// The host's record of a vessel.

@@ -255,22 +255,4 @@ TEST_F(CrewEvaMotion, TheEvaRotationTurnsTheCrewVesselAboutItsXThenYThenZAxis) {
     }
 }
 
-// Crossing into a docked vessel comes with the transfer; until then a vessel docked at the
-// airlock's port counts as one without a crew airlock, and the member stays aboard. An ejection
-// ignores the docked vessel and puts the member outside.
-TEST_F(CrewEva, WhileDockedAnEvaKeepsTheMemberAboardAndAnEjectionGoesOutside) {
-    CrewVessel& partner = sim.set_up_ship("Partner");
-    vek2sim::DockPort port;
-    port.mate = partner.GetHandle();
-    sim.record(v).def.docks.push_back(port);
-    ASSERT_EQ(c.add_member("Ann Lee", 41, 65, 74, "Capt"), 1);
-    EXPECT_EQ(c.eva_member("Nobody"), crew::EVA_PARTNER_NO_AIRLOCK);  // before the name
-    EXPECT_EQ(c.eva_member("Ann Lee"), crew::EVA_PARTNER_NO_AIRLOCK);
-    EXPECT_EQ(c.crew_count(), 1);
-    EXPECT_EQ(sim.world.find(std::string("UMmu_Capt-Ann_Lee")), nullptr);
-    EXPECT_EQ(c.eject_member("Ann Lee"), crew::EVA_DONE);
-    EXPECT_NE(sim.world.find(std::string("UMmu_Capt-Ann_Lee")), nullptr);
-    EXPECT_EQ(partner.crew.crew_count(), 0);
-}
-
 }  // namespace

@@ -1,0 +1,32 @@
+// What the making of crew vessels and transfer vessels shares, inside the crew code: the bytes of
+// the 104-byte record, and the last steps that give a new vessel of the class "UMmu" its name
+// and orientation.
+#pragma once
+
+#include "host/sdk.h"
+
+namespace crew {
+
+/// Room for a crew or transfer vessel name: 38 characters, a clash number and the terminator.
+constexpr int CREW_VESSEL_NAME_SIZE = 48;
+
+/// Writes `value` as a little-endian int32 at `at`.
+void put_int32(unsigned char* at, int value);
+/// The little-endian int32 at `at`.
+int get_int32(const unsigned char* at);
+/// Writes `text` into the 40-byte record field at `at`: at most 38 characters, zero-filled.
+void put_record_text(unsigned char* at, const char* text);
+
+/// A number that another vessel hands over as a double (advertised free seats, an arriving
+/// member's age): cut toward zero and held to the range of int; 0 for a value that is no number,
+/// so that whatever another module wrote converts safely.
+int cut_to_int(double v);
+
+/// Turns every blank of `name` into "_", numbers it on a clash (the first free of name1 to
+/// name399; the last when all are taken), and makes the vessel of class "UMmu" with status `vs`,
+/// turned by `rotation` (radians about its x, then y, then z axis; null for none) on top of the
+/// orientation that `vs` gives. The vessel's handle, or null when the simulator made none.
+OBJHANDLE create_crew_vessel(char (&name)[CREW_VESSEL_NAME_SIZE], const VESSELSTATUS& vs,
+                             const VECTOR3* rotation);
+
+}  // namespace crew

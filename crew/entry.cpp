@@ -1,0 +1,184 @@
+// Crew entry: every 0.25 s of simulation time while the airlock is open, the scan looks through
+// the vessels of the simulation for a crew vessel standing strictly inside the airlock box, or
+// for a transfer vessel that a docked vessel sent to this one; the per-step entry work deletes
+// what it found and adds the member to the roster.
+//
+// A crew vessel gives the member back by its name ("UMmu_" and the label, blanks written as
+// "_") and by its last attachment to a parent, "U-Mm" (age, pulse, weight); a transfer vessel,
+// named "UMmuT" and this vessel's name, by the record in the transfer file.
+#include <cstdio>
+#include <cstring>
+
+#include "crew/crew_data.h"
+#include "crew/crew_manager.h"
+#include "crew/crew_vessel.h"
+#include "crew/text.h"
+#include "host/platform/platform.h"
+
+namespace crew {
+namespace {
+
+// Characters of another vessel's name that the scan reads.
+constexpr int OBJECT_NAME_SIZE = 95;
+// Attachments to a parent that a crew vessel has at least: the add-on's own and "U-Mm" last.
+constexpr DWORD CREW_VESSEL_ATTACHMENTS = 2;
+// Characters of the arriving name that are looked at after "UMmu_".
+constexpr std::size_t LABEL_CHARS = 32;
+constexpr char LABEL_SEPARATOR = '-';
+
+// The member that an arriving name ("UMmu_" and the label) gives back: the text before the
+// first "-" is the function code and up to 25 characters after it the name; without a "-" the
+// first 25 characters are the name and the code is empty.
+struct Arrival {
+    char code[LABEL_CHARS + 1] = {};
+    char name[NAME_CHARS + 1] = {};
+};
+
+Arrival arrival_of(const char* entered_name) {
+    Arrival a;
+    const std::size_t prefix = std::strlen(CREW_VESSEL_PREFIX);
+    if (text::bounded_length(entered_name, prefix) < prefix) return a;
+    char label[LABEL_CHARS + 1] = {};
+    text::copy_cut(label, sizeof label, entered_name + prefix, LABEL_CHARS);
+    if (const char* dash = std::strchr(label, LABEL_SEPARATOR)) {
+        text::copy_cut(a.code, sizeof a.code, label, static_cast<std::size_t>(dash - label));
+        text::copy_cut(a.name, sizeof a.name, dash + 1, NAME_CHARS);
+    } else {
+        text::copy_cut(a.name, sizeof a.name, label, NAME_CHARS);
+    }
+    return a;
+}
+
+// A name that gives back nobody the roster could take: the vessel is left where it is, since
+// deleting it would lose the person.
+bool names_a_member(const char* entered_name) {
+    return arrival_of(entered_name).name[0] != '\0';
+}
+
+// The characters of two vessel names are the same when equal, or when one is "_" and the other
+// a blank: a transfer vessel's name carries "_" for every blank of the partner's name.
+bool same_name_character(char a, char b) {
+    const auto blank = [](char c) { return c == ' ' ? '_' : c; };
+    return blank(a) == blank(b);
+}
+
+}  // namespace
+
+bool CrewAirlock::meant_for_this_vessel(const char* addressee) const {
+    const char* own = vessel_iface->GetName();
+    if (own == nullptr) return false;
+    // The sender cuts the whole transfer vessel name to 38 characters, so a long name arrives
+    // as its start: those characters must match, and the addressee must have been cut there.
+    const std::size_t room = RECORD_TEXT_CHARS - std::strlen(TRANSFER_VESSEL_PREFIX);
+    std::size_t i = 0;
+    for (; i < room; ++i) {
+        if (addressee[i] == '\0' || own[i] == '\0') return addressee[i] == own[i];
+        if (!same_name_character(addressee[i], own[i])) return false;
+    }
+    return addressee[i] == '\0';
+}
+
+bool CrewAirlock::take_transfer_record() {
+    // A record that cannot be read whole would bring in stale data from the buffer: the transfer
+    // vessel and its file are left as they are, and the next scan tries again.
+    unsigned char bytes[RECORD_SIZE];
+    std::FILE* f = platform::open_file(TRANSFER_FILE, "rb");
+    if (f == nullptr) return false;
+    const std::size_t got = std::fread(bytes, 1, RECORD_SIZE, f);
+    std::fclose(f);
+    if (got != RECORD_SIZE) return false;
+    char name[NAME_SIZE] = {};
+    text::copy_cut(name, sizeof name, reinterpret_cast<const char*>(bytes + RECORD_NAME),
+                   RECORD_TEXT_SIZE - 1);
+    if (!names_a_member(name)) return false;
+
+    std::memcpy(module_data().crew_transfer_record, bytes, RECORD_SIZE);
+    platform::delete_file(TRANSFER_FILE);
+    std::memcpy(entered_name, name, sizeof entered_name);
+    entered_age = get_int32(bytes + RECORD_AGE);
+    entered_pulse = get_int32(bytes + RECORD_PULSE);
+    entered_weight = get_int32(bytes + RECORD_WEIGHT);
+    return true;
+}
+
+int CrewAirlock::scan_for_crew() {
+    scan_timer += oapiGetSimStep();
+    if (scan_timer <= SCAN_INTERVAL) return SCAN_NONE;
+    scan_timer = 0;
+    if (state != 1) return SCAN_NONE;
+    if (vessel_iface == nullptr || vessel == nullptr) return SCAN_NO_INTERFACE;
+    entered_vessel = nullptr;
+    // A crew vessel taken in while every seat is taken would be deleted and its member refused:
+    // while no seat is free the scan takes nobody, and crew and transfer vessels wait outside.
+    if (free_seats <= 0) return SCAN_NONE;
+
+    const std::size_t class_prefix = std::strlen(CREW_CLASS_PREFIX);
+    const std::size_t transfer_prefix = std::strlen(TRANSFER_VESSEL_PREFIX);
+    const int count = static_cast<int>(oapiGetVesselCount());
+    for (int index = 0; index < count; ++index) {
+        OBJHANDLE h = oapiGetVesselByIndex(index);
+        if (h == nullptr || h == vessel) continue;
+        const VESSEL* v = oapiGetVesselInterface(h);
+        if (v == nullptr) continue;
+        const char* class_name = v->GetClassName();
+        if (class_name == nullptr || std::strncmp(class_name, CREW_CLASS_PREFIX, class_prefix) != 0)
+            continue;
+        const DWORD n = v->AttachmentCount(true);
+        if (n < CREW_VESSEL_ATTACHMENTS) continue;
+        char object_name[OBJECT_NAME_SIZE] = {};
+        oapiGetObjectName(h, object_name, OBJECT_NAME_SIZE);
+
+        if (std::strncmp(object_name, TRANSFER_VESSEL_PREFIX, transfer_prefix) == 0) {
+            // A transfer vessel for another vessel ends the scan.
+            if (!meant_for_this_vessel(object_name + transfer_prefix)) return SCAN_NONE;
+            if (!take_transfer_record()) continue;
+            entered_vessel = h;
+            return SCAN_TRANSFER;
+        }
+
+        ATTACHMENTHANDLE a = v->GetAttachmentHandle(true, n - 1);
+        if (a == nullptr) continue;
+        const char* id = v->GetAttachmentId(a);
+        if (id == nullptr || std::strcmp(id, MEMBER_ATTACHMENT_ID) != 0) continue;
+        VECTOR3 member, unused_dir, unused_rot;
+        v->GetAttachmentParams(a, member, unused_dir, unused_rot);
+        entered_age = cut_to_int(member.x);
+        entered_pulse = cut_to_int(member.y);
+        entered_weight = cut_to_int(member.z);
+        text::copy_cut(entered_name, sizeof entered_name, v->GetName(), NAME_SIZE - 1);
+        for (char* c = entered_name; *c != '\0'; ++c)
+            if (*c == '_') *c = ' ';
+        if (!names_a_member(entered_name)) continue;
+
+        VECTOR3 g0, g1, own_local, other_local;
+        oapiGetGlobalPos(vessel, &g0);
+        oapiGetGlobalPos(h, &g1);
+        vessel_iface->Global2Local(g0, own_local);
+        vessel_iface->Global2Local(g1, other_local);
+        const VECTOR3 d = _V(other_local.x - own_local.x, other_local.y - own_local.y,
+                             other_local.z - own_local.z);
+        // Strictly inside: a crew vessel on a face of the box is outside.
+        if (x1 < d.x && d.x < x2 && y1 < d.y && d.y < y2 && z1 < d.z && d.z < z2) {
+            entered_vessel = h;
+            return SCAN_CREW_VESSEL;
+        }
+    }
+    return SCAN_NONE;
+}
+
+int CrewManager::process_entries() {
+    if (!set_up()) return ENTRY_NOT_SET_UP;
+    if (airlock_open == 0) return ENTRY_NONE;  // the scan timer stands still too
+    const int r = airlock.scan_for_crew();
+    if (r <= 0) return ENTRY_NONE;
+    const Arrival a = arrival_of(airlock.entered_name);
+    // Who walks in takes the controls, before the crew vessel that had them goes.
+    if (r == SCAN_CREW_VESSEL) oapiSetFocusObject(vessel);
+    oapiDeleteVessel(airlock.entered_vessel, nullptr);
+    airlock.entered_vessel = nullptr;
+    text::copy_field(last_entered, a.name);
+    add_member(a.name, airlock.entered_age, airlock.entered_pulse, airlock.entered_weight, a.code);
+    return r;
+}
+
+}  // namespace crew
