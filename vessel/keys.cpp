@@ -49,26 +49,25 @@ struct EvaError {
 };
 // clang-format off
 constexpr EvaError EVA_ERRORS[] = {
-    { 0, "Error, no one on board, unable to EVA"},
-    {-1, "Error, airlock is closed, unable to EVA"},
-    {-2, "Error, docked ship's airlock is closed, unable to transfer"},
-    {-3, "Error, docked ship is already full transfer failed"},
-    {-4, "Error, no crew by this name in ship"},
-    {-5, "Error, docked ship do not use UMmu 2.0, ask author to add it"},
-    {-6, "Misc error with UMMU install it again"},
+    {crew::EVA_NOBODY,                 "Error, no one on board, unable to EVA"},
+    {crew::EVA_AIRLOCK_CLOSED,         "Error, airlock is closed, unable to EVA"},
+    {crew::EVA_PARTNER_AIRLOCK_CLOSED, "Error, docked ship's airlock is closed, unable to transfer"},
+    {crew::EVA_PARTNER_FULL,           "Error, docked ship is already full transfer failed"},
+    {crew::EVA_NO_SUCH_MEMBER,         "Error, no crew by this name in ship"},
+    {crew::EVA_PARTNER_NO_AIRLOCK,     "Error, docked ship do not use UMmu 2.0, ask author to add it"},
+    {crew::EVA_FAILED,                 "Misc error with UMMU install it again"},
+    // Every transfer passes through one file: a second waits until the first is picked up.
+    {crew::EVA_TRANSFER_PENDING,       "Error, another transfer is still under way, unable to transfer"},
 };
 // clang-format on
-constexpr int EVA_DONE = 1;
-constexpr int TRANSFER_DONE = 2;
-constexpr int EJECT_DONE = 1;
 
 // --- The keys' actions; each returns what clbkConsumeBufferedKey returns ---------------------
 
 // E: the selected member leaves on EVA, or crosses to the docked vessel.
 int eva_selected(VEK2& v) {
     const int r = v.crew.eva_member(v.crew.name_by_slot(v.crew_selected));
-    if (r == TRANSFER_DONE || r == EVA_DONE) {
-        if (r == TRANSFER_DONE)
+    if (r == crew::EVA_TRANSFERRED || r == crew::EVA_DONE) {
+        if (r == crew::EVA_TRANSFERRED)
             v.PostHudMessage("Transfer to docked ship Ok - %s transfered", v.crew.last_eva_name());
         else
             v.PostHudMessage("EVA OK - %s left the ship", v.crew.last_eva_name());
@@ -117,7 +116,7 @@ int crew_info(VEK2& v) {
 
 // Escape: the selected member is ejected; the selection goes back to slot 0 whatever happens.
 int eject_selected(VEK2& v) {
-    if (v.crew.eject_member(v.crew.name_by_slot(v.crew_selected)) == EJECT_DONE)
+    if (v.crew.eject_member(v.crew.name_by_slot(v.crew_selected)) == crew::EVA_DONE)
         v.PostHudMessage("%s EJECTED", v.crew.last_eva_name());
     v.crew_selected = 0;
     return 1;

@@ -51,6 +51,20 @@ void advance_door(const VEK2& v, DoorStatus& s, double& p, UINT anim, double dt)
     v.SetAnimation(anim, p);
 }
 
+// Crew arrivals: a member who came in through the airlock or across from a docked vessel is
+// greeted on the HUD with function, name and age. In both texts the quotes enclose the name.
+void welcome_arrivals(VEK2& v) {
+    const int r = v.crew.process_entries();
+    if (r != crew::ENTRY_THROUGH_AIRLOCK && r != crew::ENTRY_TRANSFERRED) return;
+    const char* name = v.crew.last_entered_name();
+    if (r == crew::ENTRY_THROUGH_AIRLOCK)
+        v.PostHudMessage("%s \"%s\" aged %i entered into our ship", v.crew.function_by_name(name),
+                         name, v.crew.age_by_name(name));
+    else
+        v.PostHudMessage("%s \"%s\" aged %i was transfered to our ship",
+                         v.crew.function_by_name(name), name, v.crew.age_by_name(name));
+}
+
 // The pods follow th_main, th_retro and the attitude thrusters.
 void tilt_pods(VEK2& v) {
     const flight::Vek2Handles& h = v.handles;
@@ -102,7 +116,7 @@ void move_legs(VEK2& v, double dt) {
 }  // namespace
 
 void VEK2::clbkPostStep(double /*simt*/, double simdt, double /*mjd*/) {
-    // Crew arrivals through the airlock join here, first, with the entry scan.
+    welcome_arrivals(*this);
     crew.show_install_warning(vek2_crew::ADDON_USER_NAME);
     add_crew_dialog(0);
     tilt_pods(*this);
