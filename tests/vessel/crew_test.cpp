@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vek2_fixture.h"
+#include "vessel/crew_setup.h"
 
 namespace {
 
@@ -191,6 +192,30 @@ TEST_F(Crew, TheDialogEndsInAnErrorWhenEverySeatIsTaken) {
     sim.world.step(0.1);
     EXPECT_STREQ(v.hud_message, "ERROR: Crew not added (vessel full?)");
     EXPECT_EQ(v.crew.crew_count(), 15);
+}
+
+// Docked top to top with both airlocks open, E sends a member across; a second E before the
+// partner has taken the first is refused, since every transfer passes through one file.
+TEST_F(Crew, ASecondTransferWaitsUntilTheFirstIsTakenAboard) {
+    board_two();
+    VEK2& partner = sim.vek2("VEK2-2");
+    std::string error;
+    ASSERT_TRUE(sim.world.dock(*sim.world.find("VEK2-1"), 0, *sim.world.find("VEK2-2"), 0, error))
+        << error;
+    const vek2_crew::AirlockBox& b = vek2_crew::AIRLOCK_BOX;
+    for (VEK2* ship : {&v, &partner})
+        ship->crew.define_airlock(vek2_crew::AIRLOCK_OPEN, b.x1, b.x2, b.y1, b.y2, b.z1, b.z2);
+    EXPECT_EQ(press(OAPI_KEY_E), 1);
+    EXPECT_STREQ(v.hud_message, "Transfer to docked ship Ok - Ann Lee transfered");
+    EXPECT_NE(sim.world.find("UMmuTVEK2-2"), nullptr);
+    EXPECT_EQ(press(OAPI_KEY_E), 1);
+    EXPECT_STREQ(v.hud_message, "Error, another transfer is still under way, unable to transfer");
+    EXPECT_EQ(v.crew.crew_count(), 1);
+    for (int i = 0; i < 30 && partner.crew.crew_count() == 0; ++i) sim.world.step(0.05);
+    EXPECT_EQ(partner.crew.crew_count(), 1);
+    EXPECT_STREQ(partner.crew.name_by_slot(0), "Ann Lee");
+    EXPECT_EQ(press(OAPI_KEY_E), 1);  // the way is free again
+    EXPECT_STREQ(v.hud_message, "Transfer to docked ship Ok - Bo Ng transfered");
 }
 
 TEST(CrewWithoutTheAddOn, TheDebugLineSaysTheCrewIsNotSetUpAndNothingElseChanges) {

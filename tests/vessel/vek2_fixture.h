@@ -28,7 +28,10 @@ public:
         sound_client_detail::reset();
         crew::detail::reset();
         if (with_crew_addon) install_crew_addon();
-        add_class("VEK2", "VEK1A", ovcInit, ovcExit, "keys = GEAR RAMP LAND ENGINESTART\n");
+        // The class as the simulator folder defines it (keys, docking port), served by the
+        // vessel code linked into the test.
+        copy_from_root("config/vessels/VEK2.cfg");
+        classes.add_builtin_module("VEK1A", ovcInit, ovcExit);
         if (with_sound) {
             std::string error;
             sound = platform::load_module(VEK2_TEST_ROOT "/modules/OrbiterSound.dll", &error);
