@@ -62,13 +62,16 @@ OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSEL
         return nullptr;
     }
     // A vessel made while the simulation runs has no scenario block: it gets its state here.
+    // Between steps a vessel that deletes itself in one of these callbacks is gone at once, so
+    // each one is reached again through its handle.
+    const OBJHANDLE handle = v->handle;
     w->events().record(v->name, "clbkSetStateEx");
     {
         World::Calling calling(*w, v);
         v->iface->clbkSetStateEx(&status);
     }
-    w->post_creation(*v);
-    return v->handle;
+    if ((v = w->find(handle)) != nullptr) w->post_creation(*v);
+    return handle;
 }
 
 bool oapiDeleteVessel(OBJHANDLE hVessel, OBJHANDLE /*hAlternativeCameraTarget*/) {

@@ -359,4 +359,25 @@ TEST(CallbackTable, SlotsKeepTheirOrder) {
     EXPECT_EQ(slot(&VESSEL2::clbkVCRedrawEvent), 27);
 }
 
+// A vessel that deletes itself as soon as it is complete, made between steps: the host must not
+// reach it afterwards (the sanitizer build sees any use of the freed record).
+class Vanisher final : public VESSEL2 {
+public:
+    Vanisher(OBJHANDLE h, int fm) : VESSEL2(h, fm) {}
+    void clbkPostCreation() override { oapiDeleteVessel(GetHandle()); }
+};
+
+TEST_F(WorldTest, AVesselThatDeletesItselfWhenCompleteIsGoneAndNothingReachesIt) {
+    sim.add_class("Vanisher", "VanisherModule",
+                  [](OBJHANDLE h, int fm) -> VESSEL* { return new Vanisher(h, fm); },
+                  [](VESSEL* v) { delete static_cast<Vanisher*>(v); });
+    VESSELSTATUS status{};
+    status.status = 1;
+    status.rbody = oapiGetObjectByName("Moon");
+    const OBJHANDLE h = oapiCreateVessel("Gone", "Vanisher", status);
+    EXPECT_NE(h, nullptr);
+    EXPECT_EQ(sim.world.find("Gone"), nullptr);
+    EXPECT_EQ(oapiGetVesselInterface(h), nullptr);
+}
+
 }  // namespace
