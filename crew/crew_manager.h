@@ -269,6 +269,8 @@ public:
 
 private:
     int find_member(const char* name) const;
+    int send_member_out(int s, const VECTOR3& position, const VECTOR3& rotation,
+                        const VECTOR3* velocity);
     void restart(OBJHANDLE h);
     void move_empty_mass(double delta) const;
     void advertise_seats();

@@ -42,6 +42,28 @@ int eva_result(int spawned) {
 
 }  // namespace
 
+// The member of slot `s` leaves as a crew vessel made at `position` and `rotation` (moving at
+// `velocity` in the vessel frame, or none), or as a transfer vessel; once it exists the member
+// is taken off the roster.
+int CrewManager::send_member_out(int s, const VECTOR3& position, const VECTOR3& rotation,
+                                 const VECTOR3* velocity) {
+    // The name may point into the roster, which removing the member rewrites: keep a copy.
+    char member_name[NAME_SIZE];
+    std::memcpy(member_name, roster[s].name, sizeof member_name);
+    char label[LABEL_SIZE];
+    form_label(roster[s], label);
+    select_eva_mesh(roster[s].function_code);
+    const int r = eva_result(airlock.spawn_crew_vessel(
+        label, roster[s].age, crew_vessel_value, roster[s].pulse,
+        static_cast<int>(roster[s].weight), module_data().eva_mesh_selected, &position, &rotation,
+        velocity));
+    if (r == EVA_DONE || r == EVA_TRANSFERRED) {
+        text::copy_field(last_eva, member_name);
+        remove_member(member_name);
+    }
+    return r;
+}
+
 int CrewManager::eva_member(const char* name) {
     if (!set_up()) return EVA_FAILED;
     if (name == nullptr || text::bounded_length(name, NAME_LOOKUP_LIMIT) >= NAME_LOOKUP_LIMIT)
@@ -57,21 +79,7 @@ int CrewManager::eva_member(const char* name) {
     }
     const int s = find_member(name);
     if (s < 0) return EVA_NO_SUCH_MEMBER;
-    // The name may point into the roster, which removing the member rewrites: keep a copy.
-    char member_name[NAME_SIZE];
-    std::memcpy(member_name, roster[s].name, sizeof member_name);
-    char label[LABEL_SIZE];
-    form_label(roster[s], label);
-    select_eva_mesh(roster[s].function_code);
-    const int r = eva_result(
-        airlock.spawn_crew_vessel(label, roster[s].age, crew_vessel_value, roster[s].pulse,
-                                  static_cast<int>(roster[s].weight),
-                                  module_data().eva_mesh_selected, &eva_pos, &eva_rot, nullptr));
-    if (r == EVA_DONE || r == EVA_TRANSFERRED) {
-        text::copy_field(last_eva, member_name);
-        remove_member(member_name);
-    }
-    return r;
+    return send_member_out(s, eva_pos, eva_rot, nullptr);
 }
 
 int CrewManager::eject_member(const char* name) {
@@ -82,25 +90,12 @@ int CrewManager::eject_member(const char* name) {
     last_eva[0] = '\0';
     const int s = find_member(name);
     if (s < 0) return EVA_NO_SUCH_MEMBER;
-    char member_name[NAME_SIZE];
-    std::memcpy(member_name, roster[s].name, sizeof member_name);
-    char label[LABEL_SIZE];
-    form_label(roster[s], label);
-    select_eva_mesh(roster[s].function_code);
     // The ejection ignores the airlock and any docked partner, and says so in the record.
     airlock.no_transfer = 1;
     airlock.eject_flag = 1;
-    const int spawned = airlock.spawn_crew_vessel(
-        label, roster[s].age, crew_vessel_value, roster[s].pulse,
-        static_cast<int>(roster[s].weight), module_data().eva_mesh_selected, &eject_pos, &eject_rot,
-        &eject_speed);
+    const int r = send_member_out(s, eject_pos, eject_rot, &eject_speed);
     airlock.eject_flag = 0;
     airlock.no_transfer = 0;
-    const int r = eva_result(spawned);
-    if (r == EVA_DONE || r == EVA_TRANSFERRED) {
-        text::copy_field(last_eva, member_name);
-        remove_member(member_name);
-    }
     return r;
 }
 

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "addons/crew/ummu.h"
-#include "host/platform/platform.h"
+#include "host/module_attach.h"
 #include "host/sdk.h"
 
 namespace {
@@ -30,19 +30,3 @@ DLLCLBK int GetModuleVersion() {
 DLLCLBK const char* ModuleDate() {
     return MODULE_DATE;
 }
-
-// When the library is attached to the process it hands its instance handle to the simulator.
-#if defined(_WIN32)
-// Not exported: the module's only exports are its four entry points.
-extern "C" int __stdcall DllMain(HINSTANCE hModule, DWORD reason, void*) {
-    if (reason == 1) InitLib(hModule);  // DLL_PROCESS_ATTACH
-    return 1;
-}
-#else
-namespace {
-__attribute__((constructor)) void attach_module() {
-    InitLib(static_cast<HINSTANCE>(
-        platform::module_of_address(reinterpret_cast<const void*>(&attach_module))));
-}
-}  // namespace
-#endif
