@@ -12,6 +12,7 @@
 #include "crew/crew_data.h"
 #include "crew/crew_manager.h"
 #include "crew/crew_vessel.h"
+#include "crew/function_code.h"
 #include "crew/text.h"
 #include "host/platform/platform.h"
 
@@ -41,7 +42,13 @@ Arrival arrival_of(const char* entered_name) {
     char label[LABEL_CHARS + 1] = {};
     text::copy_cut(label, sizeof label, entered_name + prefix, LABEL_CHARS);
     if (const char* dash = std::strchr(label, LABEL_SEPARATOR)) {
-        text::copy_cut(a.code, sizeof a.code, label, static_cast<std::size_t>(dash - label));
+        const std::size_t code_length = static_cast<std::size_t>(dash - label);
+        text::copy_cut(a.code, sizeof a.code, label, code_length);
+        // A code that held a "-" left escaped (A%2DB); a broken escape is kept as it stands.
+        char decoded[FUNCTION_SIZE];
+        if (std::memchr(label, function_code::ESCAPE, code_length) != nullptr &&
+            function_code::decode(label, code_length, decoded))
+            text::copy_field(a.code, decoded);
         text::copy_cut(a.name, sizeof a.name, dash + 1, NAME_CHARS);
     } else {
         text::copy_cut(a.name, sizeof a.name, label, NAME_CHARS);

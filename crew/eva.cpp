@@ -5,20 +5,25 @@
 
 #include "crew/crew_data.h"
 #include "crew/crew_manager.h"
+#include "crew/function_code.h"
 #include "crew/text.h"
 
 namespace crew {
 namespace {
 
-// A member's label: function code, "-" and name; the name alone without a code.
-constexpr int LABEL_SIZE = FUNCTION_SIZE + 1 + NAME_SIZE;
+// A member's label: function code, "-" and name; the name alone without a code. A code that
+// holds a "-" is written escaped (A%2DB-Ann Lee), so that the member comes back whole when the
+// label is read back from the crew vessel's name; every other label is as it always was.
+constexpr int LABEL_SIZE = 3 * (FUNCTION_SIZE - 1) + 1 + NAME_SIZE;
 
 void form_label(const CrewMember& m, char (&label)[LABEL_SIZE]) {
-    label[0] = '\0';
-    if (m.function_code[0] != '\0') {
-        text::copy_cut(label, sizeof label, m.function_code, FUNCTION_SIZE - 1);
-        text::append_cut(label, sizeof label, "-", LABEL_SIZE - 1);
-    }
+    std::size_t n = 0;
+    const auto put = [&](char c) {
+        if (n + 1 < sizeof label) label[n++] = c;
+    };
+    function_code::write(m.function_code, ' ', put);
+    if (n > 0) put('-');
+    label[n] = '\0';
     text::append_cut(label, sizeof label, m.name, LABEL_SIZE - 1);
 }
 

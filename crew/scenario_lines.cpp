@@ -6,6 +6,7 @@
 
 #include "crew/crew_manager.h"
 #include "crew/crew_tables.h"
+#include "crew/function_code.h"
 #include "crew/text.h"
 
 namespace crew {
@@ -37,19 +38,7 @@ constexpr int VALUE_SIZE = 128;
 // empty name to the plain reader, which drops the line rather than misread it; this reader takes
 // that form only when CODE holds an escape, so a plain line with an empty name (Capt--41-65-74)
 // is still refused. Codes without such characters are written in the plain form.
-constexpr char ESCAPE = '%';
-constexpr const char* HEX_DIGITS = "0123456789ABCDEF";
-
-bool needs_escape(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return c == FIELD_SEPARATOR || u < 0x20 || u >= 0x7F;
-}
-
-bool code_needs_escape(const char* code) {
-    for (const char* c = code; *c != '\0'; ++c)
-        if (needs_escape(*c)) return true;
-    return false;
-}
+using function_code::ESCAPE;
 
 // Appends one character to `out` (of VALUE_SIZE), dropping it when the value is full.
 void put(char* out, std::size_t& n, char c) {
@@ -65,50 +54,14 @@ void put_text_blanks_as_underscores(char* out, std::size_t& n, const char* text,
 void write_value(const CrewMember& m, char (&out)[VALUE_SIZE]) {
     std::size_t n = 0;
     out[0] = '\0';
-    const bool escaped = code_needs_escape(m.function_code);
-    for (std::size_t i = 0; i < FUNCTION_SIZE - 1 && m.function_code[i] != '\0'; ++i) {
-        const char c = m.function_code[i];
-        if (escaped && (needs_escape(c) || c == ESCAPE)) {
-            const unsigned char u = static_cast<unsigned char>(c);
-            put(out, n, ESCAPE);
-            put(out, n, HEX_DIGITS[u >> 4]);
-            put(out, n, HEX_DIGITS[u & 0xF]);
-        } else {
-            put(out, n, c == ' ' ? BLANK_AS : c);
-        }
-    }
+    const bool escaped = function_code::needs_escaping(m.function_code);
+    function_code::write(m.function_code, BLANK_AS, [&](char c) { put(out, n, c); });
     put(out, n, FIELD_SEPARATOR);
     if (escaped) put(out, n, FIELD_SEPARATOR);
     put_text_blanks_as_underscores(out, n, m.name, NAME_SIZE - 1);
     char numbers[48];
     std::snprintf(numbers, sizeof numbers, "-%i-%i-%i", m.age, m.pulse, static_cast<int>(m.weight));
     put_text_blanks_as_underscores(out, n, numbers, sizeof numbers);
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// Decodes an escaped code of `length` characters into `code`, keeping its first 4 characters;
-// false for a broken escape or one that gives a zero byte.
-bool decode_code(const char* s, std::size_t length, char (&code)[FUNCTION_SIZE]) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        char c = s[i];
-        if (c == ESCAPE) {
-            if (i + 2 >= length) return false;
-            const int hi = hex_value(s[i + 1]), lo = hex_value(s[i + 2]);
-            if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) return false;
-            c = static_cast<char>(hi * 16 + lo);
-            i += 2;
-        }
-        if (n < FUNCTION_CHARS) code[n++] = c;
-    }
-    code[n] = '\0';
-    return true;
 }
 
 // The number in the field that starts after the separator at `sep`: at most 5 characters, ended
@@ -127,7 +80,8 @@ bool parse_value(const char* w, CrewMember& m) {
     const bool escaped = first != nullptr && first != w && first[1] == FIELD_SEPARATOR &&
                          std::memchr(w, ESCAPE, static_cast<std::size_t>(first - w)) != nullptr;
     if (escaped) {
-        if (!decode_code(w, static_cast<std::size_t>(first - w), m.function_code)) return false;
+        if (!function_code::decode(w, static_cast<std::size_t>(first - w), m.function_code))
+            return false;
         name_sep = first + 1;
     } else if (w[0] != FIELD_SEPARATOR) {
         std::size_t i = 0;

@@ -139,6 +139,9 @@ TEST(CrewEntry, TheNameGivesBackTheMemberAndTheAttachmentItsNumbers) {
         {"UMmu_-Di", 30, 70, 80, "/Di/30/70/80"},
         // the name keeps 25 characters
         {"UMmu_Abcdefghijklmnopqrstuvwxyz", 30, 70, 80, "/Abcdefghijklmnopqrstuvwxy/30/70/80"},
+        // a code that held a "-" left escaped and comes back whole; a broken escape stays as it is
+        {"UMmu_A%2DB-Ann_Lee", 41, 65, 74, "A-B/Ann Lee/41/65/74"},
+        {"UMmu_A%2-Bo", 30, 70, 80, "A%2/Bo/30/70/80"},
     };
     for (const Case& k : cases) {
         CrewWorld sim;

@@ -124,6 +124,22 @@ TEST(CrewEvaFailure, CrewMemberStaysAboardWhenTheCrewVesselCannotBeMade) {
     EXPECT_EQ(v.crew.airlock.free_seats, 14);
 }
 
+// A function code holding "-" (the add-crew dialog accepts one) goes out escaped in the label,
+// so that the crew vessel's name gives the same member back when they walk in again.
+TEST_F(CrewEva, ACodeHoldingADashLeavesEscapedAndComesBackWhole) {
+    ASSERT_EQ(c.add_member("Ann Lee", 41, 65, 74, "A-B"), 1);
+    EXPECT_EQ(c.eva_member("Ann Lee"), crew::EVA_DONE);
+    ASSERT_NE(sim.world.find(std::string("UMmu_A%2DB-Ann_Lee")), nullptr);
+    EXPECT_EQ(text_at(record_file(sim), 0), "UMmu_A%2DB-Ann Lee");
+    // She walks back in: a crew vessel of that name, carrying her numbers, inside the box.
+    ASSERT_TRUE(sim.world.delete_vessel(*sim.world.find(std::string("UMmu_A%2DB-Ann_Lee"))));
+    sim.walker("UMmu_A%2DB-Ann_Lee", v, _V(0, 0, 0), 41, 65, 74);
+    sim.world.step(0.01);
+    c.airlock.scan_timer = crew::SCAN_INTERVAL;
+    EXPECT_EQ(c.process_entries(), crew::ENTRY_THROUGH_AIRLOCK);
+    EXPECT_EQ(crewtest::roster_text(c), "A-B/Ann Lee/41/65/74");
+}
+
 TEST_F(CrewEva, AClashingNameIsNumberedAndTheRecordKeepsTheLabel) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(c.add_member("Ann Lee", 41, 65, 74, "Capt"), 1);
     EXPECT_EQ(c.eva_member("Ann Lee"), crew::EVA_DONE);
