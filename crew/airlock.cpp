@@ -41,12 +41,7 @@ void write_record(const char* name, const char* mesh, int age, int pulse, int va
     std::memset(r, 0, RECORD_SIZE);
     put_record_text(r + RECORD_NAME, name);
     put_record_text(r + RECORD_MESH, mesh);
-    put_int32(r + RECORD_AGE, age);
-    put_int32(r + RECORD_PULSE, pulse);
-    put_int32(r + RECORD_VALUE, value);
-    put_int32(r + RECORD_WEIGHT, weight);
-    put_int32(r + RECORD_UNUSED, 0);
-    put_int32(r + RECORD_EJECT, eject_flag);
+    put_record_numbers(r, age, pulse, value, weight, eject_flag);
     std::FILE* f = platform::open_file(CREW_RECORD_FILE, "wb");
     if (f == nullptr) return;
     std::fwrite(r, 1, RECORD_SIZE, f);
@@ -104,6 +99,16 @@ void put_record_text(unsigned char* at, const char* text) {
     char field[RECORD_TEXT_SIZE] = {};
     text::copy_cut(field, sizeof field, text, RECORD_TEXT_CHARS);
     std::memcpy(at, field, sizeof field);
+}
+
+void put_record_numbers(unsigned char* record, int age, int pulse, int value, int weight,
+                        int eject_flag) {
+    put_int32(record + RECORD_AGE, age);
+    put_int32(record + RECORD_PULSE, pulse);
+    put_int32(record + RECORD_VALUE, value);
+    put_int32(record + RECORD_WEIGHT, weight);
+    put_int32(record + RECORD_UNUSED, 0);
+    put_int32(record + RECORD_EJECT, eject_flag);
 }
 
 int cut_to_int(double v) {

@@ -16,6 +16,9 @@ void put_int32(unsigned char* at, int value);
 int get_int32(const unsigned char* at);
 /// Writes `text` into the 40-byte record field at `at`: at most 38 characters, zero-filled.
 void put_record_text(unsigned char* at, const char* text);
+/// Writes the record's numbers from offset 80 on: age, pulse, value, weight, 0, eject flag.
+void put_record_numbers(unsigned char* record, int age, int pulse, int value, int weight,
+                        int eject_flag);
 
 /// A number that another vessel hands over as a double (advertised free seats, an arriving
 /// member's age): cut toward zero and held to the range of int; 0 for a value that is no number,

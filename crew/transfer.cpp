@@ -109,12 +109,7 @@ int CrewAirlock::spawn_transfer_vessel(OBJHANDLE partner, const char* label, int
     text::copy_field(record_name, CREW_VESSEL_PREFIX);
     text::append_cut(record_name, sizeof record_name, label, RECORD_TEXT_CHARS);
     put_record_text(r + RECORD_NAME, record_name);
-    put_int32(r + RECORD_AGE, age);
-    put_int32(r + RECORD_PULSE, pulse);
-    put_int32(r + RECORD_VALUE, value);
-    put_int32(r + RECORD_WEIGHT, weight);
-    put_int32(r + RECORD_UNUSED, 0);
-    put_int32(r + RECORD_EJECT, 0);
+    put_record_numbers(r, age, pulse, value, weight, 0);
     // Without its record the partner would take whatever its own buffer holds for the member,
     // so a transfer whose file cannot be written is not made and the member stays aboard.
     const std::string bytes(reinterpret_cast<const char*>(r), RECORD_SIZE);
