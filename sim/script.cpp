@@ -53,6 +53,26 @@ int script_group_type(const std::string& name) {
     return -1;
 }
 
+namespace {
+
+struct SurfaceName {
+    const char* name;
+    AIRCTRL_TYPE type;
+};
+constexpr SurfaceName SURFACES[] = {
+    {"elevator", AIRCTRL_ELEVATOR}, {"rudder", AIRCTRL_RUDDER},
+    {"aileron", AIRCTRL_AILERON},   {"flap", AIRCTRL_FLAP},
+    {"elevatortrim", AIRCTRL_ELEVATORTRIM}, {"ruddertrim", AIRCTRL_RUDDERTRIM},
+};
+
+}  // namespace
+
+int script_surface_type(const std::string& name) {
+    for (const SurfaceName& s : SURFACES)
+        if (iequals(name, s.name)) return s.type;
+    return -1;
+}
+
 void run_for(World& world, double seconds, double dt) {
     if (!(dt > 0)) return;
     // Enough steps to cover the time; a hair of tolerance keeps 10 / 0.05 at 200 steps.
@@ -182,6 +202,28 @@ bool parse_thrust(const Words& w, const std::string&, ScriptCommand& c, std::str
         error = "thrust level \"" + w[2] + "\" is not a number from 0 to 1";
         return false;
     }
+    c.text = lower(w[1]);
+    return true;
+}
+
+bool parse_control(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.size() != 3) {
+        error = "\"control\" needs a vessel, a control surface and a level";
+        return false;
+    }
+    c.vessel = w[0];
+    c.group = script_surface_type(w[1]);
+    if (c.group < 0) {
+        std::string names;
+        for (const SurfaceName& s : SURFACES) names += (names.empty() ? "" : ", ") + std::string(s.name);
+        error = "unknown control surface \"" + w[1] + "\" (" + names + ")";
+        return false;
+    }
+    if (!parse_double(w[2], c.level) || c.level < -1 || c.level > 1) {
+        error = "control level \"" + w[2] + "\" is not a number from -1 to 1";
+        return false;
+    }
+    c.text = lower(w[1]);
     return true;
 }
 
@@ -331,6 +373,22 @@ bool run_thrust(ScriptRun& r, const ScriptCommand& c) {
     Vessel* v = acting_vessel(r, c, c.vessel, "to thrust");
     if (!v) return false;
     r.world.hold_thrust(*v, static_cast<THGROUP_TYPE>(c.group), c.level);
+    r.world.log().event(r.world.simt(), "thrust", format("%s %s %.2f", v->name.c_str(), c.text.c_str(), c.level));
+    return true;
+}
+
+bool run_control(ScriptRun& r, const ScriptCommand& c) {
+    Vessel* v = acting_vessel(r, c, c.vessel, "to control");
+    if (!v) return false;
+    int set = 0;
+    for (ControlSurface& s : v->def.control_surfaces) {
+        if (s.type != c.group) continue;
+        s.level = c.level;
+        ++set;
+    }
+    if (!set) return r.cannot(c, v->name + " has no " + c.text + " surface");
+    // "+ 0.0" keeps a level of -0 from printing as "-0.00".
+    r.world.log().event(r.world.simt(), "control", format("%s %s %.2f", v->name.c_str(), c.text.c_str(), c.level + 0.0));
     return true;
 }
 
@@ -445,6 +503,7 @@ const std::vector<CommandRow>& script_commands() {
         {"type", "TEXT", true, parse_text, run_type},
         {"cancel", "", false, parse_nothing, run_cancel},
         {"thrust", "VESSEL GROUP LEVEL", false, parse_thrust, run_thrust},
+        {"control", "VESSEL SURFACE LEVEL", false, parse_control, run_control},
         {"place", "VESSEL REF X Y Z", false, parse_place, run_place},
         {"dock", "A PORTA B PORTB", false, parse_dock, run_dock},
         {"undock", "A PORTA", false, parse_undock, run_undock},

@@ -11,6 +11,9 @@
 //   thrust VESSEL GROUP LEVEL  hold a thruster group at a level (0 to 1) until it is changed:
 //                              main, retro, hover, pitchup, pitchdown, yawleft, yawright,
 //                              bankleft, bankright, left, right, up, down, forward, back
+//   control VESSEL SURFACE LEVEL  deflect every control surface of a kind (-1 to 1): elevator,
+//                              rudder, aileron, flap, elevatortrim, ruddertrim; a kind the
+//                              vessel has none of stops the run
 //   place VESSEL REF X Y Z     put VESSEL at (X, Y, Z) metres in REF's vessel frame, moving with REF
 //   dock A PORTA B PORTB       dock port PORTB of B to port PORTA of A (B is moved to A)
 //   undock A PORTA             undock what is docked at port PORTA of A
@@ -49,8 +52,8 @@ struct ScriptCommand {
     long count = 1;       ///< step: number of steps; expect crew: number of members
     double dt = -1;       ///< step: step length, -1 for the run's
     double seconds = 0;   ///< wait
-    int group = 0;        ///< thrust: the thruster group type
-    double level = 0;     ///< thrust
+    int group = 0;        ///< thrust: the thruster group type; control: the surface type
+    double level = 0;     ///< thrust: 0 to 1; control: -1 to 1
     unsigned key = 0;     ///< key: the key code
     std::string key_name; ///< key: the key as the log names it (upper case)
     bool shift = false, ctrl = false;
@@ -59,7 +62,8 @@ struct ScriptCommand {
     unsigned port = 0;    ///< dock, undock: the vessel's port
     unsigned ref_port = 0;///< dock: the other vessel's port
     VECTOR3 point{};      ///< place: metres in REF's frame
-    std::string text;     ///< focus, save, type, expect: the name, file, text or line
+    std::string text;     ///< focus, save, type, expect: the name, file, text or line; thrust,
+                          ///< control: the group or surface as the log names it (lower case)
 
     /// The command's name as the table has it ("step", "expect hud").
     const char* name() const;
@@ -117,6 +121,10 @@ unsigned script_key_code(const std::string& name);
 /// The thruster group type of a script group name ("main", "pitchup", ...; letter case
 /// ignored), or -1.
 int script_group_type(const std::string& name);
+
+/// The control surface type of a script surface name ("elevator", "flap", ...; letter case
+/// ignored), or -1.
+int script_surface_type(const std::string& name);
 
 /// Runs a script's commands in `world`. Returns the number of expectations that failed (each is
 /// reported on standard error), or -1 with `error` set when a command cannot be carried out.

@@ -70,6 +70,7 @@ struct ControlSurface {
     VECTOR3 ref{};
     int axis = AIRCTRL_AXIS_AUTO;
     UINT anim = NO_ANIMATION;  ///< the animation that follows it
+    double level = 0;          ///< deflection set by the user, -1 to 1
 };
 
 struct AnimationComponent {

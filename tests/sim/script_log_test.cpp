@@ -1,0 +1,106 @@
+// What a script changes shows in the flight log: the thrust it holds and the control surfaces
+// it deflects, which the host keeps for the physics to read.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/sdk.h"
+#include "sim/scenario.h"
+#include "sim/script.h"
+#include "support/sim_world.h"
+
+namespace {
+
+// A test vessel with a main engine, an elevator and two ailerons, and no rudder.
+class Plane final : public VESSEL2 {
+public:
+    Plane(OBJHANDLE h, int fm) : VESSEL2(h, fm) {}
+    void clbkSetClassCaps(FILEHANDLE) override {
+        SetEmptyMass(1000);
+        SetTouchdownPoints(_V(0, -1, 1), _V(-1, -1, -1), _V(1, -1, -1));
+        PROPELLANT_HANDLE tank = CreatePropellantResource(500);
+        THRUSTER_HANDLE main = CreateThruster(_V(0, 0, -2), _V(0, 0, 1), 1000, tank, 3000);
+        CreateThrusterGroup(&main, 1, THGROUP_MAIN);
+        CreateControlSurface(AIRCTRL_ELEVATOR, 2, 0.4, _V(0, 0, -5));
+        CreateControlSurface(AIRCTRL_AILERON, 1, 0.5, _V(5, 0, -1), AIRCTRL_AXIS_XPOS);
+        CreateControlSurface(AIRCTRL_AILERON, 1, 0.5, _V(-5, 0, -1), AIRCTRL_AXIS_XNEG);
+    }
+};
+
+VESSEL* plane_init(OBJHANDLE h, int fm) { return new Plane(h, fm); }
+void plane_exit(VESSEL* v) { delete static_cast<Plane*>(v); }
+
+class ScriptLogTest : public ::testing::Test {
+protected:
+    ScriptLogTest() {
+        sim.add_class("Plane", "PlaneModule", plane_init, plane_exit);
+        vek2sim::Scenario scn;
+        EXPECT_TRUE(vek2sim::parse_scenario("r.scn", "vessel P Plane\n  landed Moon 0 0 0\nend\n", scn, error) &&
+                    vek2sim::load_scenario(sim.world, scn, error))
+            << error.text();
+    }
+    int run(const std::string& text) {
+        vek2sim::Script script;
+        EXPECT_TRUE(vek2sim::parse_script("r.script", text, script, error)) << error.text();
+        vek2sim::RunSettings settings;
+        settings.start_folder = sim.folder.path();
+        return vek2sim::run_script(sim.world, script, settings, error);
+    }
+    // The log's lines that start with `event`.
+    std::vector<std::string> events(const std::string& event) const {
+        std::vector<std::string> out;
+        for (const std::string& l : sim.log.captured())
+            if (l.rfind(event + " ", 0) == 0) out.push_back(l);
+        return out;
+    }
+    vek2sim::VesselDefinition& def() { return sim.world.find("P")->def; }
+
+    vek2test::SimWorld sim;
+    vek2sim::Error error;
+};
+
+TEST_F(ScriptLogTest, ThrustAndControlShowTheLevelsAsGivenAndSetThem) {
+    ASSERT_EQ(run("thrust P Main 0.5\ncontrol P AILERON -0.25\ncontrol P elevator 1\nthrust P main 0\n"), 0)
+        << error.text();
+    EXPECT_EQ(events("thrust"), (std::vector<std::string>{"thrust P main 0.50", "thrust P main 0.00"}));
+    EXPECT_EQ(events("control"), (std::vector<std::string>{"control P aileron -0.25", "control P elevator 1.00"}));
+    // Both ailerons take the level; the elevator its own.
+    ASSERT_EQ(def().control_surfaces.size(), 3u);
+    EXPECT_EQ(def().control_surfaces[0].level, 1.0);
+    EXPECT_EQ(def().control_surfaces[1].level, -0.25);
+    EXPECT_EQ(def().control_surfaces[2].level, -0.25);
+}
+
+TEST_F(ScriptLogTest, AControlSurfaceKindTheVesselLacksStopsTheRunAtItsLine) {
+    EXPECT_EQ(run("step\ncontrol P rudder 0.5\n"), -1);
+    EXPECT_EQ(error.text(), "r.script:2: P has no rudder surface");
+    EXPECT_EQ(run("control Ghost flap 0.5\n"), -1);
+    EXPECT_EQ(error.text(), "r.script:1: no vessel \"Ghost\" to control");
+    EXPECT_TRUE(events("control").empty());
+}
+
+TEST(ScriptControlParse, BadControlLinesAreBadInputAtTheirLine) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"control P wing 0.5", "s:1: unknown control surface \"wing\" (elevator, rudder, aileron, flap, "
+                               "elevatortrim, ruddertrim)"},
+        {"control P flap 1.5", "s:1: control level \"1.5\" is not a number from -1 to 1"},
+        {"control P flap -1.01", "s:1: control level \"-1.01\" is not a number from -1 to 1"},
+        {"control P flap", "s:1: \"control\" needs a vessel, a control surface and a level"},
+    };
+    for (const Case& c : cases) {
+        vek2sim::Script script;
+        vek2sim::Error error;
+        EXPECT_FALSE(vek2sim::parse_script("s", c.line, script, error)) << c.line;
+        EXPECT_EQ(error.text(), c.message);
+    }
+    vek2sim::Script script;
+    vek2sim::Error error;
+    EXPECT_TRUE(vek2sim::parse_script("s", "control P ElevatorTrim -1\ncontrol P flap 1\n", script, error));
+}
+
+}  // namespace
