@@ -6,6 +6,7 @@
 
 #include "host/platform/platform.h"
 #include "host/sdk.h"
+#include "sim/flight_figures.h"
 #include "sim/scenario.h"
 #include "sim/text.h"
 #include "sim/world.h"
@@ -305,6 +306,45 @@ bool parse_expect_saved(const Words& w, const std::string& rest, ScriptCommand& 
     return true;
 }
 
+bool parse_expect_state(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    int count = 0;
+    const FigureField* fields = figure_fields(count);
+    std::string names = "status";
+    for (int i = 0; i < count; ++i) names += std::string(", ") + fields[i].name;
+    if (w.size() != 4) {
+        error = "\"expect state\" needs a vessel, a figure (" + names + "), <, > or = and a value";
+        return false;
+    }
+    c.vessel = w[0];
+    c.text = lower(w[1]);
+    if (w[2] != "<" && w[2] != ">" && w[2] != "=") {
+        error = "\"expect state\" compares with <, > or =, not \"" + w[2] + "\"";
+        return false;
+    }
+    c.op = w[2][0];
+    if (c.text == "status") {
+        c.field = -1;
+        if (c.op != '=' || (!iequals(w[3], "landed") && !iequals(w[3], "flying"))) {
+            error = "\"expect state\" takes the status as \"status = landed\" or \"status = flying\"";
+            return false;
+        }
+        c.count = iequals(w[3], "landed") ? LANDED : FLYING;
+        return true;
+    }
+    c.field = -1;
+    for (int i = 0; i < count; ++i)
+        if (c.text == fields[i].name) c.field = i;
+    if (c.field < 0) {
+        error = "unknown flight figure \"" + w[1] + "\" (" + names + ")";
+        return false;
+    }
+    if (!parse_double(w[3], c.value)) {
+        error = "\"expect state\" value \"" + w[3] + "\" is not a number";
+        return false;
+    }
+    return true;
+}
+
 // --- Carrying them out -------------------------------------------------------------------------
 
 // The vessel a command acts on, or null after stopping the run.
@@ -422,6 +462,13 @@ bool run_undock(ScriptRun& r, const ScriptCommand& c) {
     return true;
 }
 
+bool run_print(ScriptRun& r, const ScriptCommand& c) {
+    Vessel* v = acting_vessel(r, c, c.text, "to print");
+    if (!v) return false;
+    r.world.log().event(r.world.simt(), "state", state_text(*v, flight_figures(*v)));
+    return true;
+}
+
 bool run_save(ScriptRun& r, const ScriptCommand& c) {
     const std::string path = from_start(r.settings.start_folder, c.text);
     if (!platform::write_file(path.c_str(), save_scenario(r.world))) return r.cannot(c, "cannot write " + path);
@@ -492,6 +539,36 @@ bool run_expect_saved(ScriptRun& r, const ScriptCommand& c) {
     return true;
 }
 
+bool run_expect_state(ScriptRun& r, const ScriptCommand& c) {
+    const std::string op(1, c.op);
+    Vessel* v = r.world.find(c.vessel);
+    if (!v) {
+        r.expectation_failed(c, "expected " + c.text + " of \"" + c.vessel + "\", there is no such vessel");
+        return true;
+    }
+    const FlightFigures f = flight_figures(*v);
+    if (c.field < 0) {
+        const FlightStatus wanted = c.count == LANDED ? LANDED : FLYING;
+        if (f.status != wanted)
+            r.expectation_failed(c, "expected " + v->name + " " + status_name(wanted) + ", it is " + status_name(f.status));
+        return true;
+    }
+    int count = 0;
+    const FigureField& field = figure_fields(count)[c.field];
+    const double value = f.*field.value;
+    double difference = value - c.value;
+    if (field.angle) difference = std::remainder(difference, 360.0);  // the short way round
+    bool holds = false;
+    if (c.op == '<') holds = difference < 0;
+    if (c.op == '>') holds = difference > 0;
+    if (c.op == '=') holds = std::fabs(difference) <= std::pow(10.0, -field.decimals) * (1 + 1e-9);
+    if (!holds)
+        r.expectation_failed(c, format("expected %s %s %s %g, it is %s", v->name.c_str(), field.name, op.c_str(),
+                                       c.value,
+                                       figure_text(value, field.decimals).c_str()));
+    return true;
+}
+
 }  // namespace
 
 const std::vector<CommandRow>& script_commands() {
@@ -507,6 +584,7 @@ const std::vector<CommandRow>& script_commands() {
         {"place", "VESSEL REF X Y Z", false, parse_place, run_place},
         {"dock", "A PORTA B PORTB", false, parse_dock, run_dock},
         {"undock", "A PORTA", false, parse_undock, run_undock},
+        {"print", "VESSEL", false, parse_one_word, run_print},
         {"save", "FILE", false, parse_one_word, run_save},
         {"expect hud", "TEXT", true, parse_text, run_expect_hud},
         {"expect debug", "TEXT", true, parse_text, run_expect_debug},
@@ -514,6 +592,7 @@ const std::vector<CommandRow>& script_commands() {
         {"expect vessel", "NAME", false, parse_one_word, run_expect_vessel},
         {"expect novessel", "NAME", false, parse_one_word, run_expect_novessel},
         {"expect saved", "VESSEL LINE", true, parse_expect_saved, run_expect_saved},
+        {"expect state", "VESSEL FIELD OP VALUE", false, parse_expect_state, run_expect_state},
     };
     return TABLE;
 }

@@ -17,6 +17,7 @@
 //   place VESSEL REF X Y Z     put VESSEL at (X, Y, Z) metres in REF's vessel frame, moving with REF
 //   dock A PORTA B PORTB       dock port PORTB of B to port PORTA of A (B is moved to A)
 //   undock A PORTA             undock what is docked at port PORTA of A
+//   print VESSEL               a `state` event with VESSEL's flight figures
 //   save FILE                  write the scenario now
 //   expect hud TEXT            the focus vessel's HUD line shows TEXT now
 //   expect debug TEXT          the debug line shows TEXT now
@@ -24,6 +25,9 @@
 //   expect vessel NAME         a vessel of that name exists
 //   expect novessel NAME       no vessel of that name exists
 //   expect saved VESSEL LINE   VESSEL's block, as it would be saved now, holds LINE
+//   expect state VESSEL FIELD OP VALUE  a flight figure (alt, vs, hs, pitch, bank, hdg, mass,
+//                              prop) is <, > or = VALUE (= within one unit of the figure's last
+//                              printed decimal), or "status = landed|flying"
 //
 // The commands are the rows of one table (script_commands) that the parser and the runner both
 // use. Vessels are looked up when a command runs, so a script can name a vessel made during the
@@ -49,7 +53,8 @@ struct CommandRow;
 struct ScriptCommand {
     const CommandRow* row = nullptr;  ///< what the command is
     int line = 0;
-    long count = 1;       ///< step: number of steps; expect crew: number of members
+    long count = 1;       ///< step: number of steps; expect crew: number of members; expect
+                          ///< state: the FlightStatus wanted
     double dt = -1;       ///< step: step length, -1 for the run's
     double seconds = 0;   ///< wait
     int group = 0;        ///< thrust: the thruster group type; control: the surface type
@@ -62,6 +67,9 @@ struct ScriptCommand {
     unsigned port = 0;    ///< dock, undock: the vessel's port
     unsigned ref_port = 0;///< dock: the other vessel's port
     VECTOR3 point{};      ///< place: metres in REF's frame
+    int field = -1;       ///< expect state: the figure (flight_figures.h), -1 for the status
+    char op = '=';        ///< expect state: '<', '>' or '='
+    double value = 0;     ///< expect state: the figure compared with (the status is in `count`)
     std::string text;     ///< focus, save, type, expect: the name, file, text or line; thrust,
                           ///< control: the group or surface as the log names it (lower case)
 

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"SaveWithTwoFiles", "save a b\n", 1, "\"save\" needs one file name"},
         {"UnknownExpectation", "expect fuel VEK2-1 3\n", 1,
          "unknown expectation \"expect fuel VEK2-1 3\" (expect hud TEXT, expect debug TEXT, expect crew VESSEL N, "
-         "expect vessel NAME, expect novessel NAME, expect saved VESSEL LINE)"},
+         "expect vessel NAME, expect novessel NAME, expect saved VESSEL LINE, expect state VESSEL FIELD OP VALUE)"},
         {"CancelWithWords", "cancel it\n", 1, "\"cancel\" takes nothing after it"},
         {"PlaceWithoutPoint", "place UMmu_Ann VEK2-1 1 2\n", 1, "\"place\" needs a vessel, the vessel whose frame"},
         {"PlaceAtAWord", "place UMmu_Ann VEK2-1 1 two 3\n", 1, "\"place\" coordinate \"two\" is not a number"},
