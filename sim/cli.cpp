@@ -12,6 +12,7 @@
 #include "sim/inspect.h"
 #include "sim/scenario.h"
 #include "sim/script.h"
+#include "sim/telemetry.h"
 #include "sim/text.h"
 #include "sim/world.h"
 
@@ -31,6 +32,7 @@ namespace {
 constexpr const char* USAGE =
     "usage: vek2sim run [SCENARIO] [--root DIR] [--script FILE] [--dt SECONDS] [--save FILE] "
     "[--no-sound]\n"
+    "                   [--telemetry FILE [--every SECONDS]]\n"
     "       vek2sim inspect CLASS [--root DIR]\n"
     "       vek2sim --version\n"
     "Add --help after a command for its options.\n";
@@ -38,6 +40,7 @@ constexpr const char* USAGE =
 constexpr const char* RUN_HELP =
     "usage: vek2sim run [SCENARIO] [--root DIR] [--script FILE] [--dt SECONDS] [--save FILE] "
     "[--no-sound]\n"
+    "                   [--telemetry FILE [--every SECONDS]]\n"
     "\n"
     "Flies a scenario and prints the flight log on standard output, one event a line.\n"
     "\n"
@@ -48,6 +51,10 @@ constexpr const char* RUN_HELP =
     "  --dt SECONDS   step length, default %g\n"
     "  --save FILE    writes the scenario when the run ends\n"
     "  --no-sound     leaves the sound add-on out\n"
+    "  --telemetry FILE  writes a CSV of every vessel's flight figures and main, retro and\n"
+    "                 hover levels (header t,vessel,status,alt,vs,hs,pitch,bank,hdg,mass,prop,\n"
+    "                 main,retro,hover), one row per vessel every --every seconds\n"
+    "  --every SECONDS   how often telemetry rows are written, in simulation time, default %g\n"
     "\n"
     "Paths are taken from the folder where vek2sim was started. Exit status: 0 done, 1 an\n"
     "expect of the script failed, 2 bad input (one message on standard error).\n";
@@ -86,7 +93,7 @@ bool wants_help(int argc, char** argv) {
 // The help texts name the default folder and, where they have an option for it, the default
 // step length.
 int help(const char* text) {
-    std::printf(text, default_root().c_str(), DEFAULT_STEP);
+    std::printf(text, default_root().c_str(), DEFAULT_STEP, DEFAULT_TELEMETRY_EVERY);
     return 0;
 }
 
@@ -97,6 +104,8 @@ struct RunArgs {
     std::string save;
     double dt = DEFAULT_STEP;
     bool sound = true;
+    std::string telemetry;
+    double every = -1;  // -1: not given
 };
 
 // Reads the options of "run"; false with a message on standard error.
@@ -124,6 +133,15 @@ bool parse_run_args(int argc, char** argv, RunArgs& a, std::string& error) {
                 error = "--dt \"" + text + "\" is not a step length in seconds above 0";
                 return false;
             }
+        } else if (arg == "--telemetry") {
+            if (!value(a.telemetry)) return false;
+        } else if (arg == "--every") {
+            std::string text;
+            if (!value(text)) return false;
+            if (!parse_double(text, a.every) || !(a.every > 0)) {
+                error = "--every \"" + text + "\" is not a number of seconds above 0";
+                return false;
+            }
         } else if (arg == "--no-sound") {
             a.sound = false;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -135,6 +153,10 @@ bool parse_run_args(int argc, char** argv, RunArgs& a, std::string& error) {
             error = "more than one scenario given (\"" + a.scenario + "\" and \"" + arg + "\")";
             return false;
         }
+    }
+    if (a.every > 0 && a.telemetry.empty()) {
+        error = "--every needs --telemetry";
+        return false;
     }
     return true;
 }
@@ -177,6 +199,11 @@ int run(int argc, char** argv) {
         if (!parse_script(script_path, script_text, script, error)) return bad_input(error.text());
     }
     const std::string save_path = args.save.empty() ? std::string() : from_start(start, args.save);
+    Telemetry telemetry;
+    const std::string telemetry_path = args.telemetry.empty() ? std::string() : from_start(start, args.telemetry);
+    if (!telemetry_path.empty() &&
+        !telemetry.open(telemetry_path, args.every > 0 ? args.every : DEFAULT_TELEMETRY_EVERY))
+        return bad_input(telemetry_path + ": cannot write the telemetry");
 
     // Modules name their files relative to the simulator folder.
     if (!platform::set_working_folder(root)) return bad_input(root + ": cannot enter the folder");
@@ -202,8 +229,10 @@ int run(int argc, char** argv) {
             RunSettings settings;
             settings.dt = args.dt;
             settings.start_folder = start;
+            if (!telemetry_path.empty()) settings.telemetry = &telemetry;
             if (script_path.empty()) {
-                run_for(world, DEFAULT_RUN_TIME, args.dt);
+                telemetry.sample(world);
+                run_for(world, DEFAULT_RUN_TIME, args.dt, settings.telemetry);
             } else {
                 int failed = run_script(world, script, settings, error);
                 if (failed < 0) {
@@ -217,6 +246,7 @@ int run(int argc, char** argv) {
                 status = bad_input(save_path + ": cannot write the scenario");
             }
         }
+        if (!telemetry.close() && status != 2) status = bad_input(telemetry_path + ": cannot write the telemetry");
     }
     if (sound) platform::unload_module(sound);
     return status;

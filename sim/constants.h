@@ -17,5 +17,7 @@ constexpr UINT NO_ANIMATION = static_cast<UINT>(-1);
 constexpr double DEFAULT_STEP = 0.05;
 /// How long a run without a script takes, seconds of simulation time.
 constexpr double DEFAULT_RUN_TIME = 10.0;
+/// How often telemetry rows are written when nothing else is said, seconds of simulation time.
+constexpr double DEFAULT_TELEMETRY_EVERY = 0.1;
 
 }  // namespace vek2sim

@@ -12,7 +12,9 @@ namespace vek2sim {
 namespace {
 
 // A figure in degrees from radians.
-double degrees(double radians) { return radians / DEG; }
+double degrees(double radians) {
+    return radians / DEG;
+}
 
 }  // namespace
 
@@ -70,18 +72,23 @@ std::string figure_text(double value, int decimals) {
     return format("%.*f", decimals, value);
 }
 
-const char* status_name(FlightStatus status) { return status == LANDED ? "landed" : "flying"; }
+std::string figure_text(const FigureField& field, const FlightFigures& f) {
+    double value = f.*field.value;
+    // A heading a hair below 360 would print as 360.0: it is 0.0.
+    if (field.angle && value >= 360 - std::pow(10.0, -field.decimals) / 2) value -= 360;
+    return figure_text(value, field.decimals);
+}
+
+const char* status_name(FlightStatus status) {
+    return status == LANDED ? "landed" : "flying";
+}
 
 std::string state_text(const Vessel& v, const FlightFigures& f) {
     std::string out = v.name + " " + status_name(f.status);
     int count = 0;
     const FigureField* fields = figure_fields(count);
-    for (int i = 0; i < count; ++i) {
-        double value = f.*fields[i].value;
-        // A heading a hair below 360 would print as 360.0: it is 0.0.
-        if (fields[i].angle && value >= 360 - std::pow(10.0, -fields[i].decimals) / 2) value -= 360;
-        out += std::string(" ") + fields[i].name + "=" + figure_text(value, fields[i].decimals);
-    }
+    for (int i = 0; i < count; ++i)
+        out += std::string(" ") + fields[i].name + "=" + figure_text(fields[i], f);
     return out;
 }
 

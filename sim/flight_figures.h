@@ -5,8 +5,9 @@
 // The local horizon frame is that of the point of the body's surface under the vessel: "up"
 // from the body's centre through the vessel, "north" toward the body's north pole (global +y)
 // along the surface, "east" at right angles to both (on the body's equator, +z of the global
-// frame at longitude 0). Bodies do not turn, so speeds relative to the body are speeds over the
-// ground.
+// frame at longitude 0). Over a pole, north is the way the meridian of longitude 0 goes on over
+// the pole (global -x over the north pole). Bodies do not turn, so speeds relative to the body
+// are speeds over the ground.
 #pragma once
 
 #include <string>
@@ -18,14 +19,16 @@ namespace vek2sim {
 /// What a vessel's figures say at one moment.
 struct FlightFigures {
     FlightStatus status = LANDED;
-    double alt = 0;    ///< metres above the body's surface: distance from its centre minus its radius
-    double vs = 0;     ///< vertical speed, m/s, up positive
-    double hs = 0;     ///< ground speed along the local horizontal, m/s, 0 or more
+    double alt = 0;  ///< metres above the body's surface: distance from its centre minus its radius
+    double vs = 0;   ///< vertical speed, m/s, up positive
+    double hs = 0;   ///< ground speed along the local horizontal, m/s, 0 or more
     double pitch = 0;  ///< degrees of the forward axis above the horizon, -90 to 90
-    double bank = 0;   ///< degrees turned about the forward axis, right side down positive, -180 to 180
-    double hdg = 0;    ///< degrees of the forward axis from north toward east, 0 to 360 (0 when straight up or down)
-    double mass = 0;   ///< empty mass and propellant, kg
-    double prop = 0;   ///< propellant in all tanks, kg
+    double bank =
+        0;  ///< degrees turned about the forward axis, right side down positive, -180 to 180
+    double hdg = 0;   ///< degrees of the forward axis from north toward east, 0 to 360 (0 when
+                      ///< straight up or down)
+    double mass = 0;  ///< empty mass and propellant, kg
+    double prop = 0;  ///< propellant in all tanks, kg
 };
 
 /// The figures of `v` as it stands now.
@@ -45,6 +48,9 @@ const FigureField* figure_fields(int& count);
 
 /// A figure with `decimals` decimals; a figure that rounds to 0 prints without a sign.
 std::string figure_text(double value, int decimals);
+
+/// A figure of `f` as the state line and the telemetry write it.
+std::string figure_text(const FigureField& field, const FlightFigures& f);
 
 /// "landed" or "flying".
 const char* status_name(FlightStatus status);

@@ -8,6 +8,7 @@
 #include "host/sdk.h"
 #include "sim/flight_figures.h"
 #include "sim/scenario.h"
+#include "sim/telemetry.h"
 #include "sim/text.h"
 #include "sim/world.h"
 
@@ -74,11 +75,14 @@ int script_surface_type(const std::string& name) {
     return -1;
 }
 
-void run_for(World& world, double seconds, double dt) {
+void run_for(World& world, double seconds, double dt, Telemetry* telemetry) {
     if (!(dt > 0)) return;
     // Enough steps to cover the time; a hair of tolerance keeps 10 / 0.05 at 200 steps.
     long n = static_cast<long>(std::ceil(seconds / dt - 1e-9));
-    for (long i = 0; i < n; ++i) world.step(dt);
+    for (long i = 0; i < n; ++i) {
+        world.step(dt);
+        if (telemetry) telemetry->sample(world);
+    }
 }
 
 const char* ScriptCommand::name() const { return row ? row->name : ""; }
@@ -356,12 +360,15 @@ Vessel* acting_vessel(ScriptRun& r, const ScriptCommand& c, const std::string& n
 
 bool run_step(ScriptRun& r, const ScriptCommand& c) {
     const double dt = c.dt >= 0 ? c.dt : r.settings.dt;
-    for (long i = 0; i < c.count; ++i) r.world.step(dt);
+    for (long i = 0; i < c.count; ++i) {
+        r.world.step(dt);
+        if (r.settings.telemetry) r.settings.telemetry->sample(r.world);
+    }
     return true;
 }
 
 bool run_wait(ScriptRun& r, const ScriptCommand& c) {
-    run_for(r.world, c.seconds, r.settings.dt);
+    run_for(r.world, c.seconds, r.settings.dt, r.settings.telemetry);
     return true;
 }
 
@@ -659,6 +666,7 @@ bool parse_script(const std::string& file, const std::string& text, Script& out,
 
 int run_script(World& world, const Script& script, const RunSettings& settings, Error& error) {
     ScriptRun run{world, script, settings, 0, {}};
+    if (settings.telemetry) settings.telemetry->sample(world);
     for (const ScriptCommand& c : script.commands) {
         if (!c.row->run(run, c)) {
             error = run.error;

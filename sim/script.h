@@ -45,6 +45,7 @@
 
 namespace vek2sim {
 
+class Telemetry;
 class World;
 struct Vessel;
 struct CommandRow;
@@ -86,6 +87,7 @@ struct Script {
 struct RunSettings {
     double dt = DEFAULT_STEP;  ///< step length, seconds
     std::string start_folder;  ///< where the user started: relative files are taken from there
+    Telemetry* telemetry = nullptr;  ///< sampled before the first step and after each, when set
 };
 
 /// A script being run: the world it acts on and what came of its commands so far.
@@ -138,7 +140,8 @@ int script_surface_type(const std::string& name);
 /// reported on standard error), or -1 with `error` set when a command cannot be carried out.
 int run_script(World& world, const Script& script, const RunSettings& settings, Error& error);
 
-/// Steps of `dt` until `seconds` of simulation time have passed.
-void run_for(World& world, double seconds, double dt);
+/// Steps of `dt` until `seconds` of simulation time have passed, sampling `telemetry` (when
+/// given) after each.
+void run_for(World& world, double seconds, double dt, Telemetry* telemetry = nullptr);
 
 }  // namespace vek2sim

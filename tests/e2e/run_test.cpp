@@ -1,4 +1,5 @@
 // vek2sim run, end to end: the demo flight, bad input of every kind, expectations, saving.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,6 +77,7 @@ TEST(Run, VersionAndHelpAreShownOnStandardOutput) {
     const Case cases[] = {
         {"--version", std::string("vek2sim ") + VEK2_VERSION + "\n", ""},
         {"run --help", "usage: vek2sim run [SCENARIO]", "--save FILE"},
+        {"run --help", "usage: vek2sim run [SCENARIO]", "--telemetry FILE [--every SECONDS]"},
         {"run demo --help", "usage: vek2sim run [SCENARIO]", "--root DIR"},
         {"inspect --help", "usage: vek2sim inspect CLASS", "--root DIR"},
         {"--help", "usage: vek2sim run", "vek2sim --version"},
@@ -200,6 +202,33 @@ TEST(Run, BareScenarioNameIsLookedUpInTheRootAndTenSecondsRunWithoutAScript) {
     EXPECT_NE(f.read("out.scn").find("saved at 10.000 s"), std::string::npos) << f.read("out.scn");
 }
 
+TEST(Run, TelemetryHasOneRowPerVesselPerIntervalAndAFileItCannotWriteIsBadInput) {
+    SimFolder f;
+    f.write("two.scn", "vessel A VEK2\nend\nvessel B VEK2\n  landed Moon 1 0 0\nend\n");
+    f.write("s.script", "wait 1\n");
+    RunResult r = f.run("run two.scn --root root --script s.script --dt 0.1 --telemetry t.csv --every 0.5");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Rows at 0, 0.5 and 1 s for A and for B, after the header.
+    const std::string csv = f.read("t.csv");
+    std::vector<std::string> rows;
+    for (size_t start = 0, end; start < csv.size(); start = end + 1) {
+        end = csv.find('\n', start);
+        rows.push_back(csv.substr(start, csv.find(',', csv.find(',', start) + 1) - start));
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"t,vessel", "0.000,A", "0.000,B", "0.500,A", "0.500,B", "1.000,A",
+                                              "1.000,B"}))
+        << csv;
+    // Without --every, a row every 0.1 s: 11 per vessel in 1 s.
+    r = f.run("run two.scn --root root --script s.script --dt 0.05 --telemetry t.csv");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string every_tenth = f.read("t.csv");
+    EXPECT_EQ(std::count(every_tenth.begin(), every_tenth.end(), '\n'), 1 + 11 * 2) << every_tenth;
+
+    r = f.run("run two.scn --root root --script s.script --telemetry nowhere/t.csv");
+    expect_one_message(r, f.path() + "/nowhere/t.csv: cannot write the telemetry");
+    EXPECT_EQ(r.out, "");
+}
+
 TEST(Run, UnknownLinesOfAVesselAreWarnedAboutButTheVesselsOwnKeysAreNot) {
     SimFolder f;
     f.write("w.scn", "vessel A VEK2\n  GEAR 1 1.0\n  WIBBLE 3\nend\n");
@@ -222,6 +251,9 @@ TEST(Run, BadCommandLinesAreRefused) {
         {"run --root root --dt", "--dt needs a value"},
         {"run --root root --warp 10", "unknown option --warp"},
         {"run a.scn b.scn --root root", "more than one scenario given"},
+        {"run --root root --telemetry t.csv --every 0", "--every \"0\" is not a number of seconds above 0"},
+        {"run --root root --every 1", "--every needs --telemetry"},
+        {"run --root root --telemetry no/such/t.csv", ""},
         {"run missing.scn --root root", ""},
         {"run --root nowhere", ""},
     };

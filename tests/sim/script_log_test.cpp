@@ -1,9 +1,9 @@
 // What a script changes shows in the flight log: the thrust it holds and the control surfaces
 // it deflects, which the host keeps for the physics to read.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "host/sdk.h"
 #include "sim/scenario.h"
@@ -28,15 +28,20 @@ public:
     }
 };
 
-VESSEL* plane_init(OBJHANDLE h, int fm) { return new Plane(h, fm); }
-void plane_exit(VESSEL* v) { delete static_cast<Plane*>(v); }
+VESSEL* plane_init(OBJHANDLE h, int fm) {
+    return new Plane(h, fm);
+}
+void plane_exit(VESSEL* v) {
+    delete static_cast<Plane*>(v);
+}
 
 class ScriptLogTest : public ::testing::Test {
 protected:
     ScriptLogTest() {
         sim.add_class("Plane", "PlaneModule", plane_init, plane_exit);
         vek2sim::Scenario scn;
-        EXPECT_TRUE(vek2sim::parse_scenario("r.scn", "vessel P Plane\n  landed Moon 0 0 0\nend\n", scn, error) &&
+        EXPECT_TRUE(vek2sim::parse_scenario("r.scn", "vessel P Plane\n  landed Moon 0 0 0\nend\n",
+                                            scn, error) &&
                     vek2sim::load_scenario(sim.world, scn, error))
             << error.text();
     }
@@ -61,10 +66,14 @@ protected:
 };
 
 TEST_F(ScriptLogTest, ThrustAndControlShowTheLevelsAsGivenAndSetThem) {
-    ASSERT_EQ(run("thrust P Main 0.5\ncontrol P AILERON -0.25\ncontrol P elevator 1\nthrust P main 0\n"), 0)
+    ASSERT_EQ(
+        run("thrust P Main 0.5\ncontrol P AILERON -0.25\ncontrol P elevator 1\nthrust P main 0\n"),
+        0)
         << error.text();
-    EXPECT_EQ(events("thrust"), (std::vector<std::string>{"thrust P main 0.50", "thrust P main 0.00"}));
-    EXPECT_EQ(events("control"), (std::vector<std::string>{"control P aileron -0.25", "control P elevator 1.00"}));
+    EXPECT_EQ(events("thrust"),
+              (std::vector<std::string>{"thrust P main 0.50", "thrust P main 0.00"}));
+    EXPECT_EQ(events("control"),
+              (std::vector<std::string>{"control P aileron -0.25", "control P elevator 1.00"}));
     // Both ailerons take the level; the elevator its own.
     ASSERT_EQ(def().control_surfaces.size(), 3u);
     EXPECT_EQ(def().control_surfaces[0].level, 1.0);
@@ -86,8 +95,9 @@ TEST(ScriptControlParse, BadControlLinesAreBadInputAtTheirLine) {
         const char* message;
     };
     const Case cases[] = {
-        {"control P wing 0.5", "s:1: unknown control surface \"wing\" (elevator, rudder, aileron, flap, "
-                               "elevatortrim, ruddertrim)"},
+        {"control P wing 0.5",
+         "s:1: unknown control surface \"wing\" (elevator, rudder, aileron, flap, "
+         "elevatortrim, ruddertrim)"},
         {"control P flap 1.5", "s:1: control level \"1.5\" is not a number from -1 to 1"},
         {"control P flap -1.01", "s:1: control level \"-1.01\" is not a number from -1 to 1"},
         {"control P flap", "s:1: \"control\" needs a vessel, a control surface and a level"},
@@ -100,7 +110,8 @@ TEST(ScriptControlParse, BadControlLinesAreBadInputAtTheirLine) {
     }
     vek2sim::Script script;
     vek2sim::Error error;
-    EXPECT_TRUE(vek2sim::parse_script("s", "control P ElevatorTrim -1\ncontrol P flap 1\n", script, error));
+    EXPECT_TRUE(
+        vek2sim::parse_script("s", "control P ElevatorTrim -1\ncontrol P flap 1\n", script, error));
 }
 
 }  // namespace
