@@ -207,6 +207,9 @@ int run(int argc, char** argv) {
 
     // Modules name their files relative to the simulator folder.
     if (!platform::set_working_folder(root)) return bad_input(root + ": cannot enter the folder");
+    std::vector<Body> bodies;
+    std::string bodies_error;
+    if (!load_bodies(bodies, bodies_error)) return bad_input(bodies_error);
 
     // The sound add-on is optional: a vessel plays silently without it.
     platform::ModuleHandle sound = nullptr;
@@ -222,7 +225,7 @@ int run(int argc, char** argv) {
     {
         ClassRegistry classes;
         FlightLog log(stdout);
-        World world(log, classes);
+        World world(log, classes, bodies);
         if (!load_scenario(world, scenario, error)) {
             status = bad_input(error.text());
         } else {
@@ -277,8 +280,10 @@ int inspect(int argc, char** argv) {
 
     ClassRegistry classes;
     FlightLog log(nullptr);  // standard output carries the JSON alone
-    World world(log, classes);
     std::string error;
+    std::vector<Body> bodies;
+    if (!load_bodies(bodies, error)) return bad_input(error);
+    World world(log, classes, bodies);
     Vessel* v = world.create_vessel(class_name, class_name, error);
     if (!v) return bad_input(error);
     std::fputs(describe_vessel(*v).c_str(), stdout);

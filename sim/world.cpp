@@ -19,33 +19,13 @@ World* g_current = nullptr;
 // The simulation starts at the epoch J2000 (2000-01-01 12:00).
 constexpr double START_MJD = 51544.5;
 
-// The bodies a scenario can name; the first is the default. Bodies stand still at fixed global
-// positions: the Moon at the origin, the Earth 384,400 km away along -x (the mean Earth-Moon
-// distance), Mars 78 million km away along +z (about its closest approach); far enough apart
-// that a vessel near one body is nowhere near another.
-struct BodyData {
-    const char* name;
-    double radius;  // m
-    double gm;      // m^3/s^2
-    VECTOR3 pos;    // m
-};
-constexpr BodyData BODIES[] = {
-    {"Moon", 1737.4e3, 4.9048695e12, _V(0, 0, 0)},
-    {"Earth", 6371.0e3, 3.986004418e14, _V(-384400e3, 0, 0)},
-    {"Mars", 3389.5e3, 4.282837e13, _V(0, 0, 78e9)},
-};
-
 }  // namespace
 
-World::World(FlightLog& log, ClassRegistry& classes) : log_(log), classes_(classes) {
-    for (const BodyData& b : BODIES) {
-        auto body = std::make_unique<Body>();
-        body->handle = new_handle();
-        body->name = b.name;
-        body->radius = b.radius;
-        body->gm = b.gm;
-        body->pos = b.pos;
-        bodies_.push_back(std::move(body));
+World::World(FlightLog& log, ClassRegistry& classes, const std::vector<Body>& bodies)
+    : log_(log), classes_(classes) {
+    for (const Body& b : bodies) {
+        bodies_.push_back(std::make_unique<Body>(b));
+        bodies_.back()->handle = new_handle();
     }
     previous_ = g_current;
     g_current = this;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "host/sdk.h"
+#include "sim/bodies.h"
 #include "sim/classes.h"
 #include "sim/display.h"
 #include "sim/error.h"
@@ -36,15 +37,6 @@ namespace vek2sim {
 
 class World;
 struct DockLine;
-
-/// A celestial body that vessels are landed on or move about.
-struct Body {
-    OBJHANDLE handle = nullptr;
-    std::string name;
-    double radius = 0;  ///< mean radius, metres
-    double gm = 0;      ///< gravitational parameter, m^3/s^2
-    VECTOR3 pos{};      ///< fixed position of its centre in the global frame, metres
-};
 
 /// Whether a vessel stands on its body or flies; the values are VESSELSTATUS's `status`.
 enum FlightStatus { FLYING = 0, LANDED = 1 };
@@ -76,10 +68,11 @@ struct Vessel {
 
 class World {
 public:
-    /// A world that writes its events to `log` and makes vessels of the classes in `classes`;
-    /// it becomes the current world until it goes, when the world that was current before
-    /// returns. The simulator folder must be the working folder.
-    World(FlightLog& log, ClassRegistry& classes);
+    /// A world of the bodies `bodies` (at least one, the first the default; load_bodies reads
+    /// the simulator's table) that writes its events to `log` and makes vessels of the classes
+    /// in `classes`; it becomes the current world until it goes, when the world that was
+    /// current before returns. The simulator folder must be the working folder.
+    World(FlightLog& log, ClassRegistry& classes, const std::vector<Body>& bodies);
     World(const World&) = delete;
     World& operator=(const World&) = delete;
     /// Deletes every vessel through its module.
@@ -95,7 +88,7 @@ public:
     // --- Bodies ----------------------------------------------------------------------------
     /// The body of that name (ASCII case ignored), or null.
     const Body* body(const std::string& name) const;
-    /// The body a vessel is put on when nothing else is said: the Moon.
+    /// The body a vessel is put on when nothing else is said: the table's first (the Moon).
     const Body* default_body() const { return bodies_.front().get(); }
     /// The body with that handle, or null.
     const Body* find_body(OBJHANDLE h) const;

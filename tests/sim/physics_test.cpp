@@ -2,10 +2,12 @@
 // lift-off and touchdown; and the propellant lines of a scenario.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "host/sdk.h"
+#include "sim/bodies.h"
 #include "sim/physics.h"
 #include "sim/scenario.h"
 #include "support/sim_world.h"
@@ -170,6 +172,42 @@ TEST_F(PhysicsTest, BadPropellantLinesAreErrors) {
         ASSERT_TRUE(vek2sim::parse_scenario("p.scn", std::string("vessel R Rocket\n  ") + c.line + "\nend\n", scn, error));
         EXPECT_FALSE(vek2sim::load_scenario(fresh.world, scn, error)) << c.line;
         EXPECT_NE(error.text().find(std::string("p.scn:2: ") + c.message), std::string::npos) << error.text();
+    }
+}
+
+TEST(Bodies, TheShippedTableHasTheMoonFirstAndTheEarthsAir) {
+    const std::vector<vek2sim::Body> bodies = vek2test::SimWorld::shipped_bodies();
+    ASSERT_EQ(bodies.size(), 3u);
+    EXPECT_EQ(bodies[0].name, "Moon");
+    EXPECT_EQ(bodies[0].air.density, 0.0);
+    EXPECT_EQ(bodies[1].name, "Earth");
+    EXPECT_EQ(bodies[1].radius, 6371.0e3);
+    // 1.225 kg/m^3 at sea level, e^-1 of it one scale height (8.5 km) up.
+    EXPECT_NEAR(vek2sim::air_density(bodies[1], 8500), 1.225 / std::exp(1.0), 1e-12);
+    EXPECT_EQ(vek2sim::air_density(bodies[0], 0), 0.0);
+}
+
+TEST(Bodies, BadTablesAreErrorsWithTheirLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "b.cfg: no body"},
+        {"# only a comment\n", "b.cfg: no body"},
+        {"body = Moon 1737e3 4.9e12 0 0\n", "b.cfg:1: \"body\" needs a name, a radius, a GM and a position"},
+        {"\nplanet = Moon 1 1 0 0 0\n", "b.cfg:2: expected \"body = NAME RADIUS GM X Y Z ...\""},
+        {"body = Moon 1737e3 x 0 0 0\n", "b.cfg:1: \"x\" is not a number"},
+        {"body = Moon 0 4.9e12 0 0 0\n", "b.cfg:1: the radius and GM of \"Moon\" must be above 0"},
+        {"body = Moon 1 1 0 0 0\nbody = moon 1 1 0 0 0\n", "b.cfg:2: a second body \"moon\""},
+        {"body = Earth 1 1 0 0 0 atmosphere 1.2 0 340\n", "b.cfg:1: the atmosphere of \"Earth\" needs"},
+        {"body = Earth 1 1 0 0 0 air 1.2 8500 340\n", "b.cfg:1: \"body\" needs"},
+    };
+    for (const Case& c : cases) {
+        std::vector<vek2sim::Body> bodies;
+        std::string error;
+        EXPECT_FALSE(vek2sim::parse_bodies("b.cfg", c.text, bodies, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
     }
 }
 

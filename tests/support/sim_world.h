@@ -2,8 +2,11 @@
 // capturing flight log and the host's event log switched on.
 #pragma once
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +19,17 @@ namespace vek2test {
 
 class SimWorld {
 public:
-    SimWorld() : log(nullptr, true), world(log, classes) { world.events().enable(true); }
+    SimWorld() : log(nullptr, true), world(log, classes, shipped_bodies()) { world.events().enable(true); }
+
+    /// The bodies table that the simulator ships.
+    static std::vector<vek2sim::Body> shipped_bodies() {
+        std::ifstream in(VEK2_TEST_ROOT "/config/bodies.cfg", std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string error;
+        std::vector<vek2sim::Body> bodies;
+        EXPECT_TRUE(vek2sim::parse_bodies("bodies.cfg", text, bodies, error)) << error;
+        return bodies;
+    }
 
     /// A class CLASS served by the module MODULE linked into the test, with optional extra
     /// configuration lines.
