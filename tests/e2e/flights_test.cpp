@@ -12,12 +12,23 @@
 
 namespace {
 
-// The flights' names, from the folder's listing, in name order.
-std::vector<std::string> flights() {
+// The names of the scenarios in a folder, from its listing, in name order.
+std::vector<std::string> scenarios(const std::string& folder) {
     std::vector<std::string> names;
-    for (const std::string& file : platform::list_files(VEK2_FLIGHTS_DIR "/*.scn"))
+    for (const std::string& file : platform::list_files((folder + "/*.scn").c_str()))
         names.push_back(file.substr(0, file.size() - 4));
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> flights() { return scenarios(VEK2_FLIGHTS_DIR); }
+
+// The shipped scenarios that have a script: the demo and the other flights a user runs.
+std::vector<std::string> shipped_flights() {
+    std::vector<std::string> names;
+    for (const std::string& name : scenarios(VEK2_ROOT_SCENARIOS_DIR))
+        if (platform::file_exists((std::string(VEK2_ROOT_SCENARIOS_DIR) + "/" + name + ".script").c_str()))
+            names.push_back(name);
     return names;
 }
 
@@ -47,6 +58,18 @@ TEST_P(Flight, HoldsWhatItsScriptExpects) {
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, Flight, ::testing::ValuesIn(flights()), case_name);
+
+// The shipped flights, flown as a user flies them: from the simulator folder's scenarios.
+class ShippedFlight : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ShippedFlight, HoldsWhatItsScriptExpects) {
+    vek2test::SimFolder f;
+    const std::string base = "root/scenarios/" + GetParam();
+    const vek2test::RunResult r = f.run("run " + base + ".scn --script " + base + ".script --root root");
+    EXPECT_EQ(r.status, 0) << "messages:\n" << r.err << "flight log:\n" << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Root, ShippedFlight, ::testing::ValuesIn(shipped_flights()), case_name);
 
 // What a flight's status cannot say.
 TEST(Flights, TheVesselsOwnLinesDrawNoWarningInAnyLetterCase) {
