@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "sim/bodies.h"
 #include "sim/vecmath.h"
 #include "sim/world.h"
 
@@ -58,6 +59,45 @@ bool invert(const MATRIX3& a, MATRIX3& out) {
              c02, m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]);
     for (double& x : out.data) x /= det;
     return true;
+}
+
+// Gravity at `r` (relative to the body's centre), m/s^2.
+VECTOR3 gravity_at(const Body& body, const VECTOR3& r) {
+    const double d = length(r);
+    return d > 0 ? scale(r, -body.gm / (d * d * d)) : _V(0, 0, 0);
+}
+
+// One step of the centre of mass, position `x` and velocity `v` relative to the body: velocity
+// Verlet (kick, drift, kick) under the body's gravity and a push `thrust` (m/s^2, global axes)
+// held over the step. The method is symplectic and of second order: position and velocity err
+// by O(dt^2) over a fixed span and the orbital energy swings by O(dt^2) without drifting, so an
+// orbit keeps its radius over many turns where a first-order step would wander.
+void verlet_step(const Body& body, const VECTOR3& thrust, double dt, VECTOR3& x, VECTOR3& v) {
+    v = add(v, scale(add(gravity_at(body, x), thrust), dt / 2));
+    x = add(x, scale(v, dt));
+    v = add(v, scale(add(gravity_at(body, x), thrust), dt / 2));
+}
+
+// The angular acceleration about the principal axes (Euler's equations): torque less the
+// gyroscopic term w x (I w), over the moments I = mass x moments per unit mass; an axis without
+// a moment does not turn.
+VECTOR3 angular_acceleration(const VECTOR3& inertia, const VECTOR3& torque, const VECTOR3& w) {
+    const VECTOR3 h = _V(inertia.x * w.x, inertia.y * w.y, inertia.z * w.z);
+    const VECTOR3 net = sub(torque, cross(w, h));
+    return _V(inertia.x > 0 ? net.x / inertia.x : 0, inertia.y > 0 ? net.y / inertia.y : 0,
+              inertia.z > 0 ? net.z / inertia.z : 0);
+}
+
+// The torque of the air against a turning vessel, vessel frame, N m: about each axis
+// -1/2 rho k w |w| size^5, k the vessel's rotational drag coefficient for that axis, as for a
+// body of length `size` whose ends sweep through the air at w x size; none in vacuum.
+VECTOR3 rotational_drag(const Vessel& v, const VECTOR3& w) {
+    if (!v.body) return _V(0, 0, 0);
+    const double rho = air_density(*v.body, length(relative_position(v)) - v.body->radius);
+    if (!(rho > 0)) return _V(0, 0, 0);
+    const double s = v.def.size, c = -0.5 * rho * s * s * s * s * s;
+    const VECTOR3& k = v.def.rot_drag;
+    return _V(c * k.x * w.x * std::fabs(w.x), c * k.y * w.y * std::fabs(w.y), c * k.z * w.z * std::fabs(w.z));
 }
 
 }  // namespace
@@ -179,18 +219,24 @@ void integrate(Vessel& v, double dt) {
         v.rot = R;
     }
 
-    // Free flight: semi-implicit Euler, velocity first.
-    double r = length(v.rpos);
-    VECTOR3 gravity = r > 0 ? scale(v.rpos, -body.gm / (r * r * r)) : _V(0, 0, 0);
-    VECTOR3 accel = pushed ? add(scale(mul(v.rot, v.force), 1 / m), gravity) : gravity;
-    v.rvel = add(v.rvel, scale(accel, dt));
-    v.rpos = add(v.rpos, scale(v.rvel, dt));
-    // Turning about the principal axes: the inertia is the mass times its moments per unit mass.
-    const VECTOR3& pmi = v.def.pmi;
-    if (pushed && pmi.x > 0) v.vrot.x += v.torque.x / (m * pmi.x) * dt;
-    if (pushed && pmi.y > 0) v.vrot.y += v.torque.y / (m * pmi.y) * dt;
-    if (pushed && pmi.z > 0) v.vrot.z += v.torque.z / (m * pmi.z) * dt;
-    v.rot = orthonormal(mul(v.rot, rotation_by(scale(v.vrot, dt))));
+    // Free flight: the thrust is taken as it stands at the start of the step.
+    const VECTOR3 push = pushed ? scale(mul(v.rot, v.force), 1 / m) : _V(0, 0, 0);
+    verlet_step(body, push, dt, v.rpos, v.rvel);
+    // Turning about the principal axes, inertia the mass times its moments per unit mass: a
+    // midpoint step of Euler's equations (second order, as the motion of the centre), the
+    // attitude turned by the mean angular velocity of the step.
+    if (pushed) {
+        const VECTOR3& pmi = v.def.pmi;
+        const VECTOR3 inertia = _V(m * pmi.x, m * pmi.y, m * pmi.z);
+        const VECTOR3 w0 = v.vrot;
+        const VECTOR3 a0 = angular_acceleration(inertia, add(v.torque, rotational_drag(v, w0)), w0);
+        const VECTOR3 wm = add(w0, scale(a0, dt / 2));
+        const VECTOR3 am = angular_acceleration(inertia, add(v.torque, rotational_drag(v, wm)), wm);
+        v.vrot = add(w0, scale(am, dt));
+        v.rot = orthonormal(mul(v.rot, rotation_by(scale(add(w0, v.vrot), dt / 2))));
+    } else {
+        v.rot = orthonormal(mul(v.rot, rotation_by(scale(v.vrot, dt))));
+    }
 
     if (reached_ground(v)) touch_down(v);
 }
@@ -284,18 +330,14 @@ void integrate_set(const DockedSet& set, double dt) {
         ref.rot = R;
     }
 
-    // Free flight of the centre of mass: semi-implicit Euler, velocity first, as for one vessel.
+    // Free flight of the centre of mass, the same step as for one vessel.
     const MATRIX3 R0 = ref.rot;
     VECTOR3 w = ref.vrot;
     VECTOR3 xc = add(ref.rpos, mul(R0, centre));
     VECTOR3 vc = add(ref.rvel, mul(R0, cross(w, centre)));
-    const double r = length(xc);
-    const VECTOR3 gravity = r > 0 ? scale(xc, -body.gm / (r * r * r)) : _V(0, 0, 0);
-    const VECTOR3 accel = pushed ? add(scale(mul(R0, force), 1 / mass), gravity) : gravity;
-    vc = add(vc, scale(accel, dt));
-    xc = add(xc, scale(vc, dt));
-    // Turning: the angular velocity grows by the inverse inertia times the torque, as for one
-    // vessel without the gyroscopic term; an inertia without an inverse turns nothing.
+    verlet_step(body, pushed ? scale(mul(R0, force), 1 / mass) : _V(0, 0, 0), dt, xc, vc);
+    // Turning: the angular velocity grows by the inverse inertia times the torque (a set's
+    // gyroscopic term is left out); an inertia without an inverse turns nothing.
     MATRIX3 inverse_inertia;
     if (pushed && invert(inertia, inverse_inertia)) w = add(w, scale(mul(inverse_inertia, torque), dt));
     const MATRIX3 R1 = orthonormal(mul(R0, rotation_by(scale(w, dt))));

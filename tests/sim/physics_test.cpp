@@ -1,5 +1,6 @@
 // The simulator's flight physics against closed forms: free fall, the rocket equation, torque,
 // lift-off and touchdown; and the propellant lines of a scenario.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "sim/bodies.h"
 #include "sim/physics.h"
 #include "sim/scenario.h"
+#include "sim/vecmath.h"
 #include "support/sim_world.h"
 
 namespace {
@@ -103,6 +105,80 @@ TEST_F(PhysicsTest, OffCentreThrustTurnsTheVessel) {
     EXPECT_NEAR(v.torque.y, -100.0, 1e-12);
     EXPECT_NEAR(v.vrot.y, -100.0 / 6000.0, 1e-5);
     EXPECT_EQ(v.vrot.x, 0.0);
+}
+
+TEST_F(PhysicsTest, CircularOrbitKeepsItsRadiusAndPeriod) {
+    // 100 km above the Moon: r = 1837.4 km, v = sqrt(GM / r) = 1633.85 m/s, T = 2 pi sqrt(r^3 / GM)
+    // = 7065.7 s. Velocity Verlet at w dt = 2 pi / N rad per step swings the radius by about
+    // r (w dt)^2 (0.2 m at N = 7000; a first-order step would swing by r w dt / 2 = 800 m) and
+    // errs in phase by O((w dt)^2) per radian turned: under r (w dt)^2 = 1.5 m per radian, 28 m
+    // over three turns. Halving the step quarters the phase error.
+    const double r = moon_r + 100e3, speed = std::sqrt(moon_gm / r);
+    const double period = 2 * std::acos(-1.0) * std::sqrt(r * r * r / moon_gm);
+    double lag[2] = {};
+    for (int n : {7000, 14000}) {
+        vek2test::SimWorld fresh;
+        fresh.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
+        vek2sim::Scenario scn;
+        vek2sim::Error error;
+        ASSERT_TRUE(vek2sim::parse_scenario("o.scn", "vessel R Rocket\n  pos " + std::to_string(r) +
+                                                         " 0 0\n  vel 0 0 " + std::to_string(speed) + "\nend\n",
+                                            scn, error) &&
+                    vek2sim::load_scenario(fresh.world, scn, error));
+        const vek2sim::Vessel& v = *fresh.world.find("R");
+        double lowest = r, highest = r;
+        for (int i = 0; i < 3 * n; ++i) {
+            fresh.world.step(period / n);
+            lowest = std::min(lowest, vek2sim::length(v.rpos));
+            highest = std::max(highest, vek2sim::length(v.rpos));
+        }
+        EXPECT_GT(lowest, r - 1.0) << n;
+        EXPECT_LT(highest, r + 1.0) << n;
+        EXPECT_NEAR(vek2sim::length(v.rvel), speed, 1e-3) << n;
+        lag[n == 7000 ? 0 : 1] = std::atan2(v.rpos.z, v.rpos.x) * r;  // metres along the orbit
+    }
+    EXPECT_LT(std::fabs(lag[0]), 28.0);
+    EXPECT_NEAR(lag[0] / lag[1], 4.0, 0.2);
+}
+
+TEST_F(PhysicsTest, FreeSpinKeepsItsAngularMomentumAndEnergy) {
+    // No torque: the angular momentum R (I w) in the global frame and the energy sum I w^2 / 2
+    // stay as they were while w itself wobbles (the moments 2, 4, 8 m^2 per kg differ). The
+    // midpoint step errs by O(dt^2): at dt = 0.01 s over 100 s well under 1e-5 of either.
+    vek2sim::Vessel& v = load("  pos 200000000 0 0\n  vel 0 0 0\n");
+    v.vrot = _V(0.1, 0.05, 0.5);  // rad/s
+    const VECTOR3 inertia = _V(1500 * 2.0, 1500 * 4.0, 1500 * 8.0);
+    auto momentum = [&] {
+        return vek2sim::mul(v.rot, _V(inertia.x * v.vrot.x, inertia.y * v.vrot.y, inertia.z * v.vrot.z));
+    };
+    auto energy = [&] {
+        return (inertia.x * v.vrot.x * v.vrot.x + inertia.y * v.vrot.y * v.vrot.y + inertia.z * v.vrot.z * v.vrot.z) / 2;
+    };
+    const VECTOR3 h0 = momentum();
+    const double e0 = energy();
+    run(100.0, 0.01);
+    const VECTOR3 h = momentum();
+    EXPECT_GT(std::fabs(v.vrot.x - 0.1), 0.01);  // the spin axis moved in the vessel
+    EXPECT_NEAR(h.x, h0.x, 1e-5 * vek2sim::length(h0));
+    EXPECT_NEAR(h.y, h0.y, 1e-5 * vek2sim::length(h0));
+    EXPECT_NEAR(h.z, h0.z, 1e-5 * vek2sim::length(h0));
+    EXPECT_NEAR(energy(), e0, 1e-5 * e0);
+}
+
+TEST_F(PhysicsTest, AirSlowsATurningVessel) {
+    // In a circular orbit one scale height (8.5 km) above the Earth, where the air is
+    // 1.225 / e = 0.45065 kg/m^3: a vessel of size 2 m with rotational drag 1 about y turning
+    // at 1 rad/s feels -rho w^2 size^5 / 2 = -7.2104 N m against I = 6000 kg m^2, so
+    // w(t) = w0 / (1 + c w0 t / I) with c = 7.2104: 0.998800 after 1 s.
+    const double r = 6371.0e3 + 8500, speed = std::sqrt(3.986004418e14 / r);
+    vek2sim::Vessel& v = load("  body Earth\n  pos " + std::to_string(r) + " 0 0\n  vel 0 0 " +
+                              std::to_string(speed) + "\n");
+    v.vrot = _V(0, 1, 0);
+    v.def.size = 2;
+    v.def.rot_drag = _V(0, 1, 0);
+    run(1.0, 0.01);
+    const double c = 0.5 * 1.225 / std::exp(1.0) * 32;
+    EXPECT_NEAR(v.vrot.y, 1 / (1 + c / 6000), 1e-7);
 }
 
 TEST_F(PhysicsTest, LandedVesselLiftsOffOnlyWhenItsThrustBeatsItsWeight) {
