@@ -1,8 +1,10 @@
 #include "sim/physics.h"
 
 #include <cmath>
+#include <string>
 
 #include "sim/bodies.h"
+#include "sim/text.h"
 #include "sim/vecmath.h"
 #include "sim/world.h"
 
@@ -33,9 +35,17 @@ bool reached_ground(const Vessel& v) {
     return length(v.rpos) <= v.body->radius + touchdown_height(v) && dot(v.rpos, v.rvel) < 0;
 }
 
-// The vessel stands where it came down, upright and at rest.
+// Writes an event of the vessel's to the flight log.
+void report(const Vessel& v, const char* event, const std::string& args) {
+    if (v.world) v.world->log().event(v.world->simt(), event, args);
+}
+
+// The vessel stands where it came down, on its touchdown points and at rest; the log gives the
+// speed at which it came down, as a crash above CRASH_SPEED.
 void touch_down(Vessel& v) {
     const double r = length(v.rpos);
+    const double down = r > 0 ? -dot(v.rvel, v.rpos) / r : 0.0;
+    report(v, down > CRASH_SPEED ? "crash" : "touchdown", format("%s %.2f", v.name.c_str(), down));
     v.status = LANDED;
     v.longitude = std::atan2(v.rpos.z, v.rpos.x);
     v.latitude = r > 0 ? std::asin(v.rpos.y / r) : 0.0;
@@ -133,9 +143,29 @@ MATRIX3 surface_rotation(double lon, double lat, double heading) {
     return _M(right.x, up.x, forward.x, right.y, up.y, forward.y, right.z, up.z, forward.z);
 }
 
-double touchdown_height(const Vessel& v) {
+MATRIX3 stance(const Vessel& v) {
+    // The normal of the plane through the three points, turned to point from them toward the
+    // vessel's up (+y); points in a line, or a plane standing on its edge, leave the vessel upright.
     const VECTOR3* t = v.def.touchdown;
-    return -(t[0].y + t[1].y + t[2].y) / 3;
+    VECTOR3 n = cross(sub(t[1], t[0]), sub(t[2], t[0]));
+    const double len = length(n);
+    if (!(len > 0)) return identity_matrix();
+    n = scale(n, 1 / len);
+    if (n.y < 0) n = scale(n, -1);
+    if (!(n.y > 1e-9)) return identity_matrix();
+    // The smallest turn that takes n onto +y: about the axis n x y by the angle between them.
+    const VECTOR3 axis = cross(n, _V(0, 1, 0));
+    const double s = length(axis);
+    if (!(s > 1e-15)) return identity_matrix();
+    const double angle = std::atan2(s, n.y);
+    return rotation(axis.x / s, axis.y / s, axis.z / s, angle);
+}
+
+double touchdown_height(const Vessel& v) {
+    // The origin's height above the plane of the points once that plane is level.
+    const MATRIX3 T = stance(v);
+    const VECTOR3* t = v.def.touchdown;
+    return -(mul(T, t[0]).y + mul(T, t[1]).y + mul(T, t[2]).y) / 3;
 }
 
 double vessel_mass(const Vessel& v) {
@@ -158,7 +188,7 @@ VECTOR3 global_position(const Vessel& v) {
 }
 
 MATRIX3 global_rotation(const Vessel& v) {
-    if (v.status == LANDED) return surface_rotation(v.longitude, v.latitude, v.heading);
+    if (v.status == LANDED) return mul(surface_rotation(v.longitude, v.latitude, v.heading), stance(v));
     return v.rot;
 }
 
@@ -174,7 +204,8 @@ void set_rotation(Vessel& v, const MATRIX3& R) {
     const double lon = v.longitude, lat = v.latitude;
     VECTOR3 north = _V(-std::sin(lat) * std::cos(lon), std::cos(lat), -std::sin(lat) * std::sin(lon));
     VECTOR3 east = _V(-std::sin(lon), 0, std::cos(lon));
-    VECTOR3 forward = _V(R.m13, R.m23, R.m33);
+    const MATRIX3 level = mul(R, transpose(stance(v)));
+    VECTOR3 forward = _V(level.m13, level.m23, level.m33);
     double n = dot(forward, north), e = dot(forward, east);
     if (n * n + e * e > 1e-24) v.heading = std::atan2(e, n);
 }
@@ -212,6 +243,7 @@ void integrate(Vessel& v, double dt) {
         VECTOR3 up = scale(pos, 1 / length(pos));
         double weight = m * body.gm / dot(pos, pos);
         if (!pushed || dot(mul(R, v.force), up) <= weight) return;  // the ground holds it
+        report(v, "liftoff", v.name);
         v.status = FLYING;
         v.rpos = pos;
         v.rvel = _V(0, 0, 0);
@@ -323,6 +355,7 @@ void integrate_set(const DockedSet& set, double dt) {
             hold_together(set, 0);
             return;
         }
+        report(ref, "liftoff", ref.name);
         ref.status = FLYING;
         ref.rpos = pos;
         ref.rvel = _V(0, 0, 0);

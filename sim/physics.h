@@ -34,9 +34,18 @@ VECTOR3 surface_position(const Body& body, double lon, double lat, double height
 /// east): its y axis points up, its z axis along the heading.
 MATRIX3 surface_rotation(double lon, double lat, double heading);
 
-/// How far above the ground a landed vessel's origin stands: the mean depth of its touchdown
-/// points below it, metres.
+/// A landed vessel stands on its three touchdown points, their plane level with the ground: the
+/// rotation from the vessel frame to a frame whose y axis is the ground's up (identity when the
+/// points lie level in the vessel frame, or do not make a plane).
+MATRIX3 stance(const Vessel& v);
+
+/// How far above the ground a landed vessel's origin stands: its height above the plane of its
+/// touchdown points, metres.
 double touchdown_height(const Vessel& v);
+
+/// Vertical speed at touchdown above which the log reports a crash, m/s (the vessel still stands
+/// where it came down).
+inline constexpr double CRASH_SPEED = 3.0;
 
 /// Empty mass and propellant, kg.
 double vessel_mass(const Vessel& v);

@@ -193,6 +193,53 @@ TEST_F(PhysicsTest, LandedVesselLiftsOffOnlyWhenItsThrustBeatsItsWeight) {
     EXPECT_EQ(v.status, 0);
     EXPECT_GT(v.rvel.x, 0.0);  // the local vertical at longitude 0, latitude 0 is global +x
     EXPECT_GT(vek2sim::relative_position(v).x, moon_r + 2.0);  // origin 2 m above its touchdown points
+    EXPECT_EQ(std::count(sim.log.captured().begin(), sim.log.captured().end(), "liftoff R"), 1);
+}
+
+TEST_F(PhysicsTest, TouchdownGivesItsSpeedAndACrashAboveThreeMetresPerSecond) {
+    // From 1 mm above the ground (origin 2 m above the touchdown points) at speed v the vessel
+    // meets the ground at sqrt(v^2 + 2 g h) = v + 0.0007 m/s, within one step (0.0016 m/s) more.
+    struct Case {
+        const char* speed;
+        const char* event;
+    };
+    const Case cases[] = {{"2.5", "touchdown R 2.50"}, {"2.99", "touchdown R 2.99"},
+                          {"3.01", "crash R 3.01"}, {"7", "crash R 7.00"}};
+    for (const Case& c : cases) {
+        vek2test::SimWorld fresh;
+        fresh.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
+        vek2sim::Scenario scn;
+        vek2sim::Error error;
+        ASSERT_TRUE(vek2sim::parse_scenario("t.scn", std::string("vessel R Rocket\n  pos 0 1737402.001 0\n  vel 0 -") +
+                                                         c.speed + " 0\nend\n", scn, error) &&
+                    vek2sim::load_scenario(fresh.world, scn, error));
+        for (int i = 0; i < 10; ++i) fresh.world.step(0.001);
+        EXPECT_EQ(fresh.world.find("R")->status, 1) << c.speed;
+        const auto& lines = fresh.log.captured();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), c.event), 1) << c.speed;
+    }
+}
+
+TEST_F(PhysicsTest, LandedVesselStandsOnItsThreePointsUnmovedForAnHour) {
+    // Points tilted in the vessel frame (the front one 1 m higher): the vessel leans so that all
+    // three touch the level ground, and an hour of steps moves nothing.
+    vek2sim::Vessel& v = load("  landed Moon 10 20 30\n");
+    v.def.touchdown[0] = _V(0, -2, 1);
+    v.def.touchdown[1] = _V(-1, -3, -1);
+    v.def.touchdown[2] = _V(1, -3, -1);
+    const VECTOR3 start = vek2sim::relative_position(v);
+    const MATRIX3 turn = vek2sim::global_rotation(v);
+    for (const VECTOR3& p : v.def.touchdown) {
+        // On the plane tangent to the ground: a point d metres aside lies d^2 / 2R (under 1e-6 m)
+        // above the sphere.
+        EXPECT_NEAR(vek2sim::length(vek2sim::add(start, vek2sim::mul(turn, p))), moon_r, 1e-5);
+    }
+    run(3600.0, 0.1);
+    EXPECT_EQ(v.status, 1);
+    const VECTOR3 end = vek2sim::relative_position(v);
+    EXPECT_NEAR(vek2sim::length(vek2sim::sub(end, start)), 0, 1e-9);
+    const MATRIX3 now = vek2sim::global_rotation(v);
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(now.data[k], turn.data[k], 1e-12);
 }
 
 TEST_F(PhysicsTest, FallingVesselComesToRestOnTheGround) {
