@@ -250,6 +250,50 @@ TEST_F(PhysicsTest, FallingVesselComesToRestOnTheGround) {
     EXPECT_NEAR(vek2sim::relative_position(v).y, moon_r + 2.0, 1e-6);
 }
 
+TEST_F(PhysicsTest, SavedInFlightAndLoadedTheVesselGoesOnOnTheSamePath) {
+    // Saved after 5 s and loaded into a new world, the vessel flies 20 s more beside the one that
+    // flew on. The lines round the position to 0.5 mm, the velocity to 0.05 mm/s (1 mm over
+    // 20 s), the angles to 5e-7 degrees and the turn rates to 5e-7 degrees per second.
+    vek2sim::Vessel& v = load("  pos 1738400 100 -50\n  vel 10 0 20\n  att 10 20 30\n  vrot 1 2 3\n  prop 0 321\n");
+    run(5.0, 0.01);
+    const std::string saved = vek2sim::save_scenario(sim.world);
+    vek2test::SimWorld again;
+    again.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
+    vek2sim::Scenario scn;
+    vek2sim::Error error;
+    ASSERT_TRUE(vek2sim::parse_scenario("saved.scn", saved, scn, error) &&
+                vek2sim::load_scenario(again.world, scn, error))
+        << error.text() << "\n" << saved;
+    vek2sim::Vessel& w = *again.world.find("R");
+    run(20.0, 0.01);
+    for (int i = 0; i < 2000; ++i) again.world.step(0.01);
+    ASSERT_EQ(w.status, 0);
+    EXPECT_LT(vek2sim::length(vek2sim::sub(w.rpos, v.rpos)), 3e-3);
+    EXPECT_LT(vek2sim::length(vek2sim::sub(w.rvel, v.rvel)), 1e-4);
+    EXPECT_LT(vek2sim::length(vek2sim::sub(w.vrot, v.vrot)), 1e-7);
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(w.rot.data[k], v.rot.data[k], 1e-6);
+    EXPECT_NEAR(w.def.propellants[0].mass, 321.0, 1e-9);
+}
+
+TEST_F(PhysicsTest, SavedLandedTheVesselStandsWhereItStood) {
+    vek2sim::Vessel& v = load("  landed Mars 12.5 -3.25 271\n");
+    v.def.touchdown[0] = _V(0, -2, 1);  // leaning on uneven points, as it stood
+    const std::string saved = vek2sim::save_scenario(sim.world);
+    vek2test::SimWorld again;
+    again.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
+    vek2sim::Scenario scn;
+    vek2sim::Error error;
+    ASSERT_TRUE(vek2sim::parse_scenario("saved.scn", saved, scn, error) &&
+                vek2sim::load_scenario(again.world, scn, error));
+    vek2sim::Vessel& w = *again.world.find("R");
+    w.def.touchdown[0] = _V(0, -2, 1);
+    EXPECT_EQ(w.status, 1);
+    EXPECT_EQ(w.body->name, "Mars");
+    EXPECT_LT(vek2sim::length(vek2sim::sub(vek2sim::global_position(w), vek2sim::global_position(v))), 1e-3);
+    const MATRIX3 a = vek2sim::global_rotation(v), b = vek2sim::global_rotation(w);
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(a.data[k], b.data[k], 1e-7);
+}
+
 TEST(Orientation, EulerAnglesRoundTrip) {
     const VECTOR3 cases[] = {_V(0, 0, 0), _V(0.3, -0.2, 1.1), _V(-2.5, 1.2, 3.0), _V(1.0, 0, -1.0)};
     for (const VECTOR3& a : cases) {
