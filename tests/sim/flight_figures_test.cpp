@@ -91,46 +91,25 @@ TEST_F(FlightFiguresTest, FiguresOfAVesselAtAKnownPlaceSpeedAndAttitude) {
         double lon, lat, heading, pitch, bank;  // degrees: the base attitude and the turns from it
         vek2sim::FlightFigures want;
     };
+    // clang-format off
     const Case cases[] = {
         // Landed facing east: the origin 1 m above the ground, at rest; 1000 + 300 + 200 kg.
-        {"landed", true, {}, {}, 0, 0, 90, 0, 0, {vek2sim::LANDED, 1, 0, 0, 0, 0, 90, 1500, 500}},
+        {"landed", true, _V(0, 0, 0), _V(0, 0, 0), 0, 0, 90, 0, 0,
+         {vek2sim::LANDED, 1, 0, 0, 0, 0, 90, 1500, 500}},
         // 1 km over (lon 0, lat 0), where up is +x and east +z: 3 m/s up and 4 m/s east; the nose
         // 30 degrees up, facing east.
-        {"climbing east",
-         false,
-         {MOON_R + 1000, 0, 0},
-         {3, 0, 4},
-         0,
-         0,
-         90,
-         30,
-         0,
+        {"climbing east", false, _V(MOON_R + 1000, 0, 0), _V(3, 0, 4), 0, 0, 90, 30, 0,
          {vek2sim::FLYING, 1000, 3, 4, 30, 0, 90, 1500, 500}},
         // 500 m over the north pole, where up is +y, falling at 2 m/s while sliding 1 m/s along
         // x; facing north (global -x there), banked 45 degrees right.
-        {"over the pole",
-         false,
-         {0, MOON_R + 500, 0},
-         {1, -2, 0},
-         0,
-         90,
-         0,
-         0,
-         45,
+        {"over the pole", false, _V(0, MOON_R + 500, 0), _V(1, -2, 0), 0, 90, 0, 0, 45,
          {vek2sim::FLYING, 500, -2, 1, 0, 45, 0, 1500, 500}},
         // 20 m over (lon 90, lat 0), where up is +z: 6 m/s along the ground (x and y), 0.5 m/s
         // down; facing west, the nose 10 degrees down, banked 20 degrees left.
-        {"west, nose down",
-         false,
-         {0, 0, MOON_R + 20},
-         {3.6, 4.8, -0.5},
-         90,
-         0,
-         270,
-         -10,
-         -20,
+        {"west, nose down", false, _V(0, 0, MOON_R + 20), _V(3.6, 4.8, -0.5), 90, 0, 270, -10, -20,
          {vek2sim::FLYING, 20, -0.5, 6, -10, -20, 270, 1500, 500}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         vek2sim::Vessel& v = lander();
         v.status = vek2sim::LANDED;
