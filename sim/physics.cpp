@@ -110,6 +110,68 @@ VECTOR3 rotational_drag(const Vessel& v, const VECTOR3& w) {
     return _V(c * k.x * w.x * std::fabs(w.x), c * k.y * w.y * std::fabs(w.y), c * k.z * w.z * std::fabs(w.z));
 }
 
+// The air's dynamic viscosity, Pa s (air at 15 C), for an airfoil's Reynolds number.
+constexpr double AIR_VISCOSITY = 1.8e-5;
+
+// The lift direction of an airfoil or control surface's axis in the vessel frame.
+VECTOR3 control_axis(const ControlSurface& c) {
+    switch (c.axis) {
+    case AIRCTRL_AXIS_YPOS: return _V(0, 1, 0);
+    case AIRCTRL_AXIS_YNEG: return _V(0, -1, 0);
+    case AIRCTRL_AXIS_XPOS: return _V(1, 0, 0);
+    case AIRCTRL_AXIS_XNEG: return _V(-1, 0, 0);
+    default: return c.type == AIRCTRL_RUDDER || c.type == AIRCTRL_RUDDERTRIM ? _V(1, 0, 0) : _V(0, 1, 0);
+    }
+}
+
+// The air's forces on a vessel moving at `air` (its velocity through the air, vessel frame, m/s)
+// where the density is `rho`, added to `force` and `torque` (about the origin, vessel frame).
+void add_air_forces(Vessel& v, const VECTOR3& air, double rho, VECTOR3& force, VECTOR3& torque) {
+    const double speed = length(air);
+    if (!(speed > 0) || !(rho > 0)) return;
+    const double q = 0.5 * rho * speed * speed;
+    const double mach = v.body->air.sound_speed > 0 ? speed / v.body->air.sound_speed : 0;
+    const VesselDefinition& d = v.def;
+    // The hull: along each axis -1/2 rho v_i |v_i| cw A, the area the cross section seen along
+    // that axis, cw that of the direction (forward, backward, lateral, vertical).
+    const double cz = air.z >= 0 ? d.cw[0] : d.cw[1];
+    force = add(force, _V(-0.5 * rho * air.x * std::fabs(air.x) * d.cw[2] * d.cross_sections.x,
+                          -0.5 * rho * air.y * std::fabs(air.y) * d.cw[3] * d.cross_sections.y,
+                          -0.5 * rho * air.z * std::fabs(air.z) * cz * d.cross_sections.z));
+    // Airfoils: in their plane (y-z for lift up, x-z for lift sideways) the flow angle is
+    // atan2(-v_up, v_forward), positive with the flow from below (or from the left); lift at right
+    // angles to the flow in that plane, drag against it, both q S c_l and q S c_d; the moment
+    // q S chord c_m turns the nose toward the lift's side.
+    for (Airfoil& a : v.def.airfoils) {
+        if (!a.cf) continue;
+        const bool up = a.align == LIFT_VERTICAL;
+        const double across = up ? air.y : air.x;
+        const double in_plane = std::sqrt(across * across + air.z * air.z);
+        if (!(in_plane > 0)) continue;
+        const double aoa = std::atan2(-across, air.z);
+        const double re = rho * speed * a.chord / AIR_VISCOSITY;
+        double cl = 0, cm = 0, cd = 0;
+        a.cf(v.iface, aoa, mach, re, a.context, &cl, &cm, &cd);
+        const double ux = up ? 0 : air.x / in_plane, uy = up ? air.y / in_plane : 0, uz = air.z / in_plane;
+        // Lift: the flow's direction turned a quarter toward the lift side (+y or +x).
+        const VECTOR3 lift_dir = up ? _V(0, uz, -uy) : _V(uz, 0, -ux);
+        const VECTOR3 drag_dir = _V(-ux, -uy, -uz);
+        const VECTOR3 f = add(scale(lift_dir, q * a.area * cl), scale(drag_dir, q * a.area * cd));
+        force = add(force, f);
+        torque = add(torque, cross(a.ref, f));
+        const double moment = q * a.area * a.chord * cm;
+        // Nose up is a turn about -x, nose right about +y (x right, y up, z forward).
+        torque = add(torque, up ? _V(-moment, 0, 0) : _V(0, moment, 0));
+    }
+    // Control surfaces: a lift of q S dcl x deflection along their axis, at their place.
+    for (const ControlSurface& c : v.def.control_surfaces) {
+        if (c.level == 0) continue;
+        const VECTOR3 f = scale(control_axis(c), q * c.area * c.dcl * c.level);
+        force = add(force, f);
+        torque = add(torque, cross(c.ref, f));
+    }
+}
+
 }  // namespace
 
 MATRIX3 euler_to_matrix(const VECTOR3& a) {
@@ -225,6 +287,12 @@ void gather_forces(Vessel& v, double dt) {
             tank->mass -= thrust / (t.isp0 * efficiency) * dt;
             if (tank->mass < 0) tank->mass = 0;
         }
+    }
+    // The air acts on a vessel in flight: bodies do not turn, so the air is at rest relative to
+    // the body and the airflow is the vessel's own velocity turned into its frame.
+    if (v.status == FLYING && v.body) {
+        const double rho = air_density(*v.body, length(v.rpos) - v.body->radius);
+        if (rho > 0) add_air_forces(v, mul(transpose(v.rot), v.rvel), rho, force, torque);
     }
     v.force = force;
     v.torque = torque;

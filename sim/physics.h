@@ -1,5 +1,5 @@
-// The simulator's flight physics: thrust and propellant, gravity, free flight, landing and
-// lift-off. Frames: a vessel's position and velocity are kept relative to its body, in global
+// The simulator's flight physics: thrust and propellant, gravity, the air, free flight, landing
+// and lift-off. Frames: a vessel's position and velocity are kept relative to its body, in global
 // axes (left-handed, y toward every body's north pole; bodies do not turn); the global frame puts
 // each body at its fixed global position (World's body table); a vessel's frame is x right, y up,
 // z forward. Orientation is kept as the
@@ -51,9 +51,10 @@ inline constexpr double CRASH_SPEED = 3.0;
 double vessel_mass(const Vessel& v);
 
 /// The thrust of every thruster at its level (none from a thruster whose maximum is 0 or whose
-/// tank is empty), summed into a force and a torque about the vessel's origin in the vessel
-/// frame, and the propellant it burns in `dt` seconds: thrust / (specific impulse x tank
-/// efficiency) kg per second.
+/// tank is empty), and for a vessel in flight through air the hull's drag and the airfoils' and
+/// control surfaces' forces, summed into a force and a torque about the vessel's origin in the
+/// vessel frame; and the propellant the thrust burns in `dt` seconds: thrust / (specific
+/// impulse x tank efficiency) kg per second.
 void gather_forces(Vessel& v, double dt);
 
 /// Moves a vessel by `dt` seconds: a landed vessel stays where it is unless its thrust along the

@@ -181,6 +181,68 @@ TEST_F(PhysicsTest, AirSlowsATurningVessel) {
     EXPECT_NEAR(v.vrot.y, 1 / (1 + c / 6000), 1e-7);
 }
 
+// A thin wing: c_l = 2 pi aoa, c_m = -0.1, c_d = 0.01, whatever the Mach and Reynolds numbers.
+void thin_wing(VESSEL*, double aoa, double, double, void*, double* cl, double* cm, double* cd) {
+    *cl = 2 * std::acos(-1.0) * aoa;
+    *cm = -0.1;
+    *cd = 0.01;
+}
+
+TEST_F(PhysicsTest, AirDragsOnTheHullAndAWingLiftsByItsCoefficients) {
+    // One scale height above the Earth the air is 1.225 / e = 0.450652 kg/m^3; at 200 m/s the
+    // dynamic pressure is q = rho v^2 / 2 = 9013.04 Pa. Attitude 0: the vessel's axes are the
+    // global ones.
+    const double r = 6371.0e3 + 8500, rho = 1.225 / std::exp(1.0), q = 0.5 * rho * 200 * 200;
+    vek2sim::Vessel& v = load("  body Earth\n  pos " + std::to_string(r) + " 0 0\n  vel 0 0 200\n");
+    v.def.cw[0] = 0.5;
+    v.def.cross_sections = _V(30, 40, 20);
+    vek2sim::gather_forces(v, 0);
+    EXPECT_NEAR(v.force.z, -q * 0.5 * 20, 1e-6);  // 90,130 N against the flow
+    EXPECT_NEAR(v.force.x, 0, 1e-9);
+    EXPECT_NEAR(v.force.y, 0, 1e-9);
+
+    // A 10 m^2 wing of chord 2 m at (0, 0, -5), the flow 5 degrees from below: c_l = 2 pi x 5
+    // degrees = 0.5483. Lift L = q S c_l at right angles to the flow, (0, cos a, sin a); drag
+    // D = q S c_d along it, (0, sin a, -cos a); the moment q S chord c_m turns the nose down
+    // (+x), and the force at 5 m behind the origin adds 5 F_y about x.
+    v.def.cw[0] = 0;
+    const double a = 5 * std::acos(-1.0) / 180;
+    v.rvel = _V(0, -200 * std::sin(a), 200 * std::cos(a));
+    vek2sim::Airfoil wing;
+    wing.align = LIFT_VERTICAL;
+    wing.ref = _V(0, 0, -5);
+    wing.cf = thin_wing;
+    wing.chord = 2;
+    wing.area = 10;
+    v.def.airfoils.push_back(wing);
+    vek2sim::gather_forces(v, 0);
+    const double lift = q * 10 * 2 * std::acos(-1.0) * a, drag = q * 10 * 0.01;
+    const double fy = lift * std::cos(a) + drag * std::sin(a), fz = lift * std::sin(a) - drag * std::cos(a);
+    EXPECT_NEAR(v.force.y, fy, 1e-6);
+    EXPECT_NEAR(v.force.z, fz, 1e-6);
+    EXPECT_NEAR(v.torque.x, q * 10 * 2 * 0.1 + 5 * fy, 1e-6);
+
+    // An elevator of 2 m^2, dcl 1.5, 10 m behind, deflected 0.5: q x 2 x 1.5 x 0.5 up at the
+    // tail, which turns the nose down by 10 m times that.
+    v.def.airfoils.clear();
+    vek2sim::ControlSurface elevator;
+    elevator.area = 2;
+    elevator.dcl = 1.5;
+    elevator.ref = _V(0, 0, -10);
+    elevator.level = 0.5;
+    v.def.control_surfaces.push_back(elevator);
+    v.rvel = _V(0, 0, 200);
+    vek2sim::gather_forces(v, 0);
+    EXPECT_NEAR(v.force.y, q * 1.5, 1e-6);
+    EXPECT_NEAR(v.torque.x, 10 * q * 1.5, 1e-6);
+
+    // No air on the Moon.
+    v.body = sim.world.body("Moon");
+    v.rpos = _V(moon_r + 1000, 0, 0);
+    vek2sim::gather_forces(v, 0);
+    EXPECT_EQ(v.force.y, 0.0);
+}
+
 TEST_F(PhysicsTest, LandedVesselLiftsOffOnlyWhenItsThrustBeatsItsWeight) {
     // 1,500 kg weigh 1500 x 1.6249 = 2437 N on the surface: 10 % of 20 kN (2 kN) is not enough,
     // 20 % (4 kN) is.
