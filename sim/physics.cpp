@@ -29,10 +29,16 @@ MATRIX3 rotation_by(const VECTOR3& w) {
     return rotation(w.x / angle, w.y / angle, w.z / angle, angle);
 }
 
-// A vessel in free flight that has come down to the height of its touchdown points.
+// A vessel in free flight, coming down, whose origin has come down to its standing height or
+// one of whose touchdown points has reached the ground.
 bool reached_ground(const Vessel& v) {
-    if (v.status != FLYING || !v.body) return false;
-    return length(v.rpos) <= v.body->radius + touchdown_height(v) && dot(v.rpos, v.rvel) < 0;
+    if (v.status != FLYING || !v.body || !(dot(v.rpos, v.rvel) < 0)) return false;
+    const double ground = v.body->radius;
+    if (length(v.rpos) <= ground + touchdown_height(v)) return true;
+    for (const VECTOR3& p : v.def.touchdown) {
+        if (length(add(v.rpos, mul(v.rot, p))) <= ground) return true;
+    }
+    return false;
 }
 
 // Writes an event of the vessel's to the flight log.
@@ -50,6 +56,7 @@ void touch_down(Vessel& v) {
     v.longitude = std::atan2(v.rpos.z, v.rpos.x);
     v.latitude = r > 0 ? std::asin(v.rpos.y / r) : 0.0;
     v.heading = 0;
+    set_rotation(v, v.rot);  // it keeps the heading it came down with
     v.rvel = _V(0, 0, 0);
     v.vrot = _V(0, 0, 0);
 }

@@ -59,8 +59,10 @@ void gather_forces(Vessel& v, double dt);
 
 /// Moves a vessel by `dt` seconds: a landed vessel stays where it is unless its thrust along the
 /// local vertical exceeds its weight, when it lifts off; a vessel in free flight follows the
-/// body's gravity and its thrust, turns with its torque about its principal axes, and lands when
-/// it reaches the ground (it then stands there, upright, at rest).
+/// body's gravity, its thrust and the air, turns with its torque about its principal axes, and
+/// lands when it reaches the ground (it then stands there on its touchdown points, at rest, with
+/// the heading it had; the log says `touchdown` or `crash` with its speed). Lift-off is logged
+/// as `liftoff`.
 void integrate(Vessel& v, double dt);
 
 /// How one vessel sits in another's frame: the rotation from its frame to the other's, and its
@@ -112,8 +114,8 @@ MATRIX3 global_rotation(const Vessel& v);
 /// The vessel's angular velocity about its own axes, rad/s (0 while landed).
 VECTOR3 angular_velocity(const Vessel& v);
 /// Sets the vessel's orientation to `R` (vessel frame to global frame). A vessel in free flight
-/// takes it as given, made orthonormal; a landed vessel stays upright and takes only the heading
-/// of R's forward axis.
+/// takes it as given, made orthonormal; a landed vessel stays on its touchdown points and takes
+/// only the heading of R's forward axis (with its stance taken off).
 void set_rotation(Vessel& v, const MATRIX3& R);
 
 }  // namespace vek2sim

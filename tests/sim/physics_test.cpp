@@ -356,6 +356,23 @@ TEST_F(PhysicsTest, SavedLandedTheVesselStandsWhereItStood) {
     for (int k = 0; k < 9; ++k) EXPECT_NEAR(a.data[k], b.data[k], 1e-7);
 }
 
+TEST_F(PhysicsTest, VesselComingDownLeaningTouchesDownOnItsLowestPointAndKeepsItsHeading) {
+    // Over longitude 0, latitude 0 (up is global +x), facing 60 degrees east of north and tilted
+    // 0.2 rad about its x axis: the points at one end hang 2 cos 0.2 + sin 0.2 = 2.159 m below its
+    // origin, lower than its standing height of 2 m, and it comes down on them.
+    vek2sim::Vessel& v = load("  pos 1737403 0 0\n  vel -1 0 0\n");
+    const double heading = std::acos(-1.0) / 3;
+    v.rot = vek2sim::mul(vek2sim::surface_rotation(0, 0, heading), vek2sim::rotation(1, 0, 0, 0.2));
+    double lowest_point_first = 0;
+    for (int i = 0; i < 2000 && v.status == 0; ++i) {
+        sim.world.step(0.001);
+        if (v.status == 0) lowest_point_first = vek2sim::length(v.rpos) - moon_r;
+    }
+    ASSERT_EQ(v.status, 1);
+    EXPECT_GT(lowest_point_first, 2.15);  // the origin was still above its standing height of 2 m
+    EXPECT_NEAR(v.heading, heading, 1e-9);
+}
+
 TEST(Orientation, EulerAnglesRoundTrip) {
     const VECTOR3 cases[] = {_V(0, 0, 0), _V(0.3, -0.2, 1.1), _V(-2.5, 1.2, 3.0), _V(1.0, 0, -1.0)};
     for (const VECTOR3& a : cases) {
