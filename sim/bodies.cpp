@@ -15,8 +15,9 @@ bool read_body(const std::string& value, Body& b, std::string& error) {
     const std::vector<std::string> words = split_words(value);
     const bool with_air = words.size() == 10 && iequals(words[6], "atmosphere");
     if (words.size() != 6 && !with_air) {
-        error = "\"body\" needs a name, a radius, a GM and a position (x y z), and optionally "
-                "\"atmosphere DENSITY SCALE_HEIGHT SOUND_SPEED\"";
+        error =
+            "\"body\" needs a name, a radius, a GM and a position (x y z), and optionally "
+            "\"atmosphere DENSITY SCALE_HEIGHT SOUND_SPEED\"";
         return false;
     }
     double n[8] = {};
