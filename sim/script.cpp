@@ -1,5 +1,6 @@
 #include "sim/script.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -75,10 +76,16 @@ int script_surface_type(const std::string& name) {
     return -1;
 }
 
-void run_for(World& world, double seconds, double dt, Telemetry* telemetry) {
-    if (!(dt > 0)) return;
+double steps_for(double seconds, double dt) {
+    if (!(dt > 0) || !(seconds > 0)) return 0;
     // Enough steps to cover the time; a hair of tolerance keeps 10 / 0.05 at 200 steps.
-    long n = static_cast<long>(std::ceil(seconds / dt - 1e-9));
+    return std::max(0.0, std::ceil(seconds / dt - 1e-9));
+}
+
+void run_for(World& world, double seconds, double dt, Telemetry* telemetry) {
+    // A count beyond MAX_RUN_STEPS is refused before the run; the cap keeps the conversion to
+    // a whole number defined whatever a caller passes.
+    const long n = static_cast<long>(std::min(steps_for(seconds, dt), MAX_RUN_STEPS));
     for (long i = 0; i < n; ++i) {
         world.step(dt);
         if (telemetry) telemetry->sample(world);
@@ -660,6 +667,23 @@ bool parse_script(const std::string& file, const std::string& text, Script& out,
         std::string message;
         if (!row->parse(split_words(rest), rest, c, message)) return bad(message);
         out.commands.push_back(std::move(c));
+    }
+    return true;
+}
+
+bool check_run_length(const Script& script, double dt, Error& error) {
+    double total = 0;
+    for (const ScriptCommand& c : script.commands) {
+        const std::string name = c.name();
+        if (name == "step") total += static_cast<double>(c.count);
+        if (name == "wait") total += steps_for(c.seconds, dt);
+        if (total > MAX_RUN_STEPS) {
+            error = {script.file, c.line,
+                     format("the script would run %.0f steps by here, more than the %.0f a run may take; "
+                            "use fewer steps or a longer step length",
+                            total, MAX_RUN_STEPS)};
+            return false;
+        }
     }
     return true;
 }

@@ -140,6 +140,18 @@ int script_surface_type(const std::string& name);
 /// reported on standard error), or -1 with `error` set when a command cannot be carried out.
 int run_script(World& world, const Script& script, const RunSettings& settings, Error& error);
 
+/// The most steps a run may take, over its whole script (or its default flight): a run that
+/// would take more is refused before its first step rather than left running for hours.
+constexpr double MAX_RUN_STEPS = 10'000'000;
+
+/// The number of steps of `dt` seconds that cover `seconds` of simulation time, as a double so
+/// that a huge count stays a number (0 when `dt` is not above 0).
+double steps_for(double seconds, double dt);
+
+/// Checks that a script, with the run's step length `dt` (seconds), takes no more than
+/// MAX_RUN_STEPS steps in all; false with the line where the count goes over in `error`.
+bool check_run_length(const Script& script, double dt, Error& error);
+
 /// Steps of `dt` until `seconds` of simulation time have passed, sampling `telemetry` (when
 /// given) after each.
 void run_for(World& world, double seconds, double dt, Telemetry* telemetry = nullptr);

@@ -143,6 +143,14 @@ TEST(Run, BadScriptStopsTheRunBeforeAnythingIsMade) {
     EXPECT_EQ(r.out, "");
 }
 
+TEST(Run, AScriptThatWouldRunForHoursIsRefusedBeforeAnythingIsMade) {
+    SimFolder f;
+    f.write("s.script", "step\nwait 1e12\n");
+    RunResult r = f.run("run --root root --script s.script");
+    expect_one_message(r, f.path() + "/s.script:2: the script would run");
+    EXPECT_EQ(r.out, "");
+}
+
 TEST(Run, FailedExpectationsAreReportedAndGiveExitOne) {
     SimFolder f;
     f.write("s.script",
@@ -240,6 +248,7 @@ TEST(Run, UnknownLinesOfAVesselAreWarnedAboutButTheVesselsOwnKeysAreNot) {
 
 TEST(Run, BadCommandLinesAreRefused) {
     SimFolder f;
+    f.write("one.scn", "vessel X VEK2\nend\n");
     struct Case {
         const char* args;
         const char* message;
@@ -249,6 +258,8 @@ TEST(Run, BadCommandLinesAreRefused) {
         {"fly", "unknown command \"fly\""},
         {"run --root root --dt 0", "--dt \"0\" is not a step length"},
         {"run --root root --dt", "--dt needs a value"},
+        // 10 s / 1e-12 s = 1e13 steps, beyond the 10 million a run may take.
+        {"run one.scn --root root --dt 1e-12", "--dt 1e-12: the 10 s run would take 10000000000000 steps"},
         {"run --root root --warp 10", "unknown option --warp"},
         {"run a.scn b.scn --root root", "more than one scenario given"},
         {"run --root root --telemetry t.csv --every 0", "--every \"0\" is not a number of seconds above 0"},

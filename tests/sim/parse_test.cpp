@@ -224,4 +224,37 @@ TEST(Script, KeyNamesMapToScanCodes) {
     for (const Case& c : cases) EXPECT_EQ(vek2sim::script_key_code(c.name), c.code) << c.name;
 }
 
+TEST(Script, ARunOfMoreThanTenMillionStepsIsRefusedAtTheLineThatGoesOver) {
+    struct Case {
+        const char* name;
+        const char* text;
+        double dt;
+        int line;  // 0: the run is allowed
+    };
+    const Case cases[] = {
+        // 500000 s / 0.05 s = 10,000,000 steps: just allowed; one more step is too many.
+        {"WaitToTheLimit", "wait 500000\n", 0.05, 0},
+        {"OneStepBeyond", "wait 500000\n# then\nstep\n", 0.05, 3},
+        {"StepCountBeyond", "step 5000000\nstep 5000001\n", 0.05, 2},
+        // 2e301 / 0.05 is far beyond any whole-number type: a count, not a conversion.
+        {"WaitBeyondAnyCount", "step\nwait 2e301\n", 0.05, 2},
+        {"WaitAtAVeryShortStep", "wait 1e12\n", 0.05, 1},
+        {"ShortRunAtAPicosecondStep", "wait 1\n", 1e-12, 1},
+        {"StepsOfTheirOwnLengthCountToo", "step 10000001 1\n", 0.05, 1},
+    };
+    for (const Case& c : cases) {
+        vek2sim::Script script;
+        vek2sim::Error error;
+        ASSERT_TRUE(vek2sim::parse_script("t.script", c.text, script, error)) << c.name << ": " << error.text();
+        const bool ok = vek2sim::check_run_length(script, c.dt, error);
+        EXPECT_EQ(ok, c.line == 0) << c.name;
+        if (ok) continue;
+        EXPECT_EQ(error.line, c.line) << c.name;
+        EXPECT_NE(error.text().find("t.script:" + std::to_string(c.line) + ": the script would run"),
+                  std::string::npos)
+            << c.name << ": " << error.text();
+        EXPECT_NE(error.message.find("more than the 10000000 a run may take"), std::string::npos) << error.message;
+    }
+}
+
 }  // namespace
