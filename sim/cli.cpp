@@ -118,6 +118,11 @@ bool parse_run_args(int argc, char** argv, RunArgs& a, std::string& error) {
                 return false;
             }
             out = argv[++i];
+            // An empty name would silently mean "none" (no save, the default flight).
+            if (out.empty()) {
+                error = arg + " needs a value, not an empty one";
+                return false;
+            }
             return true;
         };
         if (arg == "--root") {
@@ -146,6 +151,9 @@ bool parse_run_args(int argc, char** argv, RunArgs& a, std::string& error) {
             a.sound = false;
         } else if (!arg.empty() && arg[0] == '-') {
             error = "unknown option " + arg;
+            return false;
+        } else if (arg.empty()) {
+            error = "an empty scenario name";
             return false;
         } else if (a.scenario.empty()) {
             a.scenario = arg;

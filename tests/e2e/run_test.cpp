@@ -276,4 +276,27 @@ TEST(Run, BadCommandLinesAreRefused) {
     }
 }
 
+TEST(Run, AnEmptyFileNameIsBadInputNotNone) {
+    // An empty --save would save nothing and an empty --script fly the default flight, both
+    // without a word; the arguments go to the process as given, so empty ones can be passed.
+    SimFolder f;
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"run", "--root", "root", "--save", ""}, "--save needs a value, not an empty one"},
+        {{"run", "--root", "root", "--script", ""}, "--script needs a value, not an empty one"},
+        {{"run", "--root", "", "--no-sound"}, "--root needs a value, not an empty one"},
+        {{"run", "--root", "root", "--telemetry", ""}, "--telemetry needs a value, not an empty one"},
+        {{"run", "", "--root", "root"}, "an empty scenario name"},
+    };
+    for (const Case& c : cases) {
+        const vek2test::ProcessResult p = vek2test::run_process(VEK2SIM_PATH, c.args, f.path());
+        EXPECT_EQ(p.status, 2) << c.message << ": " << p.err;
+        EXPECT_EQ(p.err.rfind(std::string("vek2sim: ") + c.message + "\n", 0), 0u) << p.err;
+        EXPECT_EQ(p.out, "") << c.message;
+    }
+}
+
 }  // namespace
