@@ -223,14 +223,17 @@ int run(int argc, char** argv) {
     std::string bodies_error;
     if (!load_bodies(bodies, bodies_error)) return bad_input(bodies_error);
 
-    // The sound add-on is optional: a vessel plays silently without it.
+    // The sound add-on is optional: a vessel plays silently without it. It is loaded before the
+    // vessels are made, so that they find it; its warning waits until the scenario has loaded,
+    // so that bad input gets its one message and nothing else.
     platform::ModuleHandle sound = nullptr;
+    std::string sound_warning;
     if (args.sound) {
         std::string reason;
         sound = platform::load_module(SOUND_ADDON, &reason);
         if (!sound)
-            std::fprintf(stderr, "vek2sim: warning: no sound: %s does not load: %s\n",
-                         platform::native_path(SOUND_ADDON).c_str(), reason.c_str());
+            sound_warning = "vek2sim: warning: no sound: " + platform::native_path(SOUND_ADDON) +
+                            " does not load: " + reason + "\n";
     }
 
     int status = 0;
@@ -241,6 +244,7 @@ int run(int argc, char** argv) {
         if (!load_scenario(world, scenario, error)) {
             status = bad_input(error.text());
         } else {
+            std::fputs(sound_warning.c_str(), stderr);
             RunSettings settings;
             settings.dt = args.dt;
             settings.start_folder = start;

@@ -123,6 +123,20 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Run, WithTheSoundAddOnMissingBadInputStillGetsItsOneMessage) {
+    SimFolder f;
+    std::filesystem::remove(f.root() + "/modules/OrbiterSound.so");
+    std::filesystem::remove(f.root() + "/modules/OrbiterSound.dll");
+    f.write("bad.scn", "vessel A NoSuch\nend\n");
+    f.write("good.scn", "vessel A VEK2\nend\n");
+    RunResult bad = f.run("run bad.scn --root root");
+    expect_one_message(bad, f.path() + "/bad.scn:1: unknown vessel class");
+    // Once the input is known good, the warning is given.
+    RunResult good = f.run("run good.scn --root root --dt 1");
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.err.rfind("vek2sim: warning: no sound: ", 0), 0u) << good.err;
+}
+
 TEST(Run, MissingClassConfigAndModuleAreNamed) {
     SimFolder f;
     f.write("a.scn", "vessel A NoSuch\nend\n");
