@@ -260,9 +260,10 @@ int run(int argc, char** argv) {
                     status = 1;
                 }
             }
+            std::string reason;
             if (!save_path.empty() && status != 2 &&
-                !platform::write_file(save_path.c_str(), save_scenario(world))) {
-                status = bad_input(save_path + ": cannot write the scenario");
+                !platform::write_file(save_path.c_str(), save_scenario(world), &reason)) {
+                status = bad_input(save_path + ": cannot write the scenario: " + reason);
             }
         }
         if (!telemetry.close() && status != 2) status = bad_input(telemetry_path + ": cannot write the telemetry");

@@ -485,7 +485,9 @@ bool run_print(ScriptRun& r, const ScriptCommand& c) {
 
 bool run_save(ScriptRun& r, const ScriptCommand& c) {
     const std::string path = from_start(r.settings.start_folder, c.text);
-    if (!platform::write_file(path.c_str(), save_scenario(r.world))) return r.cannot(c, "cannot write " + path);
+    std::string reason;
+    if (!platform::write_file(path.c_str(), save_scenario(r.world), &reason))
+        return r.cannot(c, "cannot write " + path + ": " + reason);
     return true;
 }
 

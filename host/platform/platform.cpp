@@ -248,22 +248,38 @@ bool read_file(const char* host_name, std::string& out) {
     return true;
 }
 
-bool write_file(const char* host_name, const std::string& data) {
-    if (host_name == nullptr) return false;
+bool write_file(const char* host_name, const std::string& data, std::string* error) {
+    auto fail = [error](const char* reason) {
+        if (error) *error = reason;
+        return false;
+    };
+    if (host_name == nullptr) return fail("no file name");
     std::string target = native_path(host_name);
-#ifndef _WIN32
+#ifdef _WIN32
+    // Replacing by a rename would pass over the target's read-only mark; the mark is honoured.
+    const DWORD attributes = ::GetFileAttributesA(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return fail("it is a folder");
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return fail("the file is read-only");
+    }
+#else
     // The content goes to a scratch file beside the target, which then takes the target's place,
     // so a failed write leaves the old content whole. A link is followed to the file it names; a
     // device or pipe cannot be replaced and is written in place.
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) return fail("it is a folder");
+    // A rename needs only the folder's permission, so the target's own is checked first: a file
+    // that no one may write (which even the superuser's access() would pass) or that this user
+    // may not write is left alone.
+    if (exists && ((existing.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
+        return fail("the file is read-only");
     if (exists && !S_ISREG(existing.st_mode)) {
-        if (S_ISDIR(existing.st_mode)) return false;
         std::FILE* file = open_native(target, "wb");
-        if (file == nullptr) return false;
+        if (file == nullptr) return fail("it cannot be opened for writing");
         const bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
         const bool closed = std::fclose(file) == 0;
-        return written && closed;
+        return (written && closed) || fail("writing it failed");
     }
     if (exists) {
         char resolved[PATH_MAX];
@@ -272,7 +288,7 @@ bool write_file(const char* host_name, const std::string& data) {
 #endif
     const std::string part = target + PART_SUFFIX;
     std::FILE* file = open_native(part, "wb");
-    if (file == nullptr) return false;
+    if (file == nullptr) return fail("its folder is missing or may not be written");
 #ifndef _WIN32
     if (exists) (void)::fchmod(::fileno(file), existing.st_mode & 07777);
 #endif
@@ -287,7 +303,8 @@ bool write_file(const char* host_name, const std::string& data) {
 #endif
     }
     if (!replaced) std::remove(part.c_str());
-    return replaced;
+    if (!replaced) return fail(written && closed ? "the old file cannot be replaced" : "writing it failed");
+    return true;
 }
 
 std::vector<std::string> list_files(const char* pattern) {

@@ -26,8 +26,10 @@ bool delete_file(const char* host_name);
 bool file_exists(const char* host_name);
 /// Reads a whole file into `out`; false when it cannot be opened or read.
 bool read_file(const char* host_name, std::string& out);
-/// Writes `data` as the whole content of a file (created or replaced); false on any error.
-bool write_file(const char* host_name, const std::string& data);
+/// Writes `data` as the whole content of a file (created or replaced); false on any error, with
+/// the reason in `error` when it is given. A file that exists and may not be written (read-only)
+/// is left as it is: the write is refused, never done by replacing the file.
+bool write_file(const char* host_name, const std::string& data, std::string* error = nullptr);
 
 /// Names (without folder) of the regular files in a folder that match a pattern, in the order
 /// the platform lists them. `pattern` is a host name whose last component may hold the wildcards

@@ -213,6 +213,32 @@ TEST(Run, SavesTheScenarioFromTheScriptAndAtTheEnd) {
     EXPECT_NE(f.read("again.scn").find(expected_blocks), std::string::npos);
 }
 
+TEST(Run, ASaveOverAReadOnlyFileIsRefusedAndLeavesItAsItWas) {
+    SimFolder f;
+    f.write("s.script", "save kept.scn\n");
+    f.write("none.script", "step\n");
+    struct Case {
+        const char* args;
+        const char* message;  // after the folder
+    };
+    const Case cases[] = {
+        {"run --root root --script none.script --save kept.scn", "/kept.scn: cannot write the scenario: the file is read-only"},
+        {"run --root root --script s.script", "/s.script:1: cannot write "},
+    };
+    for (const Case& c : cases) {
+        f.write("kept.scn", "kept\n");
+        std::filesystem::permissions(f.path() + "/kept.scn", std::filesystem::perms::owner_read |
+                                                                 std::filesystem::perms::group_read |
+                                                                 std::filesystem::perms::others_read);
+        RunResult r = f.run(c.args);
+        std::filesystem::permissions(f.path() + "/kept.scn", std::filesystem::perms::owner_read |
+                                                                 std::filesystem::perms::owner_write);
+        expect_one_message(r, f.path() + c.message);
+        EXPECT_NE(r.err.find("the file is read-only"), std::string::npos) << r.err;
+        EXPECT_EQ(f.read("kept.scn"), "kept\n") << c.args;
+    }
+}
+
 TEST(Run, BareScenarioNameIsLookedUpInTheRootAndTenSecondsRunWithoutAScript) {
     SimFolder f;
     f.write("root/scenarios/short.scn", "vessel X VEK2\nend\n");

@@ -240,6 +240,36 @@ TEST_F(PlatformTest, FoldersAreNotFiles) {
     EXPECT_EQ(entries(), std::vector<std::string>{"Config"});
 }
 
+// The rule is shown through the file's mode bits (its read-only mark on Windows), which hold for
+// every user: tests may run as the superuser, for whom access() allows any write.
+TEST_F(PlatformTest, ReadOnlyFileIsRefusedNotReplaced_SkippedWhereTheFileSystemKeepsNoWriteBits) {
+    const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    struct Case {
+        const char* what;
+        const char* name;  // as written
+        const char* file;  // as it lies on disk
+    };
+    const Case cases[] = {{"its own name", "keep.cfg", "keep.cfg"}, {"another letter case", "KEEP.cfg", "keep.cfg"}};
+    for (const Case& c : cases) {
+        make_file(c.file, "old content");
+        fs::permissions(c.file, read_only);
+        if ((fs::status(c.file).permissions() & fs::perms::owner_write) != fs::perms::none) {
+            fs::permissions(c.file, fs::perms::owner_all);
+            GTEST_SKIP() << "the file system keeps no read-only mark";
+        }
+        std::string error;
+        EXPECT_FALSE(platform::write_file(c.name, "new content", &error)) << c.what;
+        EXPECT_EQ(error, "the file is read-only") << c.what;
+        fs::permissions(c.file, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(content_of(c.file), "old content") << c.what;
+        EXPECT_EQ(entries(), std::vector<std::string>{c.file}) << c.what << ": the scratch file is left";
+        // Made writable again, it is replaced as any file is.
+        EXPECT_TRUE(platform::write_file(c.name, "new content", &error)) << c.what << ": " << error;
+        EXPECT_EQ(content_of(c.file), "new content") << c.what;
+        fs::remove(c.file);
+    }
+}
+
 TEST_F(PlatformTest, WriteIntoMissingFolderFails) {
     EXPECT_FALSE(platform::write_file("missing\\a.cfg", "data"));
     EXPECT_TRUE(entries().empty());
