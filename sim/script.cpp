@@ -644,6 +644,7 @@ std::string expectation_list() {
 bool parse_script(const std::string& file, const std::string& text, Script& out, Error& error) {
     out = Script{};
     out.file = file;
+    if (!check_text(file, text, error)) return false;
     for (const auto& source_line : content_lines(text, "#")) {
         // Named apart, not bound as a pair: the lambda below captures them.
         const std::string& line = source_line.first;

@@ -42,16 +42,42 @@ std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
+namespace {
+
+// The UTF-8 byte-order mark that some editors put at the start of a file.
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+}  // namespace
+
 SourceLines content_lines(const std::string& text, std::string_view comment_marks) {
     SourceLines out;
     int number = 0;
     for (const std::string& raw : split_lines(text)) {
         ++number;
-        std::string line = trim(raw);
+        std::string line = trim(number == 1 && std::string_view(raw).substr(0, 3) == BYTE_ORDER_MARK
+                                    ? std::string_view(raw).substr(3)
+                                    : std::string_view(raw));
         if (line.empty() || comment_marks.find(line[0]) != std::string_view::npos) continue;
         out.emplace_back(std::move(line), number);
     }
     return out;
+}
+
+bool check_text(const std::string& file, const std::string& text, Error& error) {
+    int number = 0;
+    for (const std::string& line : split_lines(text)) {
+        ++number;
+        const size_t nul = line.find('\0');
+        if (nul != std::string::npos) {
+            error = {file, number, format("a NUL byte at character %zu; a scenario or script is text", nul + 1)};
+            return false;
+        }
+        if (line.size() > MAX_LINE_CHARS) {
+            error = {file, number, format("line longer than %zu characters", MAX_LINE_CHARS)};
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string from_start(const std::string& start, const std::string& path) {

@@ -1,12 +1,14 @@
 // Small text helpers of the simulator: trimming, splitting, case, numbers.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "host/types.h"
+#include "sim/error.h"
 
 namespace vek2sim {
 
@@ -20,8 +22,17 @@ std::vector<std::string> split_lines(const std::string& text);
 using SourceLines = std::vector<std::pair<std::string, int>>;
 /// The one line reader of scenarios, scripts and class configurations: the lines of a text that
 /// carry something, trimmed, with their numbers; blank lines and lines whose first character is
-/// one of `comment_marks` are left out.
+/// one of `comment_marks` are left out. A UTF-8 byte-order mark at the start is passed over.
 SourceLines content_lines(const std::string& text, std::string_view comment_marks);
+
+/// The largest scenario or script file read, bytes (16 MiB).
+constexpr std::size_t MAX_INPUT_BYTES = std::size_t{16} << 20;
+/// The longest line of a scenario or script, characters without its line end.
+constexpr std::size_t MAX_LINE_CHARS = 4096;
+/// Checks that a text read from `file` can be taken line by line: no line longer than
+/// MAX_LINE_CHARS, no NUL byte (which would cut its line short); false with the line at fault
+/// in `error`.
+bool check_text(const std::string& file, const std::string& text, Error& error);
 /// A path that the user gave, taken relative to the folder `start` (where the simulator was
 /// started) unless it is absolute: it starts with a slash or a backslash, or with a drive
 /// letter and a colon.

@@ -233,17 +233,32 @@ bool file_exists(const char* host_name) {
 #endif
 }
 
-bool read_file(const char* host_name, std::string& out) {
+bool read_file(const char* host_name, std::string& out, std::size_t max_bytes, std::string* error) {
     std::FILE* file = open_file(host_name, "rb");
-    if (file == nullptr) return false;
+    if (file == nullptr) {
+        if (error) *error = "it cannot be opened";
+        return false;
+    }
     std::string data;
     char buffer[65536];
     std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.append(buffer, count);
+    bool too_large = false;
+    while (!too_large && (count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        // Reading stops one block past the limit, so an endless device costs no more memory.
+        too_large = count > max_bytes - data.size();
+        data.append(buffer, count);
+    }
     // A read error (a folder opened as a file, a failing device) is not an end of file.
     const bool ok = std::ferror(file) == 0;
     std::fclose(file);
-    if (!ok) return false;
+    if (too_large) {
+        if (error) *error = "it is larger than " + std::to_string(max_bytes) + " bytes";
+        return false;
+    }
+    if (!ok) {
+        if (error) *error = "reading it failed";
+        return false;
+    }
     out = std::move(data);
     return true;
 }

@@ -7,6 +7,8 @@
 // named "X.dll" is module X's shared library ("X.so" on POSIX, "X.dll" on Windows).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,8 +26,10 @@ std::FILE* open_file(const char* host_name, const char* mode);
 bool delete_file(const char* host_name);
 /// True when a regular file of that host name exists.
 bool file_exists(const char* host_name);
-/// Reads a whole file into `out`; false when it cannot be opened or read.
-bool read_file(const char* host_name, std::string& out);
+/// Reads a whole file into `out`; false when it cannot be opened or read, or holds more than
+/// `max_bytes` (a device such as /dev/zero never ends), with the reason in `error` when given.
+bool read_file(const char* host_name, std::string& out, std::size_t max_bytes = SIZE_MAX,
+               std::string* error = nullptr);
 /// Writes `data` as the whole content of a file (created or replaced); false on any error, with
 /// the reason in `error` when it is given. A file that exists and may not be written (read-only)
 /// is left as it is: the write is refused, never done by replacing the file.

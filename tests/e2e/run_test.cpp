@@ -165,6 +165,50 @@ TEST(Run, AScriptThatWouldRunForHoursIsRefusedBeforeAnythingIsMade) {
     EXPECT_EQ(r.out, "");
 }
 
+TEST(Run, InputThatIsNotTextIsRefusedNamingFileAndLine) {
+    SimFolder f;
+    // 14 + 12 + 4 characters; the NUL is the 9th of line 2. ("nul.scn" would be a device on Windows.)
+    f.write("with_nul.scn", std::string("vessel A VEK2\n  GEAR 1\0 1\nend\n", 30));
+    f.write("long.script", "step\n" + std::string(5000, 's') + "\n");
+    f.write("bom.scn", "\xEF\xBB\xBFvessel A VEK2\nend\n");
+    struct Case {
+        const char* args;
+        std::string message;  // after the folder
+    };
+    std::vector<Case> cases = {
+        {"run with_nul.scn --root root", "/with_nul.scn:2: a NUL byte at character 9"},
+        {"run bom.scn --root root --script long.script", "/long.script:2: line longer than 4096 characters"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = f.run(c.args);
+        expect_one_message(r, f.path() + c.message);
+        EXPECT_EQ(r.out, "") << c.args;
+    }
+    RunResult bom = f.run("run bom.scn --root root --dt 1");
+    EXPECT_EQ(bom.status, 0) << bom.err;
+    EXPECT_TRUE(has_line(bom, "0.000 created A VEK2")) << bom.out;
+}
+
+#ifndef _WIN32
+// Devices that never end: the reader stops at 16 MiB rather than filling the memory.
+TEST(Run, AnEndlessDeviceIsRefusedAtTheSizeLimit_OnPosixSystems) {
+    SimFolder f;
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"run /dev/zero --root root", "/dev/zero: cannot read the scenario: it is larger than 16777216 bytes"},
+        {"run --root root --script /dev/urandom", "/dev/urandom: cannot read the script: it is larger than 16777216 bytes"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = f.run(c.args);
+        expect_one_message(r, c.message);
+        EXPECT_EQ(r.out, "") << c.args;
+    }
+}
+#endif
+
 TEST(Run, FailedExpectationsAreReportedAndGiveExitOne) {
     SimFolder f;
     f.write("s.script",

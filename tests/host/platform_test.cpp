@@ -227,6 +227,27 @@ TEST_F(PlatformTest, WriteReadDeleteRoundTrip) {
     EXPECT_EQ(entries(), std::vector<std::string>{"Config"});
 }
 
+TEST_F(PlatformTest, ReadStopsAtItsSizeLimit) {
+    // Over 64 KiB, so that the limit falls inside a block the reader takes at once.
+    make_file("a.cfg", std::string(70000, 'a'));
+    struct Case {
+        std::size_t limit;
+        bool read;
+    };
+    const Case cases[] = {{70000, true}, {69999, false}, {10, false}, {0, false}};
+    for (const Case& c : cases) {
+        std::string read = "kept", error;
+        EXPECT_EQ(platform::read_file("a.cfg", read, c.limit, &error), c.read) << c.limit;
+        EXPECT_EQ(read.size(), c.read ? 70000u : 4u) << c.limit;
+        if (!c.read) {
+            EXPECT_EQ(error, "it is larger than " + std::to_string(c.limit) + " bytes") << c.limit;
+        }
+    }
+    std::string read, error;
+    EXPECT_FALSE(platform::read_file("missing.cfg", read, 10, &error));
+    EXPECT_EQ(error, "it cannot be opened");
+}
+
 TEST_F(PlatformTest, FoldersAreNotFiles) {
     fs::create_directories("Config/Empty");
     std::string read = "kept";

@@ -257,4 +257,47 @@ TEST(Script, ARunOfMoreThanTenMillionStepsIsRefusedAtTheLineThatGoesOver) {
     }
 }
 
+TEST(Script, ANulByteOrAnOverlongLineIsAnErrorNamingTheLine) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string text;
+        int line;              // 0: the script is read
+        const char* message;   // the start of what is wrong
+    };
+    const Case cases[] = {
+        {"NulInACommand", "step\nst\0ep 2\n"s, 2, "a NUL byte at character 3"},
+        {"NulInAComment", "# a\0b\nstep\n"s, 1, "a NUL byte at character 4"},
+        // 4096 characters without the line end are allowed, 4097 are not.
+        {"LineAtTheLimit", "#" + std::string(4095, 'x') + "\r\nstep\n", 0, ""},
+        {"LineOverTheLimit", "step\n#" + std::string(4096, 'x') + "\n", 2, "line longer than 4096 characters"},
+    };
+    for (const Case& c : cases) {
+        vek2sim::Script script;
+        vek2sim::Error error;
+        const bool ok = vek2sim::parse_script("t.script", c.text, script, error);
+        EXPECT_EQ(ok, c.line == 0) << c.name << ": " << error.text();
+        if (ok) continue;
+        EXPECT_EQ(error.text().rfind("t.script:" + std::to_string(c.line) + ": " + c.message, 0), 0u)
+            << c.name << ": " << error.text();
+    }
+}
+
+TEST(Script, ALeadingByteOrderMarkIsPassedOver) {
+    vek2sim::Script script;
+    vek2sim::Error error;
+    ASSERT_TRUE(vek2sim::parse_script("t.script", "\xEF\xBB\xBFstep 2\nwait 1\n", script, error)) << error.text();
+    ASSERT_EQ(script.commands.size(), 2u);
+    EXPECT_EQ(std::string(script.commands[0].name()), "step");
+    EXPECT_EQ(script.commands[0].count, 2);
+    // Only at the start of the file: elsewhere it is part of the line.
+    EXPECT_FALSE(vek2sim::parse_script("t.script", "step\n\xEF\xBB\xBFstep\n", script, error));
+    EXPECT_EQ(error.line, 2);
+
+    vek2sim::Scenario scn;
+    ASSERT_TRUE(vek2sim::parse_scenario("s.scn", "\xEF\xBB\xBFvessel A VEK2\nend\n", scn, error)) << error.text();
+    ASSERT_EQ(scn.vessels.size(), 1u);
+    EXPECT_EQ(scn.vessels[0].name, "A");
+}
+
 }  // namespace
