@@ -1,23 +1,25 @@
 #include "sim/flight_log.h"
 
+#include "sim/text.h"
+
 namespace vek2sim {
 
 FlightLog::FlightLog(std::FILE* out, bool capture) : out_(out), capture_(capture) {}
 
 void FlightLog::event(double simt, std::string_view event, std::string_view args) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%.3f", simt);
+    // Formatted to its full length: a fixed buffer would cut a large time short.
+    const std::string stamp = format("%.3f", simt);
     std::string text(event);
     if (!args.empty()) {
         text += ' ';
         text += args;
     }
     if (out_) {
-        std::fprintf(out_, "%s %s\n", stamp, text.c_str());
+        std::fprintf(out_, "%s %s\n", stamp.c_str(), text.c_str());
         std::fflush(out_);
     }
     if (capture_) {
-        lines_.push_back(std::string(stamp) + " " + text);
+        lines_.push_back(stamp + " " + text);
         captured_.push_back(std::move(text));
     }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/sdk.h"
+#include "sim/flight_log.h"
 #include "sim/scenario.h"
 #include "sim/script.h"
 #include "support/sim_world.h"
@@ -112,6 +113,25 @@ TEST(ScriptControlParse, BadControlLinesAreBadInputAtTheirLine) {
     vek2sim::Error error;
     EXPECT_TRUE(
         vek2sim::parse_script("s", "control P ElevatorTrim -1\ncontrol P flap 1\n", script, error));
+}
+
+TEST(FlightLog, TheTimeIsWrittenInFullHoweverLong) {
+    struct Case {
+        double simt;
+        const char* line;
+    };
+    // 2^110 s is a whole number that a double holds exactly: 34 digits and 3 decimals, longer
+    // than any fixed 32-character field.
+    const Case cases[] = {
+        {0, "0.000 tick A"},
+        {1.5, "1.500 tick A"},
+        {-2.25, "-2.250 tick A"},
+        {1298074214633706907132624082305024.0, "1298074214633706907132624082305024.000 tick A"},
+    };
+    vek2sim::FlightLog log(nullptr, true);
+    for (const Case& c : cases) log.event(c.simt, "tick", "A");
+    ASSERT_EQ(log.captured_lines().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(log.captured_lines()[i], cases[i].line);
 }
 
 }  // namespace
