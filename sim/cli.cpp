@@ -209,8 +209,9 @@ int run(int argc, char** argv) {
         if (!parse_script(script_path, script_text, script, error)) return bad_input(error.text());
         if (!check_run_length(script, args.dt, error)) return bad_input(error.text());
     } else if (steps_for(DEFAULT_RUN_TIME, args.dt) > MAX_RUN_STEPS) {
-        return bad_input(format("--dt %g: the %g s run would take %.0f steps, more than the %.0f a run may take",
-                                args.dt, DEFAULT_RUN_TIME, steps_for(DEFAULT_RUN_TIME, args.dt), MAX_RUN_STEPS));
+        return bad_input(
+            format("--dt %g: the %g s run would take %.0f steps, more than the %.0f a run may take",
+                   args.dt, DEFAULT_RUN_TIME, steps_for(DEFAULT_RUN_TIME, args.dt), MAX_RUN_STEPS));
     }
     const std::string save_path = args.save.empty() ? std::string() : from_start(start, args.save);
     Telemetry telemetry;

@@ -682,8 +682,8 @@ bool check_run_length(const Script& script, double dt, Error& error) {
         if (name == "wait") total += steps_for(c.seconds, dt);
         if (total > MAX_RUN_STEPS) {
             error = {script.file, c.line,
-                     format("the script would run %.0f steps by here, more than the %.0f a run may take; "
-                            "use fewer steps or a longer step length",
+                     format("the script would run %.0f steps by here, more than the %.0f a run may "
+                            "take; use fewer steps or a longer step length",
                             total, MAX_RUN_STEPS)};
             return false;
         }

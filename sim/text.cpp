@@ -69,7 +69,8 @@ bool check_text(const std::string& file, const std::string& text, Error& error) 
         ++number;
         const size_t nul = line.find('\0');
         if (nul != std::string::npos) {
-            error = {file, number, format("a NUL byte at character %zu; a scenario or script is text", nul + 1)};
+            error = {file, number,
+                     format("a NUL byte at character %zu; a scenario or script is text", nul + 1)};
             return false;
         }
         if (line.size() > MAX_LINE_CHARS) {

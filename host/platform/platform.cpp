@@ -318,7 +318,8 @@ bool write_file(const char* host_name, const std::string& data, std::string* err
 #endif
     }
     if (!replaced) std::remove(part.c_str());
-    if (!replaced) return fail(written && closed ? "the old file cannot be replaced" : "writing it failed");
+    if (!replaced)
+        return fail(written && closed ? "the old file cannot be replaced" : "writing it failed");
     return true;
 }
 
