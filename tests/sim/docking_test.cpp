@@ -24,7 +24,8 @@ using vek2sim::sub;
 using vek2sim::mul;
 using vek2sim::transpose;
 
-constexpr double MOON_R = 1737.4e3, MOON_GM = 4.9048695e12;
+using vek2test::MOON_GM;
+using vek2test::MOON_R;
 
 // A test pod: 1,000 kg with no tank, principal moments (2, 4, 8) m^2, touchdown points 2 m
 // below its origin, a 5 kN lift engine along +y at its origin and a 100 N thruster at (1, 0, 0)

@@ -13,13 +13,14 @@
 #include "sim/scenario.h"
 #include "sim/script.h"
 #include "sim/vecmath.h"
+#include "sim/constants.h"
 #include "support/sim_world.h"
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
-constexpr double DEG = PI / 180;
-constexpr double MOON_R = 1737.4e3;
+using vek2sim::DEG;
+using vek2sim::PI;
+using vek2test::MOON_R;
 
 // A test vessel of 1000 kg empty with two tanks, 300 and 200 kg full; its origin stands 1 m
 // above its touchdown points.

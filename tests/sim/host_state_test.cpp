@@ -11,13 +11,14 @@
 #include "host/sdk.h"
 #include "sim/physics.h"
 #include "sim/scenario.h"
+#include "sim/constants.h"
 #include "support/sim_world.h"
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
-constexpr double DEG = PI / 180;
-constexpr double MOON_R = 1737.4e3;
+using vek2sim::DEG;
+using vek2sim::PI;
+using vek2test::MOON_R;
 
 // A test vessel whose origin stands 2 m above its touchdown points; `post_step` runs once, in its
 // next post-step callback.

@@ -13,12 +13,13 @@
 #include "sim/scenario.h"
 #include "sim/script.h"
 #include "sim/vecmath.h"
+#include "sim/constants.h"
 #include "support/sim_world.h"
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
-constexpr double MOON_R = 1737.4e3;
+using vek2sim::PI;
+using vek2test::MOON_R;
 
 // A test vessel: M opens a name box whose callback takes texts of 2 characters or more; the
 // names it took are saved as UMMUCREW lines. Its origin stands 2 m above its touchdown points.

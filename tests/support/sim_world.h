@@ -17,6 +17,11 @@
 
 namespace vek2test {
 
+/// The Moon as the shipped bodies table gives it: mean radius (m) and GM (m^3/s^2), for tests
+/// that work their expected values out by hand.
+constexpr double MOON_R = 1737.4e3;
+constexpr double MOON_GM = 4.9048695e12;
+
 class SimWorld {
 public:
     SimWorld() : log(nullptr, true), world(log, classes, shipped_bodies()) { world.events().enable(true); }
