@@ -4,7 +4,8 @@
 VEK2_SOURCE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Installs the Debian packages that are missing, and only those. With "all", also what the
-# clang and Windows builds need (clang, MinGW-w64, wine).
+# clang and Windows builds need (clang, MinGW-w64, wine); with "all" or "fuzz", clang and its
+# libFuzzer runtime.
 vek2_install_missing() {
     local missing=()
     command -v cmake >/dev/null 2>&1 || missing+=(cmake)
@@ -18,6 +19,14 @@ vek2_install_missing() {
         command -v wine >/dev/null 2>&1 || missing+=(wine wine64)
         [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
     fi
+    if [ "${1:-}" = all ] || [ "${1:-}" = fuzz ]; then
+        if ! command -v clang++ >/dev/null 2>&1; then
+            [[ " ${missing[*]} " == *" clang "* ]] || missing+=(clang)
+            missing+=(libclang-rt-dev)
+        elif [ ! -f "$(clang++ -print-resource-dir)/lib/linux/libclang_rt.fuzzer-x86_64.a" ]; then
+            missing+=(libclang-rt-dev)
+        fi
+    fi
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing ${missing[*]} ..."
     local sudo=""
@@ -26,8 +35,13 @@ vek2_install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
-# Configures and builds one preset (default, asan, release, clang, windows).
+# Configures and builds one preset (default, asan, release, clang, fuzz, windows), in the
+# preset's own folder or in DIR when given.
 vek2_build() {
-    local preset="$1"
-    (cd "$VEK2_SOURCE" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset")
+    local preset="$1" dir="${2:-}"
+    if [ -n "$dir" ]; then
+        (cd "$VEK2_SOURCE" && cmake --preset "$preset" -B "$dir" >/dev/null && cmake --build "$dir")
+    else
+        (cd "$VEK2_SOURCE" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset")
+    fi
 }

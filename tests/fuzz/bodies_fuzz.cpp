@@ -1,0 +1,37 @@
+// The bodies table (config\bodies.cfg): any text is either a table or one message naming the
+// line at fault; a table it takes gives bodies that a world can be made of, with finite air.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "sim/bodies.h"
+#include "sim/classes.h"
+#include "sim/flight_log.h"
+#include "sim/world.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vek2sim;
+    const std::string text = vek2fuzz::input_text(data, size);
+    std::vector<Body> bodies;
+    std::string error;
+    if (!parse_bodies("bodies.cfg", text, bodies, error)) {
+        // The reader's one message names the file.
+        if (error.rfind("bodies.cfg:", 0) != 0) std::abort();
+        return 0;
+    }
+    if (bodies.empty()) std::abort();
+    for (const Body& b : bodies) {
+        if (!(b.radius > 0) || !(b.gm > 0)) std::abort();
+        for (double height : {-1.0, 0.0, 1000.0, 1e9})
+            if (!std::isfinite(air_density(b, height))) std::abort();
+    }
+    FlightLog log(nullptr);
+    ClassRegistry classes;
+    World world(log, classes, bodies);
+    if (world.default_body()->name != bodies.front().name) std::abort();
+    for (const Body& b : bodies)
+        if (!world.body(b.name)) std::abort();
+    return 0;
+}
