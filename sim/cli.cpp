@@ -14,6 +14,7 @@
 #include "sim/script.h"
 #include "sim/telemetry.h"
 #include "sim/text.h"
+#include "sim/warnings.h"
 #include "sim/world.h"
 
 #ifndef VEK2SIM_VERSION
@@ -134,8 +135,9 @@ bool parse_run_args(int argc, char** argv, RunArgs& a, std::string& error) {
         } else if (arg == "--dt") {
             std::string text;
             if (!value(text)) return false;
-            if (!parse_double(text, a.dt) || !(a.dt > 0)) {
-                error = "--dt \"" + text + "\" is not a step length in seconds above 0";
+            if (!parse_double(text, a.dt) || !(a.dt > 0) || a.dt > MAX_STEP_LENGTH) {
+                error = format("--dt \"%s\" is not a step length in seconds above 0 and at most %g", text.c_str(),
+                               MAX_STEP_LENGTH);
                 return false;
             }
         } else if (arg == "--telemetry") {
@@ -226,17 +228,17 @@ int run(int argc, char** argv) {
     std::string bodies_error;
     if (!load_bodies(bodies, bodies_error)) return bad_input(bodies_error);
 
+    // Warnings wait until the scenario has loaded (the script was read before), so that bad
+    // input gets its one message and nothing else.
+    WarningHold warnings;
     // The sound add-on is optional: a vessel plays silently without it. It is loaded before the
-    // vessels are made, so that they find it; its warning waits until the scenario has loaded,
-    // so that bad input gets its one message and nothing else.
+    // vessels are made, so that they find it.
     platform::ModuleHandle sound = nullptr;
-    std::string sound_warning;
     if (args.sound) {
         std::string reason;
         sound = platform::load_module(SOUND_ADDON, &reason);
         if (!sound)
-            sound_warning = "vek2sim: warning: no sound: " + platform::native_path(SOUND_ADDON) +
-                            " does not load: " + reason + "\n";
+            warn("vek2sim: warning: no sound: " + platform::native_path(SOUND_ADDON) + " does not load: " + reason);
     }
 
     int status = 0;
@@ -247,7 +249,7 @@ int run(int argc, char** argv) {
         if (!load_scenario(world, scenario, error)) {
             status = bad_input(error.text());
         } else {
-            std::fputs(sound_warning.c_str(), stderr);
+            warnings.release();
             RunSettings settings;
             settings.dt = args.dt;
             settings.start_folder = start;
@@ -256,12 +258,8 @@ int run(int argc, char** argv) {
                 telemetry.sample(world);
                 run_for(world, DEFAULT_RUN_TIME, args.dt, settings.telemetry);
             } else {
-                int failed = run_script(world, script, settings, error);
-                if (failed < 0) {
-                    status = bad_input(error.text());
-                } else if (failed > 0) {
-                    status = 1;
-                }
+                // What fails while the run flies is reported at its line and the run goes on.
+                if (run_script(world, script, settings, error) > 0) status = 1;
             }
             std::string reason;
             if (!save_path.empty() && status != 2 &&
@@ -285,6 +283,7 @@ int inspect(int argc, char** argv) {
         if (arg == "--root") {
             if (i + 1 >= argc) return bad_input("--root needs a value");
             root_arg = argv[++i];
+            if (root_arg.empty()) return bad_input("--root needs a value, not an empty one");
         } else if (!arg.empty() && arg[0] == '-') {
             return bad_input("unknown option " + arg + "\n" + USAGE);
         } else if (class_name.empty()) {

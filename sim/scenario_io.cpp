@@ -6,6 +6,7 @@
 #include "sim/constants.h"
 #include "sim/physics.h"
 #include "sim/text.h"
+#include "sim/warnings.h"
 #include "sim/world.h"
 
 namespace vek2sim {
@@ -146,8 +147,9 @@ void parse_host_line(World& world, LoadState& s, const char* line) {
         }
         std::string where = s.reader ? s.reader->file + ":" + std::to_string(s.reader->current_line)
                                      : std::string("scenario");
-        std::fprintf(stderr, "vek2sim: %s: warning: %s does not read \"%s\"; line passed over\n",
-                     where.c_str(), vessel ? vessel->name.c_str() : "the vessel", trim(line).c_str());
+        warn(format("vek2sim: %s: warning: %s does not read \"%s\"; line passed over",
+                    where.c_str(), vessel ? vessel->name.c_str() : "the vessel",
+                    trim(line).c_str()));
     }
 }
 

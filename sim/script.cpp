@@ -94,14 +94,9 @@ void run_for(World& world, double seconds, double dt, Telemetry* telemetry) {
 
 const char* ScriptCommand::name() const { return row ? row->name : ""; }
 
-void ScriptRun::expectation_failed(const ScriptCommand& c, const std::string& message) {
-    ++failed;
+void ScriptRun::fail(const ScriptCommand& c, const std::string& message) {
+    if (failures++ == 0) first = {script.file, c.line, message};
     std::fprintf(stderr, "vek2sim: %s:%d: %s\n", script.file.c_str(), c.line, message.c_str());
-}
-
-bool ScriptRun::cannot(const ScriptCommand& c, const std::string& message) {
-    error = {script.file, c.line, message};
-    return false;
 }
 
 namespace {
@@ -144,8 +139,9 @@ bool parse_step(const Words& w, const std::string&, ScriptCommand& c, std::strin
         error = "\"step\" count \"" + w[0] + "\" is not a whole number of 0 or more";
         return false;
     }
-    if (w.size() == 2 && (!parse_double(w[1], c.dt) || c.dt < 0)) {
-        error = "\"step\" length \"" + w[1] + "\" is not a number of seconds (0 or more)";
+    if (w.size() == 2 && (!parse_double(w[1], c.dt) || c.dt < 0 || c.dt > MAX_STEP_LENGTH)) {
+        error = format("\"step\" length \"%s\" is not a number of seconds from 0 to %g", w[1].c_str(),
+                       MAX_STEP_LENGTH);
         return false;
     }
     return true;
@@ -248,8 +244,10 @@ bool parse_place(const Words& w, const std::string&, ScriptCommand& c, std::stri
     c.ref = w[1];
     double* xyz[] = {&c.point.x, &c.point.y, &c.point.z};
     for (int i = 0; i < 3; ++i) {
-        if (!parse_double(w[static_cast<size_t>(2 + i)], *xyz[i])) {
-            error = "\"place\" coordinate \"" + w[static_cast<size_t>(2 + i)] + "\" is not a number of metres";
+        const std::string& word = w[static_cast<size_t>(2 + i)];
+        if (!parse_double(word, *xyz[i]) || std::fabs(*xyz[i]) > MAX_PLACE_DISTANCE) {
+            error = format("\"place\" coordinate \"%s\" is not a number of metres from -%.0f to %.0f", word.c_str(),
+                           MAX_PLACE_DISTANCE, MAX_PLACE_DISTANCE);
             return false;
         }
     }
@@ -280,6 +278,10 @@ bool parse_dock(const Words& w, const std::string&, ScriptCommand& c, std::strin
             error = "\"dock\" port \"" + *word + "\" is not a port number (0, 1, ...)";
             return false;
         }
+    }
+    if (c.vessel == c.ref) {
+        error = "\"dock\" cannot dock " + c.vessel + " to itself";
+        return false;
     }
     return true;
 }
@@ -358,42 +360,36 @@ bool parse_expect_state(const Words& w, const std::string&, ScriptCommand& c, st
 
 // --- Carrying them out -------------------------------------------------------------------------
 
-// The vessel a command acts on, or null after stopping the run.
+// The vessel a command acts on, or null after reporting that there is none.
 Vessel* acting_vessel(ScriptRun& r, const ScriptCommand& c, const std::string& name, const std::string& what) {
     Vessel* v = r.world.find(name);
-    if (!v) r.cannot(c, "no vessel \"" + name + "\" " + what);
+    if (!v) r.fail(c, "no vessel \"" + name + "\" " + what);
     return v;
 }
 
-bool run_step(ScriptRun& r, const ScriptCommand& c) {
+void run_step(ScriptRun& r, const ScriptCommand& c) {
     const double dt = c.dt >= 0 ? c.dt : r.settings.dt;
     for (long i = 0; i < c.count; ++i) {
         r.world.step(dt);
         if (r.settings.telemetry) r.settings.telemetry->sample(r.world);
     }
-    return true;
 }
 
-bool run_wait(ScriptRun& r, const ScriptCommand& c) {
+void run_wait(ScriptRun& r, const ScriptCommand& c) {
     run_for(r.world, c.seconds, r.settings.dt, r.settings.telemetry);
-    return true;
 }
 
-bool run_key(ScriptRun& r, const ScriptCommand& c) {
+void run_key(ScriptRun& r, const ScriptCommand& c) {
     // The log shows the key before the vessel answers it.
     std::string args = r.world.focus() ? r.world.focus()->name + " " + c.key_name : c.key_name;
     if (c.shift) args += " shift";
     if (c.ctrl) args += " ctrl";
     r.world.log().event(r.world.simt(), "key", args);
     r.world.press_key(c.key, c.shift, c.ctrl);
-    return true;
 }
 
-bool run_focus(ScriptRun& r, const ScriptCommand& c) {
-    Vessel* v = acting_vessel(r, c, c.text, "to focus on");
-    if (!v) return false;
-    r.world.set_focus(v);
-    return true;
+void run_focus(ScriptRun& r, const ScriptCommand& c) {
+    if (Vessel* v = acting_vessel(r, c, c.text, "to focus on")) r.world.set_focus(v);
 }
 
 // The log line of an answer to the input box: the box's vessel and what was given.
@@ -403,104 +399,86 @@ std::string box_event(const World& w, const std::string& what) {
     return what.empty() ? vessel : vessel + " " + what;
 }
 
-bool run_type(ScriptRun& r, const ScriptCommand& c) {
-    if (!r.world.input_box().open) {
-        r.expectation_failed(c, "no input box is open to type \"" + c.text + "\" into");
-        return true;
-    }
+void run_type(ScriptRun& r, const ScriptCommand& c) {
+    if (!r.world.input_box().open) return r.fail(c, "no input box is open to type \"" + c.text + "\" into");
     r.world.log().event(r.world.simt(), "type", box_event(r.world, c.text));
     r.world.answer_input_box(c.text);
-    return true;
 }
 
-bool run_cancel(ScriptRun& r, const ScriptCommand& c) {
-    if (!r.world.input_box().open) {
-        r.expectation_failed(c, "no input box is open to cancel");
-        return true;
-    }
+void run_cancel(ScriptRun& r, const ScriptCommand& c) {
+    if (!r.world.input_box().open) return r.fail(c, "no input box is open to cancel");
     r.world.log().event(r.world.simt(), "cancel", box_event(r.world, ""));
     r.world.close_input_box();
-    return true;
 }
 
-bool run_thrust(ScriptRun& r, const ScriptCommand& c) {
+void run_thrust(ScriptRun& r, const ScriptCommand& c) {
     Vessel* v = acting_vessel(r, c, c.vessel, "to thrust");
-    if (!v) return false;
+    if (!v) return;
     r.world.hold_thrust(*v, static_cast<THGROUP_TYPE>(c.group), c.level);
     r.world.log().event(r.world.simt(), "thrust", format("%s %s %.2f", v->name.c_str(), c.text.c_str(), c.level));
-    return true;
 }
 
-bool run_control(ScriptRun& r, const ScriptCommand& c) {
+void run_control(ScriptRun& r, const ScriptCommand& c) {
     Vessel* v = acting_vessel(r, c, c.vessel, "to control");
-    if (!v) return false;
+    if (!v) return;
     int set = 0;
     for (ControlSurface& s : v->def.control_surfaces) {
         if (s.type != c.group) continue;
         s.level = c.level;
         ++set;
     }
-    if (!set) return r.cannot(c, v->name + " has no " + c.text + " surface");
+    if (!set) return r.fail(c, v->name + " has no " + c.text + " surface");
     // "+ 0.0" keeps a level of -0 from printing as "-0.00".
     r.world.log().event(r.world.simt(), "control", format("%s %s %.2f", v->name.c_str(), c.text.c_str(), c.level + 0.0));
-    return true;
 }
 
-bool run_place(ScriptRun& r, const ScriptCommand& c) {
+void run_place(ScriptRun& r, const ScriptCommand& c) {
     Vessel* v = acting_vessel(r, c, c.vessel, "to place");
-    if (!v) return false;
+    if (!v) return;
     Vessel* ref = acting_vessel(r, c, c.ref, "to place " + c.vessel + " by");
-    if (!ref) return false;
+    if (!ref) return;
     if (r.world.docked_together(*v, *ref))
-        return r.cannot(c, "cannot place " + v->name + " by " + ref->name + ", which is docked with it");
+        return r.fail(c, "cannot place " + v->name + " by " + ref->name + ", which is docked with it");
     r.world.place(*v, *ref, c.point);
-    return true;
 }
 
-bool run_dock(ScriptRun& r, const ScriptCommand& c) {
+void run_dock(ScriptRun& r, const ScriptCommand& c) {
     Vessel* a = acting_vessel(r, c, c.vessel, "to dock");
-    if (!a) return false;
+    if (!a) return;
     Vessel* b = acting_vessel(r, c, c.ref, "to dock to " + c.vessel);
-    if (!b) return false;
+    if (!b) return;
     std::string reason;
-    if (!r.world.dock(*a, c.port, *b, c.ref_port, reason)) return r.cannot(c, "cannot dock: " + reason);
-    return true;
+    if (!r.world.dock(*a, c.port, *b, c.ref_port, reason)) r.fail(c, "cannot dock: " + reason);
 }
 
-bool run_undock(ScriptRun& r, const ScriptCommand& c) {
+void run_undock(ScriptRun& r, const ScriptCommand& c) {
     Vessel* v = acting_vessel(r, c, c.vessel, "to undock");
-    if (!v) return false;
+    if (!v) return;
     if (c.port >= v->def.docks.size())
-        return r.cannot(c, format("%s has no port %u (it has %zu)", v->name.c_str(), c.port, v->def.docks.size()));
-    if (!r.world.undock(*v, c.port)) return r.cannot(c, format("nothing is docked at port %u of %s", c.port, v->name.c_str()));
-    return true;
+        return r.fail(c, format("%s has no port %u (it has %zu)", v->name.c_str(), c.port, v->def.docks.size()));
+    if (!r.world.undock(*v, c.port)) r.fail(c, format("nothing is docked at port %u of %s", c.port, v->name.c_str()));
 }
 
-bool run_print(ScriptRun& r, const ScriptCommand& c) {
-    Vessel* v = acting_vessel(r, c, c.text, "to print");
-    if (!v) return false;
-    r.world.log().event(r.world.simt(), "state", state_text(*v, flight_figures(*v)));
-    return true;
+void run_print(ScriptRun& r, const ScriptCommand& c) {
+    if (Vessel* v = acting_vessel(r, c, c.text, "to print"))
+        r.world.log().event(r.world.simt(), "state", state_text(*v, flight_figures(*v)));
 }
 
-bool run_save(ScriptRun& r, const ScriptCommand& c) {
+void run_save(ScriptRun& r, const ScriptCommand& c) {
     const std::string path = from_start(r.settings.start_folder, c.text);
     std::string reason;
     if (!platform::write_file(path.c_str(), save_scenario(r.world), &reason))
-        return r.cannot(c, "cannot write " + path + ": " + reason);
-    return true;
+        r.fail(c, "cannot write " + path + ": " + reason);
 }
 
-bool run_expect_hud(ScriptRun& r, const ScriptCommand& c) {
+void run_expect_hud(ScriptRun& r, const ScriptCommand& c) {
     if (r.world.hud_text() != c.text)
-        r.expectation_failed(c, "expected the HUD to show \"" + c.text + "\", it shows \"" + r.world.hud_text() + "\"");
-    return true;
+        r.fail(c, "expected the HUD to show \"" + c.text + "\", it shows \"" + r.world.hud_text() + "\"");
 }
 
-bool run_expect_debug(ScriptRun& r, const ScriptCommand& c) {
+void run_expect_debug(ScriptRun& r, const ScriptCommand& c) {
     const std::string line(r.world.debug_line());
-    if (line != c.text) r.expectation_failed(c, "expected the debug line \"" + c.text + "\", it is \"" + line + "\"");
-    return true;
+    if (line != c.text) r.fail(c, "expected the debug line \"" + c.text + "\", it is \"" + line + "\"");
 }
 
 // The lines of the vessel's block as it would be saved now, each as its words.
@@ -510,64 +488,50 @@ std::vector<Words> saved_lines(World& w, Vessel& v) {
     return out;
 }
 
-bool run_expect_crew(ScriptRun& r, const ScriptCommand& c) {
+void run_expect_crew(ScriptRun& r, const ScriptCommand& c) {
     Vessel* v = r.world.find(c.vessel);
-    if (!v) {
-        r.expectation_failed(c, format("expected %ld crew aboard \"%s\", there is no such vessel", c.count,
-                                       c.vessel.c_str()));
-        return true;
-    }
+    if (!v)
+        return r.fail(c, format("expected %ld crew aboard \"%s\", there is no such vessel", c.count, c.vessel.c_str()));
     // The host knows a crew only through what the vessel saves: its UMMUCREW lines.
     long crew = 0;
     for (const Words& line : saved_lines(r.world, *v)) crew += iequals(line.front(), "UMMUCREW") ? 1 : 0;
-    if (crew != c.count)
-        r.expectation_failed(c, format("expected %ld crew aboard %s, it has %ld", c.count, c.vessel.c_str(), crew));
-    return true;
+    if (crew != c.count) r.fail(c, format("expected %ld crew aboard %s, it has %ld", c.count, c.vessel.c_str(), crew));
 }
 
-bool run_expect_vessel(ScriptRun& r, const ScriptCommand& c) {
-    if (!r.world.find(c.text)) r.expectation_failed(c, "expected a vessel \"" + c.text + "\", there is none");
-    return true;
+void run_expect_vessel(ScriptRun& r, const ScriptCommand& c) {
+    if (!r.world.find(c.text)) r.fail(c, "expected a vessel \"" + c.text + "\", there is none");
 }
 
-bool run_expect_novessel(ScriptRun& r, const ScriptCommand& c) {
-    if (r.world.find(c.text)) r.expectation_failed(c, "expected no vessel \"" + c.text + "\", there is one");
-    return true;
+void run_expect_novessel(ScriptRun& r, const ScriptCommand& c) {
+    if (r.world.find(c.text)) r.fail(c, "expected no vessel \"" + c.text + "\", there is one");
 }
 
-bool run_expect_saved(ScriptRun& r, const ScriptCommand& c) {
+void run_expect_saved(ScriptRun& r, const ScriptCommand& c) {
     Vessel* v = r.world.find(c.vessel);
-    if (!v) {
-        r.expectation_failed(c, "expected \"" + c.text + "\" in the saved block of \"" + c.vessel +
-                                    "\", there is no such vessel");
-        return true;
-    }
+    if (!v)
+        return r.fail(c, "expected \"" + c.text + "\" in the saved block of \"" + c.vessel + "\", there is no such vessel");
     // Lines compare as their words: runs of blanks and blanks at the ends do not count.
     const Words wanted = split_words(c.text);
     std::string held;  // the block on one line, for the message
     for (const Words& line : saved_lines(r.world, *v)) {
-        if (line == wanted) return true;
+        if (line == wanted) return;
         std::string text;
         for (const std::string& word : line) text += (text.empty() ? "" : " ") + word;
         held += (held.empty() ? "" : " | ") + text;
     }
-    r.expectation_failed(c, "expected \"" + c.text + "\" in the saved block of " + c.vessel + ", it holds: " + held);
-    return true;
+    r.fail(c, "expected \"" + c.text + "\" in the saved block of " + c.vessel + ", it holds: " + held);
 }
 
-bool run_expect_state(ScriptRun& r, const ScriptCommand& c) {
+void run_expect_state(ScriptRun& r, const ScriptCommand& c) {
     const std::string op(1, c.op);
     Vessel* v = r.world.find(c.vessel);
-    if (!v) {
-        r.expectation_failed(c, "expected " + c.text + " of \"" + c.vessel + "\", there is no such vessel");
-        return true;
-    }
+    if (!v) return r.fail(c, "expected " + c.text + " of \"" + c.vessel + "\", there is no such vessel");
     const FlightFigures f = flight_figures(*v);
     if (c.field < 0) {
         const FlightStatus wanted = c.count == LANDED ? LANDED : FLYING;
         if (f.status != wanted)
-            r.expectation_failed(c, "expected " + v->name + " " + status_name(wanted) + ", it is " + status_name(f.status));
-        return true;
+            r.fail(c, "expected " + v->name + " " + status_name(wanted) + ", it is " + status_name(f.status));
+        return;
     }
     int count = 0;
     const FigureField& field = figure_fields(count)[c.field];
@@ -579,10 +543,8 @@ bool run_expect_state(ScriptRun& r, const ScriptCommand& c) {
     if (c.op == '>') holds = difference > 0;
     if (c.op == '=') holds = std::fabs(difference) <= std::pow(10.0, -field.decimals) * (1 + 1e-9);
     if (!holds)
-        r.expectation_failed(c, format("expected %s %s %s %g, it is %s", v->name.c_str(), field.name, op.c_str(),
-                                       c.value,
-                                       figure_text(value, field.decimals).c_str()));
-    return true;
+        r.fail(c, format("expected %s %s %s %g, it is %s", v->name.c_str(), field.name, op.c_str(), c.value,
+                         figure_text(value, field.decimals).c_str()));
 }
 
 }  // namespace
@@ -691,16 +653,12 @@ bool check_run_length(const Script& script, double dt, Error& error) {
     return true;
 }
 
-int run_script(World& world, const Script& script, const RunSettings& settings, Error& error) {
+int run_script(World& world, const Script& script, const RunSettings& settings, Error& first) {
     ScriptRun run{world, script, settings, 0, {}};
     if (settings.telemetry) settings.telemetry->sample(world);
-    for (const ScriptCommand& c : script.commands) {
-        if (!c.row->run(run, c)) {
-            error = run.error;
-            return -1;
-        }
-    }
-    return run.failed;
+    for (const ScriptCommand& c : script.commands) c.row->run(run, c);
+    if (run.failures > 0) first = run.first;
+    return run.failures;
 }
 
 }  // namespace vek2sim

@@ -2,7 +2,8 @@
 // (except in the free text that ends some commands). Command names, key names and modifiers,
 // thruster group names and expectation kinds ignore letter case; vessel names and texts do not.
 //
-//   step [N] [DT]              N steps (default 1) of DT seconds (default: the run's step length)
+//   step [N] [DT]              N steps (default 1) of DT seconds, 0 to MAX_STEP_LENGTH (default:
+//                              the run's step length)
 //   wait SECONDS               steps of the run's step length until that much time has passed
 //   key KEY [shift] [ctrl]     a buffered key press for the focus vessel: A-Z, 0-9, ESC
 //   focus NAME                 make NAME the focus vessel
@@ -12,9 +13,9 @@
 //                              main, retro, hover, pitchup, pitchdown, yawleft, yawright,
 //                              bankleft, bankright, left, right, up, down, forward, back
 //   control VESSEL SURFACE LEVEL  deflect every control surface of a kind (-1 to 1): elevator,
-//                              rudder, aileron, flap, elevatortrim, ruddertrim; a kind the
-//                              vessel has none of stops the run
+//                              rudder, aileron, flap, elevatortrim, ruddertrim
 //   place VESSEL REF X Y Z     put VESSEL at (X, Y, Z) metres in REF's vessel frame, moving with REF
+//                              (each within MAX_PLACE_DISTANCE)
 //   dock A PORTA B PORTB       dock port PORTB of B to port PORTA of A (B is moved to A)
 //   undock A PORTA             undock what is docked at port PORTA of A
 //   print VESSEL               a `state` event with VESSEL's flight figures
@@ -30,10 +31,13 @@
 //                              printed decimal), or "status = landed|flying"
 //
 // The commands are the rows of one table (script_commands) that the parser and the runner both
-// use. Vessels are looked up when a command runs, so a script can name a vessel made during the
-// run. A command that cannot be carried out (no such vessel to act on, a file that cannot be
-// written, a dock that the world refuses, an undock of a free port) stops the run as bad input; an expectation that does not hold, and `type` or `cancel`
-// without an open input box, is reported and the run goes on (exit status 1 at the end).
+// use. Every line is read, and its form and numbers checked, before the run's first step: a
+// script that is not well formed is bad input and nothing runs. Vessels are looked up when a
+// command runs, so a script can name a vessel made during the run; what is known only then
+// fails at its line and the run goes on (exit status 1 at the end), as an expectation that does
+// not hold does: no vessel of the name to act on, a control surface kind the vessel has none of,
+// a dock that the world refuses, an undock of a free port, a file that cannot be written, `type`
+// or `cancel` without an open input box.
 #pragma once
 
 #include <string>
@@ -95,13 +99,14 @@ struct ScriptRun {
     World& world;
     const Script& script;
     const RunSettings& settings;
-    int failed = 0;  ///< expectations that did not hold
-    Error error;     ///< why the run stopped, when a command could not be carried out
+    int failures = 0;  ///< commands that failed: expectations that did not hold, commands that
+                       ///< could not be carried out
+    Error first;       ///< the first failure, when there is one
 
-    /// Reports an expectation of command `c` that does not hold; the run goes on.
-    void expectation_failed(const ScriptCommand& c, const std::string& message);
-    /// Stops the run at command `c` as bad input; returns false for the command's run.
-    bool cannot(const ScriptCommand& c, const std::string& message);
+    /// Reports on standard error, with its file and line, that command `c` failed (an
+    /// expectation that does not hold, or a command that cannot be carried out now); the run
+    /// goes on.
+    void fail(const ScriptCommand& c, const std::string& message);
 };
 
 /// A row of the command table: the command's name (a word, or "expect" and a kind), its
@@ -115,14 +120,16 @@ struct CommandRow {
     /// is wrong in `error`.
     bool (*parse)(const std::vector<std::string>& words, const std::string& rest, ScriptCommand& c,
                   std::string& error);
-    /// Carries the command out; false when it cannot be (the run stops, exit status 2).
-    bool (*run)(ScriptRun& run, const ScriptCommand& c);
+    /// Carries the command out, reporting through ScriptRun::fail what does not hold or
+    /// cannot be done.
+    void (*run)(ScriptRun& run, const ScriptCommand& c);
 };
 
 /// The command table, in the order of the reference above.
 const std::vector<CommandRow>& script_commands();
 
-/// Reads a script text; false with the line at fault in `error`.
+/// Reads a script text and checks the form and the numbers of every line; false with the line
+/// at fault in `error`.
 bool parse_script(const std::string& file, const std::string& text, Script& out, Error& error);
 
 /// The key code of a script key name (A-Z, 0-9, ESC; letter case ignored), or 0.
@@ -136,9 +143,18 @@ int script_group_type(const std::string& name);
 /// ignored), or -1.
 int script_surface_type(const std::string& name);
 
-/// Runs a script's commands in `world`. Returns the number of expectations that failed (each is
-/// reported on standard error), or -1 with `error` set when a command cannot be carried out.
-int run_script(World& world, const Script& script, const RunSettings& settings, Error& error);
+/// Runs a script's commands in `world`, every one of them. Returns the number of commands that
+/// failed (each is reported on standard error, see ScriptRun::fail), with the first of them in
+/// `first` when there is one.
+int run_script(World& world, const Script& script, const RunSettings& settings, Error& first);
+
+/// The longest step a run may take, seconds (`--dt`, `step N DT`): the integration takes
+/// forces and turn rates as constant over a step, which says nothing useful over longer ones.
+constexpr double MAX_STEP_LENGTH = 10;
+
+/// The farthest `place` may put a vessel from REF along each of REF's axes, metres: a million
+/// km, well beyond the Moon's orbit of the Earth.
+constexpr double MAX_PLACE_DISTANCE = 1e9;
 
 /// The most steps a run may take, over its whole script (or its default flight): a run that
 /// would take more is refused before its first step rather than left running for hours.

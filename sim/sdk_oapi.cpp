@@ -7,6 +7,7 @@
 #include "sim/classes.h"
 #include "sim/scenario_io.h"
 #include "sim/text.h"
+#include "sim/warnings.h"
 #include "sim/world.h"
 
 using vek2sim::Vessel;
@@ -58,7 +59,7 @@ OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSEL
     std::string error;
     Vessel* v = w->create_vessel(name, classname, error);
     if (!v) {
-        std::fprintf(stderr, "vek2sim: warning: vessel \"%s\" not created: %s\n", name, error.c_str());
+        vek2sim::warn(vek2sim::format("vek2sim: warning: vessel \"%s\" not created: %s", name, error.c_str()));
         return nullptr;
     }
     // A vessel made while the simulation runs has no scenario block: it gets its state here.

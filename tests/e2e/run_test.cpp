@@ -225,11 +225,78 @@ TEST(Run, FailedExpectationsAreReportedAndGiveExitOne) {
     EXPECT_NE(f.read("end.scn").find("saved at 0.100 s"), std::string::npos) << "the run went on after the failures";
 }
 
-TEST(Run, FocusOnAVesselThatIsNotThereIsAnError) {
+// Every line is checked before the first step: a bad one anywhere stops the run before anything
+// is made, flown or saved, with its one message, whatever comes before it.
+TEST(Run, ABadScriptLineStopsTheRunBeforeTheFirstStepAndTheFirstSave) {
     SimFolder f;
-    f.write("s.script", "step\nfocus Ghost\n");
-    RunResult r = f.run("run --root root --script s.script");
-    expect_one_message(r, f.path() + "/s.script:2: no vessel \"Ghost\" to focus on");
+    struct Case {
+        const char* line;     // line 4 of the script
+        const char* message;  // after "FILE:4: "
+    };
+    const Case cases[] = {
+        {"step 1 11", "\"step\" length \"11\" is not a number of seconds from 0 to 10"},
+        {"step 1 1e300", "\"step\" length \"1e300\""},
+        {"step many", "\"step\" count \"many\" is not a whole number"},
+        {"wait inf", "\"wait\" needs a number of seconds (0 or more)"},
+        {"key F1", "unknown key \"F1\""},
+        {"focus", "\"focus\" needs one vessel name"},
+        {"cancel now", "\"cancel\" takes nothing after it"},
+        {"thrust VEK2-1 warp 1", "unknown thruster group \"warp\""},
+        {"thrust VEK2-1 main 1.5", "thrust level \"1.5\" is not a number from 0 to 1"},
+        {"control VEK2-1 flap nan", "control level \"nan\" is not a number from -1 to 1"},
+        {"control VEK2-1 wing 0", "unknown control surface \"wing\""},
+        {"place Ghost VEK2-1 0 0 1e300", "\"place\" coordinate \"1e300\" is not a number of metres"},
+        {"dock VEK2-1 0 VEK2-1 0", "\"dock\" cannot dock VEK2-1 to itself"},
+        {"undock VEK2-1 -1", "\"undock\" port \"-1\" is not a port number"},
+        {"print", "\"print\" needs one vessel name"},
+        {"save", "\"save\" needs one file name"},
+        {"expect crew VEK2-1 some", "\"expect crew\" needs a vessel and a number of crew"},
+        {"expect state VEK2-1 alt < inf", "\"expect state\" value \"inf\" is not a number"},
+        {"expect state VEK2-1 status = falling", "\"expect state\" takes the status as"},
+        {"expect fuel VEK2-1", "unknown expectation \"expect fuel VEK2-1\""},
+    };
+    for (const Case& c : cases) {
+        f.write("s.script", std::string("step\nsave early.scn\nstep\n") + c.line + "\nstep\n");
+        RunResult r = f.run("run --root root --script s.script --save end.scn");
+        expect_one_message(r, f.path() + "/s.script:4: " + c.message);
+        EXPECT_EQ(r.out, "") << c.line;
+        EXPECT_FALSE(f.exists("early.scn")) << c.line;
+        EXPECT_FALSE(f.exists("end.scn")) << c.line;
+    }
+}
+
+// Vessels come and go during a run, so one that a command names is looked for when the command
+// runs: missing then, the command fails at its line as an expectation does, and the run goes on.
+TEST(Run, ACommandOnAVesselMissingWhenItRunsFailsAtItsLineAndTheRunGoesOn) {
+    SimFolder f;
+    struct Case {
+        const char* line;     // line 2 of the script
+        const char* message;  // after "FILE:2: "
+    };
+    const Case cases[] = {
+        {"focus Ghost", "no vessel \"Ghost\" to focus on"},
+        {"thrust Ghost main 1", "no vessel \"Ghost\" to thrust"},
+        {"control Ghost elevator 0.5", "no vessel \"Ghost\" to control"},
+        {"place Ghost VEK2-1 0 0 10", "no vessel \"Ghost\" to place"},
+        {"place VEK2-1 Ghost 0 0 10", "no vessel \"Ghost\" to place VEK2-1 by"},
+        {"dock Ghost 0 VEK2-1 0", "no vessel \"Ghost\" to dock"},
+        {"dock VEK2-1 0 Ghost 0", "no vessel \"Ghost\" to dock to VEK2-1"},
+        {"undock Ghost 0", "no vessel \"Ghost\" to undock"},
+        {"print Ghost", "no vessel \"Ghost\" to print"},
+        {"expect crew Ghost 0", "expected 0 crew aboard \"Ghost\", there is no such vessel"},
+        {"expect state Ghost alt > 0", "expected alt of \"Ghost\", there is no such vessel"},
+        {"expect saved Ghost GEAR 0 0.0000", "expected \"GEAR 0 0.0000\" in the saved block of \"Ghost\""},
+    };
+    for (const Case& c : cases) {
+        // 0.05 s steps: the save at the end shows the two steps after the failure were run.
+        f.write("s.script", std::string("step\n") + c.line + "\nstep 2\nprint VEK2-1\n");
+        RunResult r = f.run("run --root root --script s.script --save end.scn");
+        EXPECT_EQ(r.status, 1) << c.line << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("vek2sim: " + f.path() + "/s.script:2: " + c.message, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "more than one line: " << r.err;
+        EXPECT_NE(r.out.find("0.150 state VEK2-1 landed"), std::string::npos) << c.line << ": " << r.out;
+        EXPECT_NE(f.read("end.scn").find("saved at 0.150 s"), std::string::npos) << c.line;
+    }
 }
 
 TEST(Run, SavesTheScenarioFromTheScriptAndAtTheEnd) {
@@ -263,11 +330,13 @@ TEST(Run, ASaveOverAReadOnlyFileIsRefusedAndLeavesItAsItWas) {
     f.write("none.script", "step\n");
     struct Case {
         const char* args;
+        int status;  // the end's save is the run's output; the script's, a command that failed
         const char* message;  // after the folder
     };
     const Case cases[] = {
-        {"run --root root --script none.script --save kept.scn", "/kept.scn: cannot write the scenario: the file is read-only"},
-        {"run --root root --script s.script", "/s.script:1: cannot write "},
+        {"run --root root --script none.script --save kept.scn", 2,
+         "/kept.scn: cannot write the scenario: the file is read-only"},
+        {"run --root root --script s.script", 1, "/s.script:1: cannot write "},
     };
     for (const Case& c : cases) {
         f.write("kept.scn", "kept\n");
@@ -277,7 +346,9 @@ TEST(Run, ASaveOverAReadOnlyFileIsRefusedAndLeavesItAsItWas) {
         RunResult r = f.run(c.args);
         std::filesystem::permissions(f.path() + "/kept.scn", std::filesystem::perms::owner_read |
                                                                  std::filesystem::perms::owner_write);
-        expect_one_message(r, f.path() + c.message);
+        EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("vek2sim: " + f.path() + c.message, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "more than one line: " << r.err;
         EXPECT_NE(r.err.find("the file is read-only"), std::string::npos) << r.err;
         EXPECT_EQ(f.read("kept.scn"), "kept\n") << c.args;
     }
@@ -330,6 +401,44 @@ TEST(Run, UnknownLinesOfAVesselAreWarnedAboutButTheVesselsOwnKeysAreNot) {
     EXPECT_EQ(r.out.find("WIBBLE"), std::string::npos);
 }
 
+// Warnings wait until the scenario has loaded: bad input further on gets its one message alone;
+// good input gets the warnings, in the order they came.
+TEST(Run, WarningsWaitUntilTheInputIsKnownGood) {
+    SimFolder f;
+    std::filesystem::remove(f.root() + "/modules/OrbiterSound.so");
+    std::filesystem::remove(f.root() + "/modules/OrbiterSound.dll");
+    const std::string first = "vessel A VEK2\n  WIBBLE 3\nend\n";
+    f.write("bad_class.scn", first + "vessel B NoSuch\nend\n");
+    f.write("bad_line.scn", first + "vessel B VEK2\n  landed Moon x 0 0\nend\n");
+    f.write("bad_dock.scn", first + "vessel B VEK2\n  dock 0 Ghost 0\nend\n");
+    f.write("good.scn", first + "vessel B VEK2\n  WOBBLE\nend\n");
+    struct Case {
+        const char* scenario;
+        const char* message;  // after the folder
+    };
+    const Case cases[] = {
+        {"bad_class.scn", "/bad_class.scn:4: unknown vessel class \"NoSuch\""},
+        {"bad_line.scn", "/bad_line.scn:5: \"landed\" needs"},
+        {"bad_dock.scn", "/bad_dock.scn:5: no vessel \"Ghost\""},
+    };
+    for (const Case& c : cases) {
+        RunResult r = f.run(std::string("run ") + c.scenario + " --root root");
+        expect_one_message(r, f.path() + c.message);
+    }
+    RunResult good = f.run("run good.scn --root root --dt 1");
+    EXPECT_EQ(good.status, 0) << good.err;
+    const std::string at = "vek2sim: " + f.path() + "/good.scn:";
+    std::vector<std::string> warnings;
+    for (size_t start = 0, end; start < good.err.size(); start = end + 1) {
+        end = good.err.find('\n', start);
+        warnings.push_back(good.err.substr(start, end - start));
+    }
+    ASSERT_EQ(warnings.size(), 3u) << good.err;
+    EXPECT_EQ(warnings[0].rfind("vek2sim: warning: no sound: ", 0), 0u) << good.err;
+    EXPECT_EQ(warnings[1], at + "2: warning: A does not read \"WIBBLE 3\"; line passed over");
+    EXPECT_EQ(warnings[2], at + "5: warning: B does not read \"WOBBLE\"; line passed over");
+}
+
 TEST(Run, BadCommandLinesAreRefused) {
     SimFolder f;
     f.write("one.scn", "vessel X VEK2\nend\n");
@@ -342,6 +451,9 @@ TEST(Run, BadCommandLinesAreRefused) {
         {"fly", "unknown command \"fly\""},
         {"run --root root --dt 0", "--dt \"0\" is not a step length"},
         {"run --root root --dt", "--dt needs a value"},
+        {"run --root root --dt 10.5", "--dt \"10.5\" is not a step length in seconds above 0 and at most 10"},
+        {"run --root root --dt 1e300", "--dt \"1e300\" is not a step length in seconds above 0 and at most 10"},
+        {"run --root root --dt nan", "--dt \"nan\" is not a step length"},
         // 10 s / 1e-12 s = 1e13 steps, beyond the 10 million a run may take.
         {"run one.scn --root root --dt 1e-12", "--dt 1e-12: the 10 s run would take 10000000000000 steps"},
         {"run --root root --warp 10", "unknown option --warp"},
@@ -358,6 +470,9 @@ TEST(Run, BadCommandLinesAreRefused) {
         EXPECT_EQ(r.err.rfind(std::string("vek2sim: ") + c.message, 0), 0u) << c.args << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.args;
     }
+    // The longest step is taken.
+    RunResult longest = f.run("run one.scn --root root --dt 10");
+    EXPECT_EQ(longest.status, 0) << longest.err;
 }
 
 TEST(Run, AnEmptyFileNameIsBadInputNotNone) {

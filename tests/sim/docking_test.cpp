@@ -459,13 +459,12 @@ TEST_F(DockingScript, DockAndUndockInAnyLetterCase) {
     EXPECT_EQ(log_lines("undocked"), std::vector<std::string>{"undocked B 1 A 0"});
 }
 
-TEST_F(DockingScript, CommandsThatCannotBeCarriedOutStopTheRunAtTheirLine) {
+TEST_F(DockingScript, CommandsThatCannotBeCarriedOutFailAtTheirLine) {
     struct Case {
         const char* script;
         const char* message;
     };
     const Case cases[] = {
-        {"step\ndock A 0 A 1\n", "d.script:2: cannot dock: A cannot dock to itself"},
         {"dock A 0 B 0\ndock C 0 B 0\n", "d.script:2: cannot dock: port 0 of B is in use (docked to A)"},
         {"dock Ghost 0 B 0\n", "d.script:1: no vessel \"Ghost\" to dock"},
         {"dock A 0 Ghost 0\n", "d.script:1: no vessel \"Ghost\" to dock to A"},
@@ -475,7 +474,7 @@ TEST_F(DockingScript, CommandsThatCannotBeCarriedOutStopTheRunAtTheirLine) {
         {"dock A 1 C 0\nplace C A 0 0 10\n", "d.script:2: cannot place C by A, which is docked with it"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(script(c.script), -1) << c.script;
+        EXPECT_EQ(script(c.script), 1) << c.script;
         EXPECT_EQ(error.text(), c.message);
         for (const char* name : {"A", "B", "C"})
             for (UINT port = 0; port < 2; ++port) sim.world.undock(v(name), port);
@@ -500,6 +499,7 @@ TEST_F(DockingScript, MalformedCommandsNameTheirLine) {
         {"undock A\n", "d.script:1: \"undock\" needs a vessel and its port"},
         {"undock A 0 B\n", "d.script:1: \"undock\" needs a vessel and its port"},
         {"undock A 1.5\n", "d.script:1: \"undock\" port \"1.5\" is not a port number (0, 1, ...)"},
+        {"dock A 0 A 1\n", "d.script:1: \"dock\" cannot dock A to itself"},
     };
     for (const Case& c : cases) {
         vek2sim::Script s;

@@ -146,7 +146,7 @@ TEST_F(FlightFiguresTest, PrintGivesOneStateEvent) {
     EXPECT_EQ(sim.log.captured().back(),
               "state L flying alt=1000.0 vs=0.00 hs=0.00 pitch=0.0 bank=0.0 hdg=0.0 mass=1500.0 "
               "prop=500.0");
-    EXPECT_EQ(run("print Ghost\n"), -1);
+    EXPECT_EQ(run("print Ghost\n"), 1);
     EXPECT_EQ(error.text(), "r.script:1: no vessel \"Ghost\" to print");
 }
 

@@ -82,12 +82,12 @@ TEST_F(ScriptLogTest, ThrustAndControlShowTheLevelsAsGivenAndSetThem) {
     EXPECT_EQ(def().control_surfaces[2].level, -0.25);
 }
 
-TEST_F(ScriptLogTest, AControlSurfaceKindTheVesselLacksStopsTheRunAtItsLine) {
-    EXPECT_EQ(run("step\ncontrol P rudder 0.5\n"), -1);
+TEST_F(ScriptLogTest, AControlSurfaceKindTheVesselLacksFailsAtItsLineAndTheRunGoesOn) {
+    EXPECT_EQ(run("step\ncontrol P rudder 0.5\ncontrol P elevator 0.5\n"), 1);
     EXPECT_EQ(error.text(), "r.script:2: P has no rudder surface");
-    EXPECT_EQ(run("control Ghost flap 0.5\n"), -1);
+    EXPECT_EQ(events("control"), std::vector<std::string>{"control P elevator 0.50"});
+    EXPECT_EQ(run("control Ghost flap 0.5\n"), 1);
     EXPECT_EQ(error.text(), "r.script:1: no vessel \"Ghost\" to control");
-    EXPECT_TRUE(events("control").empty());
 }
 
 TEST(ScriptControlParse, BadControlLinesAreBadInputAtTheirLine) {

@@ -185,7 +185,7 @@ TEST_F(ScriptRunTest, PlacedHighUpBesideALandedVesselItIsPutThereAtRestAndFalls)
     EXPECT_NEAR(b.rvel.x, -4.9048695e12 / ((MOON_R + 12) * (MOON_R + 12)) * 0.05, 1e-9);
 }
 
-TEST_F(ScriptRunTest, CommandsThatActOnAMissingVesselStopTheRunAtTheirLine) {
+TEST_F(ScriptRunTest, CommandsThatActOnAMissingVesselFailAtTheirLineAndTheRunGoesOn) {
     struct Case {
         const char* script;
         const char* message;
@@ -197,8 +197,11 @@ TEST_F(ScriptRunTest, CommandsThatActOnAMissingVesselStopTheRunAtTheirLine) {
         {"focus Ghost\n", "r.script:1: no vessel \"Ghost\" to focus on"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(run(c.script), -1) << c.script;
+        // The second failure, after it, shows that the run went on; the first is the one given.
+        EXPECT_EQ(run(std::string(c.script) + "focus B\nexpect vessel Ghost\n"), 2) << c.script;
         EXPECT_EQ(error.text(), c.message);
+        EXPECT_EQ(sim.world.focus(), sim.world.find("B")) << c.script;
+        run("focus A\n");
     }
 }
 
