@@ -5,10 +5,14 @@
 // ignoring ASCII case when the exact one is missing, and "X.dll" means "X.so").
 #include "host/platform/platform.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+
+#include "host/platform/faults.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -19,7 +23,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #endif
@@ -38,6 +41,64 @@ constexpr char SEPARATOR = '/';
 
 // Suffix of the scratch file that write_file fills before it takes the place of the target.
 constexpr const char* PART_SUFFIX = ".vek2-part";
+
+// --- Injected faults -------------------------------------------------------------------------
+
+// True while a fault is armed: the one test every operation makes when none is.
+bool g_faults_armed = false;
+int g_faults_struck = 0;
+
+std::vector<Fault>& armed_faults() {
+    static std::vector<Fault> faults;
+    return faults;
+}
+
+// Takes the armed fault of this kind that matches the native path, if there is one: it strikes
+// now and is spent.
+bool take_fault(FaultKind kind, const std::string& path, Fault* taken = nullptr) {
+    std::vector<Fault>& faults = armed_faults();
+    for (auto fault = faults.begin(); fault != faults.end(); ++fault) {
+        if (fault->kind != kind) continue;
+        if (!fault->name_part.empty() && path.find(fault->name_part) == std::string::npos) continue;
+        if (taken != nullptr) *taken = *fault;
+        faults.erase(fault);
+        g_faults_armed = !faults.empty();
+        ++g_faults_struck;
+        return true;
+    }
+    return false;
+}
+
+// Words for an error number, in lower case as they stand inside a message. The common ones are
+// the same on every platform (the C runtimes word them differently); others are the system's.
+std::string error_text(int code) {
+    switch (code) {
+    case ENOENT: return "no such file or directory";
+    case EACCES: return "permission denied";
+    case EIO: return "input/output error";
+    case ENOSPC: return "no space left on device";
+    case EBUSY: return "device or resource busy";
+    case EFBIG: return "file too large";
+    case 0: return "unknown error";
+    default: break;
+    }
+    std::string text = std::strerror(code);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+// Writes all of `data` to `file`; false (with errno set) when the disk takes less. An armed
+// WRITE fault lets its bytes through and then fails as a full disk does.
+bool write_all(std::FILE* file, const std::string& data, const std::string& path) {
+    Fault fault;
+    if (g_faults_armed && take_fault(FaultKind::WRITE, path, &fault)) {
+        std::fwrite(data.data(), 1, std::min(fault.at_byte, data.size()), file);
+        errno = ENOSPC;
+        return false;
+    }
+    errno = 0;
+    return std::fwrite(data.data(), 1, data.size(), file) == data.size();
+}
 
 char ascii_lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -128,6 +189,10 @@ bool matches_pattern(const std::string& name, const std::string& pattern) {
 
 // Opens a native path and counts the open.
 std::FILE* open_native(const std::string& path, const char* mode) {
+    if (g_faults_armed && take_fault(FaultKind::OPEN, path)) {
+        errno = EACCES;
+        return nullptr;
+    }
     std::FILE* file = std::fopen(path.c_str(), mode);
     if (file != nullptr) ++g_files_opened;
     return file;
@@ -173,7 +238,241 @@ bool is_regular_file(const std::string& path) {
 
 #endif
 
+#ifdef _WIN32
+// The system's words for the calling thread's last error.
+std::string last_error_text() {
+    const DWORD code = ::GetLastError();
+    char* text = nullptr;
+    const DWORD length = ::FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message =
+        length > 0 && text != nullptr ? std::string(text, length) : "error " + std::to_string(code);
+    if (text != nullptr) ::LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.pop_back();
+    return message;
+}
+
+// The component of a native path that names one of Windows' devices, or empty when none does.
+// Windows takes such a name in any folder, in any case and with any extension ("nul.scn",
+// "Aux.txt", "COM1.tar.gz", "con " with trailing blanks) as the device itself, so a save to it
+// would be lost and a read would take the device's bytes.
+std::string device_name_in(const std::string& path) {
+    static const char* const DEVICES[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find_first_of("\\/", start);
+        if (end == std::string::npos) end = path.size();
+        const std::string component = path.substr(start, end - start);
+        start = end + 1;
+        // The stem: up to the first dot or stream colon, without trailing blanks.
+        std::string stem = component.substr(0, component.find_first_of(".:"));
+        while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+        std::string upper;
+        for (char c : stem) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        bool device = std::any_of(std::begin(DEVICES), std::end(DEVICES),
+                                  [&](const char* name) { return upper == name; });
+        // COM0 to COM9 and LPT0 to LPT9, and with the superscript digits 1, 2 and 3 of the
+        // Windows code page.
+        if (upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0)) {
+            const unsigned char digit = static_cast<unsigned char>(upper[3]);
+            device = (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+        }
+        if (device) return component;
+    }
+    return std::string();
+}
+
+std::string device_refusal(const std::string& component) {
+    return "\"" + component + "\" is the name of a Windows device, not of a file";
+}
+#endif
+
+#ifdef __GLIBC__
+// A stream over an open file that delivers `left` bytes and then fails as a failing device does;
+// it closes the file with itself. Made for an armed READ fault on open_file.
+struct FailingReader {
+    std::FILE* file;
+    std::size_t left;
+};
+
+ssize_t failing_read(void* cookie, char* buffer, std::size_t size) {
+    auto* reader = static_cast<FailingReader*>(cookie);
+    if (reader->left == 0) {
+        errno = EIO;
+        return -1;
+    }
+    const std::size_t got = std::fread(buffer, 1, std::min(size, reader->left), reader->file);
+    reader->left -= got;
+    return got == 0 && std::ferror(reader->file) ? -1 : static_cast<ssize_t>(got);
+}
+
+int failing_seek(void* cookie, off64_t* offset, int whence) {
+    auto* reader = static_cast<FailingReader*>(cookie);
+    if (::fseeko64(reader->file, *offset, whence) != 0) return -1;
+    *offset = ::ftello64(reader->file);
+    return 0;
+}
+
+int failing_close(void* cookie) {
+    auto* reader = static_cast<FailingReader*>(cookie);
+    const int closed = std::fclose(reader->file);
+    delete reader;
+    return closed;
+}
+
+std::FILE* failing_reader(std::FILE* file, std::size_t at_byte, const char* mode) {
+    auto* reader = new FailingReader{file, at_byte};
+    const cookie_io_functions_t functions{failing_read, nullptr, failing_seek, failing_close};
+    std::FILE* stream = ::fopencookie(reader, mode, functions);
+    if (stream == nullptr) failing_close(reader);
+    return stream;
+}
+#endif
+
+// --- Module files ------------------------------------------------------------------------------
+
+// Reads `size` bytes at `offset` of a file; false when the file does not hold them all.
+bool read_at(std::FILE* file, std::uint64_t offset, void* buffer, std::size_t size) {
+#ifdef _WIN32
+    if (::_fseeki64(file, static_cast<__int64>(offset), SEEK_SET) != 0) return false;
+#else
+    if (::fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+#endif
+    return std::fread(buffer, 1, size, file) == size;
+}
+
+// True when the parts of a module file that the loader maps lie within the file. The loader maps
+// them without looking, so a file cut short (a copy or a download that stopped part way) would
+// stop the process when the missing bytes are touched; it is refused here with `reason`. A file
+// that cannot be opened or is not of the platform's module format is left to the loader, which
+// refuses it with a reason of its own.
+bool module_file_whole(const std::string& path, std::string& reason) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return true;
+    std::uint64_t size = 0;
+#ifdef _WIN32
+    if (::_fseeki64(file, 0, SEEK_END) == 0) size = static_cast<std::uint64_t>(::_ftelli64(file));
+#else
+    if (::fseeko(file, 0, SEEK_END) == 0) size = static_cast<std::uint64_t>(::ftello(file));
+#endif
+    // The furthest byte that the headers say the file holds, and whether the headers themselves
+    // are there.
+    std::uint64_t needed = 0;
+    bool headers = true;
+    bool checked = false;
+#ifdef _WIN32
+    // A PE file: the MS-DOS header points at the PE header, whose section table gives each
+    // section's place in the file.
+    unsigned char dos[64];
+    if (read_at(file, 0, dos, 2) && dos[0] == 'M' && dos[1] == 'Z') {
+        checked = true;
+        auto u16 = [](const unsigned char* b) { return static_cast<std::uint32_t>(b[0] | (b[1] << 8)); };
+        auto u32 = [&](const unsigned char* b) { return u16(b) | (u16(b + 2) << 16); };
+        unsigned char pe[24];
+        headers = read_at(file, 0, dos, sizeof dos) && read_at(file, u32(dos + 0x3C), pe, sizeof pe);
+        if (headers && std::memcmp(pe, "PE\0\0", 4) != 0) checked = false;
+        if (headers && checked) {
+            const std::uint64_t table = u32(dos + 0x3C) + 24ull + u16(pe + 20);
+            const std::uint32_t sections = u16(pe + 6);
+            needed = table + 40ull * sections;
+            for (std::uint32_t i = 0; headers && i < sections; ++i) {
+                unsigned char section[40];
+                headers = read_at(file, table + 40ull * i, section, sizeof section);
+                const std::uint32_t raw_size = headers ? u32(section + 16) : 0;
+                if (raw_size > 0) needed = std::max<std::uint64_t>(needed, u32(section + 20) + std::uint64_t{raw_size});
+            }
+            // The symbol table of a file built with them, 18 bytes a symbol, and the string table
+            // after it, which starts with its own size.
+            const std::uint64_t symbols = u32(pe + 12);
+            if (headers && symbols != 0) {
+                const std::uint64_t strings = symbols + 18ull * u32(pe + 16);
+                unsigned char length[4];
+                headers = read_at(file, strings, length, sizeof length);
+                if (headers) needed = std::max<std::uint64_t>(needed, strings + std::max<std::uint32_t>(u32(length), 4));
+            }
+        }
+    }
+#else
+    // An ELF file of the process's own class: the program header table and every segment's bytes,
+    // which the loader maps, and the section header table with every section's bytes, which it
+    // does not, but whose absence shows a file that stops short all the same.
+    ElfW(Ehdr) header{};
+    unsigned char ident[EI_NIDENT];
+    if (read_at(file, 0, ident, sizeof ident) && std::memcmp(ident, ELFMAG, SELFMAG) == 0 &&
+        ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32)) {
+        checked = true;
+        headers = read_at(file, 0, &header, sizeof header);
+        if (headers && header.e_phentsize != sizeof(ElfW(Phdr))) checked = false;  // the loader's to refuse
+        if (headers && checked) {
+            needed = header.e_phoff + std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr));
+            for (unsigned i = 0; headers && i < header.e_phnum; ++i) {
+                ElfW(Phdr) segment{};
+                headers = read_at(file, header.e_phoff + std::uint64_t{i} * sizeof segment, &segment, sizeof segment);
+                if (headers && segment.p_filesz > 0)
+                    needed = std::max<std::uint64_t>(needed, std::uint64_t{segment.p_offset} + segment.p_filesz);
+            }
+        }
+        if (headers && checked && header.e_shoff != 0 && header.e_shentsize == sizeof(ElfW(Shdr))) {
+            needed = std::max<std::uint64_t>(needed, header.e_shoff + std::uint64_t{header.e_shnum} * sizeof(ElfW(Shdr)));
+            for (unsigned i = 0; headers && i < header.e_shnum; ++i) {
+                ElfW(Shdr) section{};
+                headers = read_at(file, header.e_shoff + std::uint64_t{i} * sizeof section, &section, sizeof section);
+                if (headers && section.sh_type != SHT_NOBITS && section.sh_size > 0)
+                    needed = std::max<std::uint64_t>(needed, std::uint64_t{section.sh_offset} + section.sh_size);
+            }
+        }
+    }
+#endif
+    std::fclose(file);
+    if (!checked) return true;
+    if (!headers) {
+        reason = path + ": the module file is cut short: its headers end past its end (" + std::to_string(size) +
+                 " bytes)";
+        return false;
+    }
+    if (needed > size) {
+        reason = path + ": the module file is cut short: it has " + std::to_string(size) +
+                 " bytes of the " + std::to_string(needed) + " that its headers place";
+        return false;
+    }
+    return true;
+}
+
+// False with `reason` when an armed OPEN fault strikes the module file (or, on Windows, its name
+// is a device's).
+bool module_openable(const std::string& path, std::string& reason) {
+#ifdef _WIN32
+    const std::string device = device_name_in(path);
+    if (!device.empty()) {
+        reason = path + ": " + device_refusal(device);
+        return false;
+    }
+#endif
+    if (g_faults_armed && take_fault(FaultKind::OPEN, path)) {
+        reason = path + ": cannot open the file: " + error_text(EACCES);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void inject_fault(const Fault& fault) {
+    armed_faults().push_back(fault);
+    g_faults_armed = true;
+}
+
+void clear_faults() {
+    armed_faults().clear();
+    g_faults_armed = false;
+    g_faults_struck = 0;
+}
+
+int faults_struck() {
+    return g_faults_struck;
+}
 
 std::string native_path(const std::string& host_name) {
     HostName split = split_host_name(host_name);
@@ -208,7 +507,18 @@ std::string native_path(const std::string& host_name) {
 
 std::FILE* open_file(const char* host_name, const char* mode) {
     if (host_name == nullptr || mode == nullptr) return nullptr;
-    return open_native(native_path(host_name), mode);
+    const std::string path = native_path(host_name);
+#ifdef _WIN32
+    if (!device_name_in(path).empty()) return nullptr;
+#endif
+    std::FILE* file = open_native(path, mode);
+#ifdef __GLIBC__
+    // Only glibc makes a stream of its own functions; elsewhere a READ fault reaches read_file.
+    Fault fault;
+    if (file != nullptr && g_faults_armed && mode[0] == 'r' && take_fault(FaultKind::READ, path, &fault))
+        file = failing_reader(file, fault.at_byte, mode);
+#endif
+    return file;
 }
 
 bool delete_file(const char* host_name) {
@@ -234,43 +544,67 @@ bool file_exists(const char* host_name) {
 }
 
 bool read_file(const char* host_name, std::string& out, std::size_t max_bytes, std::string* error) {
-    std::FILE* file = open_file(host_name, "rb");
-    if (file == nullptr) {
-        if (error) *error = "it cannot be opened";
+    auto fail = [error](const std::string& reason) {
+        if (error) *error = reason;
         return false;
-    }
+    };
+    if (host_name == nullptr) return fail("no file name");
+    const std::string path = native_path(host_name);
+#ifdef _WIN32
+    const std::string device = device_name_in(path);
+    if (!device.empty()) return fail(device_refusal(device));
+#endif
+    std::FILE* file = open_native(path, "rb");
+    if (file == nullptr) return fail("it cannot be opened: " + error_text(errno));
+    // An armed READ fault lets its bytes through and then fails as a failing device does.
+    Fault fault;
+    const bool faulty = g_faults_armed && take_fault(FaultKind::READ, path, &fault);
     std::string data;
     char buffer[65536];
     std::size_t count = 0;
     bool too_large = false;
-    while (!too_large && (count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    bool failed = false;
+    int failure = 0;
+    while (!too_large) {
+        std::size_t wanted = sizeof buffer;
+        if (faulty) {
+            if (data.size() >= fault.at_byte) {
+                failed = true;
+                failure = EIO;
+                break;
+            }
+            wanted = std::min(wanted, fault.at_byte - data.size());
+        }
+        errno = 0;
+        count = std::fread(buffer, 1, wanted, file);
+        if (count == 0) break;
         // Reading stops one block past the limit, so an endless device costs no more memory.
         too_large = count > max_bytes - data.size();
         data.append(buffer, count);
     }
     // A read error (a folder opened as a file, a failing device) is not an end of file.
-    const bool ok = std::ferror(file) == 0;
+    if (!failed && std::ferror(file) != 0) {
+        failed = true;
+        failure = errno;
+    }
     std::fclose(file);
-    if (too_large) {
-        if (error) *error = "it is larger than " + std::to_string(max_bytes) + " bytes";
-        return false;
-    }
-    if (!ok) {
-        if (error) *error = "reading it failed";
-        return false;
-    }
+    if (too_large) return fail("it is larger than " + std::to_string(max_bytes) + " bytes");
+    // What arrived before the failure is dropped: half a file is never taken for the whole.
+    if (failed) return fail(failure != 0 ? "reading it failed: " + error_text(failure) : "reading it failed");
     out = std::move(data);
     return true;
 }
 
 bool write_file(const char* host_name, const std::string& data, std::string* error) {
-    auto fail = [error](const char* reason) {
+    auto fail = [error](const std::string& reason) {
         if (error) *error = reason;
         return false;
     };
     if (host_name == nullptr) return fail("no file name");
     std::string target = native_path(host_name);
 #ifdef _WIN32
+    const std::string device = device_name_in(target);
+    if (!device.empty()) return fail(device_refusal(device));
     // Replacing by a rename would pass over the target's read-only mark; the mark is honoured.
     const DWORD attributes = ::GetFileAttributesA(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -291,10 +625,14 @@ bool write_file(const char* host_name, const std::string& data, std::string* err
         return fail("the file is read-only");
     if (exists && !S_ISREG(existing.st_mode)) {
         std::FILE* file = open_native(target, "wb");
-        if (file == nullptr) return fail("it cannot be opened for writing");
-        const bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
-        const bool closed = std::fclose(file) == 0;
-        return (written && closed) || fail("writing it failed");
+        if (file == nullptr) return fail("it cannot be opened for writing: " + error_text(errno));
+        bool written = write_all(file, data, target);
+        int failure = errno;
+        if (std::fclose(file) != 0 && written) {
+            written = false;
+            failure = errno;
+        }
+        return written || fail("writing it failed: " + error_text(failure));
     }
     if (exists) {
         char resolved[PATH_MAX];
@@ -303,24 +641,35 @@ bool write_file(const char* host_name, const std::string& data, std::string* err
 #endif
     const std::string part = target + PART_SUFFIX;
     std::FILE* file = open_native(part, "wb");
-    if (file == nullptr) return fail("its folder is missing or may not be written");
+    if (file == nullptr) return fail("its folder is missing or may not be written: " + error_text(errno));
 #ifndef _WIN32
     if (exists) (void)::fchmod(::fileno(file), existing.st_mode & 07777);
 #endif
-    const bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
-    const bool closed = std::fclose(file) == 0;
-    bool replaced = false;
-    if (written && closed) {
+    // A full disk shows in the write or, for what the buffer still held, in the close.
+    bool written = write_all(file, data, part);
+    int failure = errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        failure = errno;
+    }
+    std::string reason;
+    if (!written) {
+        reason = "writing it failed: " + error_text(failure);
+    } else if (g_faults_armed && take_fault(FaultKind::RENAME, target)) {
+        reason = "the old file cannot be replaced: " + error_text(EBUSY);
+    } else {
 #ifdef _WIN32
-        replaced = ::MoveFileExA(part.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        if (::MoveFileExA(part.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) == 0)
+            reason = "the old file cannot be replaced: " + last_error_text();
 #else
-        replaced = std::rename(part.c_str(), target.c_str()) == 0;
+        if (std::rename(part.c_str(), target.c_str()) != 0)
+            reason = "the old file cannot be replaced: " + error_text(errno);
 #endif
     }
-    if (!replaced) std::remove(part.c_str());
-    if (!replaced)
-        return fail(written && closed ? "the old file cannot be replaced" : "writing it failed");
-    return true;
+    if (reason.empty()) return true;
+    // Nothing of a failed write stays behind: the old file is as it was, the scratch file goes.
+    std::remove(part.c_str());
+    return fail(reason);
 }
 
 std::vector<std::string> list_files(const char* pattern) {
@@ -431,22 +780,6 @@ std::string executable_folder() {
 
 #ifdef _WIN32
 
-namespace {
-std::string last_error_text() {
-    const DWORD code = ::GetLastError();
-    char* text = nullptr;
-    const DWORD length = ::FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message =
-        length > 0 && text != nullptr ? std::string(text, length) : "error " + std::to_string(code);
-    if (text != nullptr) ::LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
-        message.pop_back();
-    return message;
-}
-}  // namespace
-
 ModuleHandle load_module(const char* host_name, std::string* error) {
     if (host_name == nullptr) {
         if (error != nullptr) *error = "no module name given";
@@ -455,6 +788,11 @@ ModuleHandle load_module(const char* host_name, std::string* error) {
     // The full path, so that a name relative to the working folder is not looked for along the
     // loader's search path instead.
     const std::string path = absolute_path(native_path(host_name));
+    std::string reason;
+    if (!module_openable(path, reason) || !module_file_whole(path, reason)) {
+        if (error != nullptr) *error = reason;
+        return nullptr;
+    }
     HMODULE module = ::LoadLibraryA(path.c_str());
     if (module == nullptr && error != nullptr) *error = path + ": " + last_error_text();
     return reinterpret_cast<ModuleHandle>(module);
@@ -548,6 +886,11 @@ ModuleHandle load_module(const char* host_name, std::string* error) {
     // The full path: dlopen looks for a name without a slash along the library search path, not
     // in the working folder where the host name means it.
     const std::string path = absolute_path(native_path(host_name));
+    std::string reason;
+    if (!module_openable(path, reason) || !module_file_whole(path, reason)) {
+        if (error != nullptr) *error = reason;
+        return nullptr;
+    }
     ::dlerror();
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr && error != nullptr) {

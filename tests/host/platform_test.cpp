@@ -245,7 +245,7 @@ TEST_F(PlatformTest, ReadStopsAtItsSizeLimit) {
     }
     std::string read, error;
     EXPECT_FALSE(platform::read_file("missing.cfg", read, 10, &error));
-    EXPECT_EQ(error, "it cannot be opened");
+    EXPECT_EQ(error, "it cannot be opened: no such file or directory");
 }
 
 TEST_F(PlatformTest, FoldersAreNotFiles) {
