@@ -178,21 +178,13 @@ void write_propellant(const Vessel& v, ScenarioWriter& out) {
         out.write("prop", format("%zu %.3f", i, v.def.propellants[i].mass).c_str());
 }
 
-// The vessel's place among the world's vessels, or the number of vessels when it has none.
-size_t index_in_world(const Vessel& v) {
-    const auto& all = v.world->vessels();
-    for (size_t i = 0; i < all.size(); ++i)
-        if (all[i].get() == &v) return i;
-    return all.size();
-}
-
 // A docked pair is saved once, in the block of the vessel that comes first.
 void write_docks(const Vessel& v, ScenarioWriter& out) {
     if (!v.world) return;
-    const size_t own = index_in_world(v);
+    const size_t own = v.world->index_of(v);
     for (size_t p = 0; p < v.def.docks.size(); ++p) {
         const Vessel* mate = v.world->docked_at(v, p);
-        if (!mate || index_in_world(*mate) <= own) continue;
+        if (!mate || v.world->index_of(*mate) <= own) continue;
         out.write("dock", format("%zu %s %d", p, mate->name.c_str(), v.def.docks[p].mate_port).c_str());
     }
 }

@@ -18,8 +18,11 @@ Vessel* record(void* host) { return static_cast<Vessel*>(host); }
 
 std::string v3(const VECTOR3& v) { return vek2sim::format("(%g, %g, %g)", v.x, v.y, v.z); }
 
-void note(Vessel& v, const char* call, const std::string& args) {
-    v.world->events().record(v.name, call, args);
+// Records a call when the event log is on; `args` puts its arguments into words only then, as
+// every vessel makes many of these calls.
+template <class Args>
+void note(Vessel& v, const char* call, Args args) {
+    if (v.world->events().enabled()) v.world->events().record(v.name, call, args());
 }
 
 // Meshes and textures are loaded once for all vessels and live as long as the process.
@@ -67,21 +70,21 @@ void VesselDefinition::set_group_level(THGROUP_TYPE type, double level) {
 void VESSEL::SetSize(double size) const {
     if (Vessel* v = record(host_)) {
         v->def.size = size;
-        note(*v, "SetSize", vek2sim::format("%g", size));
+        note(*v, "SetSize", [&] { return vek2sim::format("%g", size); });
     }
 }
 
 void VESSEL::SetEmptyMass(double m) const {
     if (Vessel* v = record(host_)) {
         v->def.empty_mass = m;
-        note(*v, "SetEmptyMass", vek2sim::format("%g", m));
+        note(*v, "SetEmptyMass", [&] { return vek2sim::format("%g", m); });
     }
 }
 
 void VESSEL::SetPMI(const VECTOR3& pmi) const {
     if (Vessel* v = record(host_)) {
         v->def.pmi = pmi;
-        note(*v, "SetPMI", v3(pmi));
+        note(*v, "SetPMI", [&] { return v3(pmi); });
     }
 }
 
@@ -91,14 +94,15 @@ void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) c
         v->def.cw[1] = cw_z_neg;
         v->def.cw[2] = cw_x;
         v->def.cw[3] = cw_y;
-        note(*v, "SetCW", vek2sim::format("%g, %g, %g, %g", cw_z_pos, cw_z_neg, cw_x, cw_y));
+        note(*v, "SetCW",
+             [&] { return vek2sim::format("%g, %g, %g, %g", cw_z_pos, cw_z_neg, cw_x, cw_y); });
     }
 }
 
 void VESSEL::SetCrossSections(const VECTOR3& cs) const {
     if (Vessel* v = record(host_)) {
         v->def.cross_sections = cs;
-        note(*v, "SetCrossSections", v3(cs));
+        note(*v, "SetCrossSections", [&] { return v3(cs); });
     }
 }
 
@@ -106,28 +110,29 @@ void VESSEL::SetSurfaceFrictionCoeff(double mu_lng, double mu_lat) const {
     if (Vessel* v = record(host_)) {
         v->def.friction[0] = mu_lng;
         v->def.friction[1] = mu_lat;
-        note(*v, "SetSurfaceFrictionCoeff", vek2sim::format("%g, %g", mu_lng, mu_lat));
+        note(*v, "SetSurfaceFrictionCoeff",
+             [&] { return vek2sim::format("%g, %g", mu_lng, mu_lat); });
     }
 }
 
 void VESSEL::SetRotDrag(const VECTOR3& rd) const {
     if (Vessel* v = record(host_)) {
         v->def.rot_drag = rd;
-        note(*v, "SetRotDrag", v3(rd));
+        note(*v, "SetRotDrag", [&] { return v3(rd); });
     }
 }
 
 void VESSEL::SetWingAspect(double aspect) const {
     if (Vessel* v = record(host_)) {
         v->def.wing_aspect = aspect;
-        note(*v, "SetWingAspect", vek2sim::format("%g", aspect));
+        note(*v, "SetWingAspect", [&] { return vek2sim::format("%g", aspect); });
     }
 }
 
 void VESSEL::SetWingEffectiveness(double eff) const {
     if (Vessel* v = record(host_)) {
         v->def.wing_effectiveness = eff;
-        note(*v, "SetWingEffectiveness", vek2sim::format("%g", eff));
+        note(*v, "SetWingEffectiveness", [&] { return vek2sim::format("%g", eff); });
     }
 }
 
@@ -136,21 +141,21 @@ void VESSEL::SetTouchdownPoints(const VECTOR3& pt1, const VECTOR3& pt2, const VE
         v->def.touchdown[0] = pt1;
         v->def.touchdown[1] = pt2;
         v->def.touchdown[2] = pt3;
-        note(*v, "SetTouchdownPoints", v3(pt1) + ", " + v3(pt2) + ", " + v3(pt3));
+        note(*v, "SetTouchdownPoints", [&] { return v3(pt1) + ", " + v3(pt2) + ", " + v3(pt3); });
     }
 }
 
 void VESSEL::SetCameraOffset(const VECTOR3& co) const {
     if (Vessel* v = record(host_)) {
         v->def.camera_offset = co;
-        note(*v, "SetCameraOffset", v3(co));
+        note(*v, "SetCameraOffset", [&] { return v3(co); });
     }
 }
 
 void VESSEL::EnableTransponder(bool enable) const {
     if (Vessel* v = record(host_)) {
         v->def.transponder = enable;
-        note(*v, "EnableTransponder", enable ? "true" : "false");
+        note(*v, "EnableTransponder", [&] { return enable ? "true" : "false"; });
     }
 }
 
@@ -160,8 +165,9 @@ AIRFOILHANDLE VESSEL::CreateAirfoil3(AIRFOIL_ORIENTATION align, const VECTOR3& r
     Vessel* v = record(host_);
     if (!v) return nullptr;
     v->def.airfoils.push_back({align, ref, cf, context, c, S, A});
-    note(*v, "CreateAirfoil3", vek2sim::format("%d, ", align) + v3(ref) +
-                                   vek2sim::format(", %g, %g, %g", c, S, A));
+    note(*v, "CreateAirfoil3", [&] {
+        return vek2sim::format("%d, ", align) + v3(ref) + vek2sim::format(", %g, %g, %g", c, S, A);
+    });
     return reinterpret_cast<AIRFOILHANDLE>(&v->def.airfoils.back());
 }
 
@@ -170,9 +176,10 @@ CTRLSURFHANDLE VESSEL::CreateControlSurface(AIRCTRL_TYPE type, double area, doub
     Vessel* v = record(host_);
     if (!v) return nullptr;
     v->def.control_surfaces.push_back({type, area, dCl, ref, axis, anim});
-    note(*v, "CreateControlSurface",
-         vek2sim::format("%d, %g, %g, ", type, area, dCl) + v3(ref) +
-             vek2sim::format(", %d, %u", axis, anim));
+    note(*v, "CreateControlSurface", [&] {
+        return vek2sim::format("%d, %g, %g, ", type, area, dCl) + v3(ref) +
+               vek2sim::format(", %d, %u", axis, anim);
+    });
     return reinterpret_cast<CTRLSURFHANDLE>(&v->def.control_surfaces.back());
 }
 
@@ -185,7 +192,8 @@ PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass,
     // A mass of -1 (any negative mass) fills the tank.
     double m = mass < 0 ? maxmass : std::min(mass, maxmass);
     v->def.propellants.push_back({maxmass, m, efficiency});
-    note(*v, "CreatePropellantResource", vek2sim::format("%g, %g, %g", maxmass, mass, efficiency));
+    note(*v, "CreatePropellantResource",
+         [&] { return vek2sim::format("%g, %g, %g", maxmass, mass, efficiency); });
     return reinterpret_cast<PROPELLANT_HANDLE>(&v->def.propellants.back());
 }
 
@@ -203,9 +211,11 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, d
     t.p_ref = p_ref;
     t.propellant = v->def.index_of(reinterpret_cast<const vek2sim::Propellant*>(hp));
     v->def.thrusters.push_back(t);
-    note(*v, "CreateThruster", v3(pos) + ", " + v3(dir) +
-                                   vek2sim::format(", %g, tank %d, %g, %g, %g", maxth0, t.propellant,
-                                                   isp0, isp_ref, p_ref));
+    note(*v, "CreateThruster", [&] {
+        return v3(pos) + ", " + v3(dir) +
+               vek2sim::format(", %g, tank %d, %g, %g, %g", maxth0, t.propellant, isp0, isp_ref,
+                               p_ref);
+    });
     return reinterpret_cast<THRUSTER_HANDLE>(&v->def.thrusters.back());
 }
 
@@ -214,19 +224,21 @@ THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP
     if (!v) return nullptr;
     vek2sim::ThrusterGroup g;
     g.type = type;
-    std::string members;
     for (int i = 0; th && i < nth; ++i) {
         int index = v->def.index_of(reinterpret_cast<const vek2sim::Thruster*>(th[i]));
-        if (index < 0) continue;
-        g.thrusters.push_back(index);
-        members += vek2sim::format("%s%d", members.empty() ? "" : " ", index);
+        if (index >= 0) g.thrusters.push_back(index);
     }
     // A later group of the same type takes the place of the earlier one.
     if (type != THGROUP_USER) {
         if (vek2sim::ThrusterGroup* old = v->def.group(type)) old->type = THGROUP_USER;
     }
     v->def.groups.push_back(g);
-    note(*v, "CreateThrusterGroup", vek2sim::format("%d: ", type) + members);
+    note(*v, "CreateThrusterGroup", [&] {
+        std::string members;
+        for (int index : g.thrusters)
+            members += vek2sim::format("%s%d", members.empty() ? "" : " ", index);
+        return vek2sim::format("%d: ", type) + members;
+    });
     return reinterpret_cast<THGROUP_HANDLE>(&v->def.groups.back());
 }
 
@@ -242,7 +254,7 @@ PSTREAM_HANDLE VESSEL::AddExhaustStream(THRUSTER_HANDLE th, const VECTOR3& pos,
         s.has_look = true;
     }
     v->def.streams.push_back(s);
-    note(*v, "AddExhaustStream", vek2sim::format("%d, ", s.thruster) + v3(pos));
+    note(*v, "AddExhaustStream", [&] { return vek2sim::format("%d, ", s.thruster) + v3(pos); });
     return reinterpret_cast<PSTREAM_HANDLE>(&v->def.streams.back());
 }
 
@@ -296,7 +308,7 @@ UINT VESSEL::AddMesh(MESHHANDLE hMesh, const VECTOR3* ofs) const {
     m.mesh = reinterpret_cast<const vek2sim::MeshRecord*>(hMesh);
     if (ofs) m.offset = *ofs;
     v->def.meshes.push_back(m);
-    note(*v, "AddMesh", m.mesh ? m.mesh->name : std::string("(null)"));
+    note(*v, "AddMesh", [&] { return m.mesh ? m.mesh->name : std::string("(null)"); });
     return static_cast<UINT>(v->def.meshes.size() - 1);
 }
 
@@ -304,8 +316,7 @@ bool VESSEL::SetMeshVisibilityMode(UINT idx, UINT mode) const {
     Vessel* v = record(host_);
     if (!v || idx >= v->def.meshes.size()) return false;
     v->def.meshes[idx].visibility = mode;
-    // Called on every step: the arguments are only put into words when the log is on.
-    if (v->world->events().enabled()) note(*v, "SetMeshVisibilityMode", vek2sim::format("%u, %u", idx, mode));
+    note(*v, "SetMeshVisibilityMode", [&] { return vek2sim::format("%u, %u", idx, mode); });
     return true;
 }
 

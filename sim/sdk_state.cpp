@@ -125,10 +125,11 @@ ATTACHMENTHANDLE VESSEL::CreateAttachment(bool toparent, const VECTOR3& pos, con
     if (!v) return nullptr;
     v->def.attachments.push_back({toparent, pos, dir, rot, id ? id : "", loose});
     const vek2sim::Attachment& a = v->def.attachments.back();
-    v->world->events().record(v->name, "CreateAttachment",
-                              std::string(toparent ? "to parent" : "for children") + ", " + v3(pos) +
-                                  ", " + v3(dir) + ", " + v3(rot) + ", " + a.id +
-                                  (loose ? ", loose" : ""));
+    if (v->world->events().enabled())
+        v->world->events().record(v->name, "CreateAttachment",
+                                  std::string(toparent ? "to parent" : "for children") + ", " +
+                                      v3(pos) + ", " + v3(dir) + ", " + v3(rot) + ", " + a.id +
+                                      (loose ? ", loose" : ""));
     return reinterpret_cast<ATTACHMENTHANDLE>(&v->def.attachments.back());
 }
 

@@ -33,10 +33,12 @@ World::World(FlightLog& log, ClassRegistry& classes, const std::vector<Body>& bo
 
 World::~World() {
     remove_deleted();
-    // Later vessels may hold on to earlier ones; take them down in reverse order.
-    while (!vessels_.empty()) {
+    // Later vessels may hold on to earlier ones; take them down in reverse order. A module that
+    // is told its vessel goes may delete others: the order is looked at afresh each time.
+    while (!vessels().empty()) {
+        const OBJHANDLE last = vessels_.back()->handle;
         destroy(vessels_.back());
-        vessels_.pop_back();
+        if (Vessel* v = find(last)) remove_live(*v);
     }
     if (g_current == this) g_current = previous_;
 }
@@ -60,18 +62,40 @@ const Body* World::find_body(OBJHANDLE h) const {
 }
 
 Vessel* World::find(OBJHANDLE h) const {
-    if (!h) return nullptr;
-    for (const auto& v : vessels_) {
-        if (v->handle == h) return v.get();
-    }
-    return nullptr;
+    const auto it = by_handle_.find(h);
+    return it != by_handle_.end() ? it->second : nullptr;
 }
 
 Vessel* World::find(const std::string& name) const {
-    for (const auto& v : vessels_) {
-        if (v->name == name) return v.get();
-    }
-    return nullptr;
+    const auto it = by_name_.find(name);
+    return it != by_name_.end() ? it->second : nullptr;
+}
+
+size_t World::index_of(const Vessel& v) const {
+    compact();
+    return find(v.handle) == &v ? v.slot : vessels_.size();
+}
+
+void World::add_live(std::unique_ptr<Vessel> v) {
+    v->slot = vessels_.size();
+    by_name_.emplace(v->name, v.get());
+    by_handle_.emplace(v->handle, v.get());
+    vessels_.push_back(std::move(v));
+}
+
+std::unique_ptr<Vessel> World::remove_live(Vessel& v) {
+    std::unique_ptr<Vessel> record = std::move(vessels_[v.slot]);
+    ++empty_slots_;
+    by_name_.erase(v.name);
+    by_handle_.erase(v.handle);
+    return record;
+}
+
+void World::compact() const {
+    if (empty_slots_ == 0) return;
+    std::erase(vessels_, nullptr);
+    for (size_t i = 0; i < vessels_.size(); ++i) vessels_[i]->slot = i;
+    empty_slots_ = 0;
 }
 
 Vessel* World::create_vessel(const std::string& name, const std::string& class_name,
@@ -95,15 +119,15 @@ Vessel* World::create_vessel(const std::string& name, const std::string& class_n
     record->body = default_body();
     record->def.docks.assign(vc->dock_ports.begin(), vc->dock_ports.end());
     Vessel* v = record.get();
-    vessels_.push_back(std::move(record));
+    add_live(std::move(record));
     if (!focus_) focus_ = v;
 
     events_.record(name, "ovcInit", vc->module->name);
     VESSEL* object = vc->module->init(v->handle, 1);
     if (!object) {
         error = "module \"" + vc->module->name + "\" made no vessel for \"" + name + "\"";
-        vessels_.pop_back();
-        if (focus_ == v) focus_ = vessels_.empty() ? nullptr : vessels_.front().get();
+        remove_live(*v);
+        if (focus_ == v) focus_ = vessels().empty() ? nullptr : vessels_.front().get();
         return nullptr;
     }
     // Every module of this simulator defines its vessels on the callback table.
@@ -198,18 +222,14 @@ bool World::delete_vessel(Vessel& v) {
     if (find(v.handle) != &v) return false;
     for (UINT port = 0; port < v.def.docks.size(); ++port) undock_port(v, port);
     // The modules told of the undocking may have deleted vessels, this one too.
-    for (size_t i = 0; i < vessels_.size(); ++i) {
-        if (vessels_[i].get() != &v) continue;
-        v.deleted = true;
-        // The log shows the deletion when it is asked for; the record goes when the step ends.
-        log_.event(simt_, "deleted", v.name);
-        deleted_.push_back(std::move(vessels_[i]));
-        vessels_.erase(vessels_.begin() + static_cast<std::ptrdiff_t>(i));
-        if (focus_ == &v) set_focus(vessels_.empty() ? nullptr : vessels_.front().get());
-        if (!in_step_) remove_deleted();
-        return true;
-    }
-    return false;
+    if (find(v.handle) != &v) return false;
+    v.deleted = true;
+    // The log shows the deletion when it is asked for; the record goes when the step ends.
+    log_.event(simt_, "deleted", v.name);
+    deleted_.push_back(remove_live(v));
+    if (focus_ == &v) set_focus(vessels().empty() ? nullptr : vessels_.front().get());
+    if (!in_step_) remove_deleted();
+    return true;
 }
 
 std::string World::saved_block(Vessel& v) {
@@ -264,7 +284,7 @@ void World::step(double dt) {
     in_step_ = true;
     // The vessels that take part: those that exist as the step begins.
     step_order_.clear();
-    for (auto& v : vessels_) step_order_.push_back(v.get());
+    for (auto& v : vessels()) step_order_.push_back(v.get());
 
     deliver_input();
     pre_step(mjd_before);
@@ -293,7 +313,7 @@ void World::integrate(double dt) {
         if (!v->deleted) gather_forces(*v, dt);
     step_moved_.clear();
     for (Vessel* v : step_order_) {
-        if (v->deleted || std::find(step_moved_.begin(), step_moved_.end(), v) != step_moved_.end()) continue;
+        if (v->deleted || step_moved_.contains(v)) continue;
         bool docked = false;
         for (size_t port = 0; port < v->def.docks.size() && !docked; ++port) docked = docked_at(*v, port);
         if (!docked) {
@@ -304,7 +324,7 @@ void World::integrate(double dt) {
         collect_set(*v, step_set_);
         collect_set(reference_of(step_set_), step_set_);
         integrate_set(step_set_, dt);
-        step_moved_.insert(step_moved_.end(), step_set_.members.begin(), step_set_.members.end());
+        step_moved_.insert(step_set_.members.begin(), step_set_.members.end());
     }
     simt_ += dt;
     systime_ += dt;

@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/sdk.h"
@@ -64,6 +66,7 @@ struct Vessel {
     VesselDefinition def;  ///< what the module defined
 
     bool deleted = false;  ///< deleted during this step; gone at its end
+    size_t slot = 0;       ///< where the world keeps it among its vessels (the world's business)
 };
 
 class World {
@@ -124,7 +127,13 @@ public:
     /// The live vessel of that name (exact), or null.
     Vessel* find(const std::string& name) const;
     /// The live vessels in index order.
-    const std::vector<std::unique_ptr<Vessel>>& vessels() const { return vessels_; }
+    const std::vector<std::unique_ptr<Vessel>>& vessels() const {
+        compact();
+        return vessels_;
+    }
+    /// The place of `v` among the live vessels (oapiGetVesselByIndex), or the number of live
+    /// vessels when it is not one of them.
+    size_t index_of(const Vessel& v) const;
 
     /// The vessel that has the input focus, or null when there is none.
     Vessel* focus() const { return focus_; }
@@ -220,6 +229,12 @@ public:
 
 private:
     OBJHANDLE new_handle();
+    // Adds a live vessel at the end of the index order, and takes one out, leaving its slot
+    // empty; the look-ups by name and by handle follow at once.
+    void add_live(std::unique_ptr<Vessel> v);
+    std::unique_ptr<Vessel> remove_live(Vessel& v);
+    // Closes the empty slots, so that the vessels after them move up in the index order.
+    void compact() const;
 
     // The phases of a step, in their order.
     void deliver_input();
@@ -242,12 +257,20 @@ private:
     World* previous_ = nullptr;
     EventLog events_;
     std::vector<std::unique_ptr<Body>> bodies_;
-    std::vector<std::unique_ptr<Vessel>> vessels_;
+    // The live vessels in index order. A deleted vessel leaves an empty slot that is closed the
+    // next time the order is asked for, so that deleting many vessels (all in one step, say)
+    // moves the others up once, not once for each.
+    mutable std::vector<std::unique_ptr<Vessel>> vessels_;
+    mutable size_t empty_slots_ = 0;
+    // The live vessels by name and by handle, so that a look-up does not walk every vessel
+    // (a scenario of thousands of vessels would take quadratic time to start).
+    std::unordered_map<std::string, Vessel*> by_name_;
+    std::unordered_map<OBJHANDLE, Vessel*> by_handle_;
     std::vector<std::unique_ptr<Vessel>> deleted_;
     std::vector<Vessel*> step_order_;  // the vessels that take part in this step; kept between
                                        // steps so that a step allocates nothing
-    DockedSet step_set_;               // the docked set being integrated, and the vessels that
-    std::vector<Vessel*> step_moved_;  // moved with a set this step; kept likewise
+    DockedSet step_set_;               // the docked set being integrated, and the vessels
+    std::unordered_set<Vessel*> step_moved_;  // that moved with a set this step; kept likewise
     struct HeldThrust {
         Vessel* vessel;
         THGROUP_TYPE group;

@@ -1,6 +1,9 @@
 // The simulator's world through a small test vessel class: lifecycle order, scenario lines,
 // saving, the HUD and debug events, keys, deletion and the SDK's identity functions.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "sim/scenario.h"
 #include "sim/text.h"
 #include "support/sim_world.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -378,6 +382,103 @@ TEST_F(WorldTest, AVesselThatDeletesItselfWhenCompleteIsGoneAndNothingReachesIt)
     EXPECT_NE(h, nullptr);
     EXPECT_EQ(sim.world.find("Gone"), nullptr);
     EXPECT_EQ(oapiGetVesselInterface(h), nullptr);
+}
+
+// Deleting vessels, between steps and during one, at the start, the middle and the end: every
+// vessel that is left is found by its name, its handle and its index, in the order the vessels
+// were made; a deleted one is found by none of them, and its name can be taken again.
+TEST_F(WorldTest, LookUpsFollowDeletionsAndKeepTheOrder) {
+    struct Case {
+        const char* name;
+        std::vector<int> deleted;  // of vessels 0 to 5, in this order
+        bool in_step;
+    };
+    const Case cases[] = {{"first between steps", {0}, false},
+                          {"last between steps", {5}, false},
+                          {"middle and ends between steps", {2, 0, 5}, false},
+                          {"first in a step", {0}, true},
+                          {"middle and ends in a step", {3, 5, 0}, true},
+                          {"all in a step", {1, 3, 5, 0, 2, 4}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vek2test::SimWorld world;
+        world.add_class("Probe", "ProbeModule", probe_init, probe_exit);
+        std::vector<OBJHANDLE> handles;
+        for (int i = 0; i < 6; ++i)
+            handles.push_back(world.create("V" + std::to_string(i), "Probe").handle);
+        if (c.in_step) {
+            // Vessel 5 deletes the others in its post-step, then itself (the world steps it last).
+            auto& deleter = *static_cast<Probe*>(world.world.find("V5")->iface);
+            for (int i : c.deleted) {
+                if (i == 5) continue;
+                deleter.delete_other = handles[static_cast<size_t>(i)];
+                world.world.step(0.1);
+            }
+            deleter.delete_other = nullptr;
+            for (int i : c.deleted) {
+                if (i != 5) continue;
+                deleter.delete_other = handles[5];
+                world.world.step(0.1);
+            }
+        } else {
+            for (int i : c.deleted) EXPECT_TRUE(oapiDeleteVessel(handles[static_cast<size_t>(i)]));
+        }
+        std::vector<int> left;
+        for (int i = 0; i < 6; ++i)
+            if (std::find(c.deleted.begin(), c.deleted.end(), i) == c.deleted.end())
+                left.push_back(i);
+        ASSERT_EQ(oapiGetVesselCount(), left.size());
+        for (size_t k = 0; k < left.size(); ++k) {
+            const std::string name = "V" + std::to_string(left[k]);
+            const OBJHANDLE h = handles[static_cast<size_t>(left[k])];
+            EXPECT_EQ(oapiGetVesselByIndex(static_cast<int>(k)), h) << name;
+            EXPECT_EQ(oapiGetObjectByName(name.c_str()), h) << name;
+            ASSERT_NE(world.world.find(h), nullptr) << name;
+            EXPECT_EQ(world.world.find(h)->name, name);
+            EXPECT_EQ(world.world.index_of(*world.world.find(h)), k) << name;
+        }
+        for (int i : c.deleted) {
+            const std::string name = "V" + std::to_string(i);
+            EXPECT_EQ(world.world.find(handles[static_cast<size_t>(i)]), nullptr) << name;
+            EXPECT_EQ(oapiGetObjectByName(name.c_str()), nullptr) << name;
+        }
+        // A deleted vessel's name is free again; the new vessel comes last, with a new handle.
+        const std::string again = "V" + std::to_string(c.deleted.front());
+        const OBJHANDLE made = world.create(again, "Probe").handle;
+        EXPECT_EQ(oapiGetVesselByIndex(static_cast<int>(left.size())), made);
+        EXPECT_EQ(oapiGetObjectByName(again.c_str()), made);
+        EXPECT_EQ(world.world.find(handles[static_cast<size_t>(c.deleted.front())]), nullptr);
+    }
+}
+
+// Starting a world is near linear in its vessels: valgrind counts the instructions of starting,
+// stepping (deleting half the vessels) and saving 500 and 4,000 vessels, and 8 times the vessels
+// take under 12 times the instructions. A look-up that walked every vessel, once per vessel made,
+// would make it some 20 to 60 times.
+TEST(WorldScale, StartingGrowsNearLinearlyWithTheVessels) {
+#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "valgrind counts instructions of a native build without sanitizers";
+#else
+    if (std::system("valgrind --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no valgrind";
+    vek2test::TempFolder folder;
+    auto instructions = [&](int n) -> double {
+        const std::string out = "cg" + std::to_string(n) + ".out";
+        const std::string command =
+            "valgrind --tool=callgrind --toggle-collect=lookup_load_run "
+            "--callgrind-out-file=" +
+            out + " " VEK2_LOOKUP_LOAD " " + std::to_string(n) + " > /dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream in(out);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("summary: ", 0) == 0 || line.rfind("totals: ", 0) == 0)
+                return std::stod(line.substr(line.find(' ') + 1));
+        ADD_FAILURE() << "no instruction count in " << out;
+        return 1;
+    };
+    const double few = instructions(500), many = instructions(4000);
+    EXPECT_LT(many / few, 12.0) << few << " instructions for 500 vessels, " << many << " for 4,000";
+#endif
 }
 
 }  // namespace
