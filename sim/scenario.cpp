@@ -1,5 +1,7 @@
 #include "sim/scenario.h"
 
+#include <unordered_map>
+
 #include "sim/scenario_io.h"
 #include "sim/text.h"
 #include "sim/world.h"
@@ -11,6 +13,7 @@ bool parse_scenario(const std::string& file, const std::string& text, Scenario& 
     out = Scenario{};
     out.file = file;
     VesselBlock* block = nullptr;
+    std::unordered_map<std::string, int> defined;  // vessel names and the lines that define them
     auto bad = [&](int line, std::string message) {
         error = {file, line, std::move(message)};
         return false;
@@ -34,11 +37,9 @@ bool parse_scenario(const std::string& file, const std::string& text, Scenario& 
         }
         if (key == "vessel") {
             if (words.size() != 3) return bad(line_no, "\"vessel\" needs a name and a class");
-            for (const VesselBlock& b : out.vessels) {
-                if (b.name == words[1])
-                    return bad(line_no, "vessel \"" + words[1] + "\" is already defined in line " +
-                                            std::to_string(b.line));
-            }
+            if (const auto [at, fresh] = defined.emplace(words[1], line_no); !fresh)
+                return bad(line_no, "vessel \"" + words[1] + "\" is already defined in line " +
+                                        std::to_string(at->second));
             out.vessels.push_back({words[1], words[2], line_no, {}});
             block = &out.vessels.back();
         } else if (key == "focus") {
@@ -56,11 +57,8 @@ bool parse_scenario(const std::string& file, const std::string& text, Scenario& 
     }
     if (block)
         return bad(block->line, "vessel block \"" + block->name + "\" has no \"end\"");
-    if (!out.focus.empty()) {
-        bool found = false;
-        for (const VesselBlock& b : out.vessels) found = found || b.name == out.focus;
-        if (!found) return bad(out.focus_line, "no vessel \"" + out.focus + "\" to focus on");
-    }
+    if (!out.focus.empty() && !defined.contains(out.focus))
+        return bad(out.focus_line, "no vessel \"" + out.focus + "\" to focus on");
     return true;
 }
 
