@@ -13,6 +13,10 @@ vek2_install_missing() {
     command -v g++ >/dev/null 2>&1 || missing+=(g++)
     [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
     [ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
+    # vek2sim serve: the HTTP server and the JSON of its input messages.
+    command -v pkg-config >/dev/null 2>&1 || missing+=(pkg-config)
+    [ -f /usr/include/httplib.h ] || missing+=(libcpp-httplib-dev)
+    [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
     if [ "${1:-}" = all ]; then
         command -v clang++ >/dev/null 2>&1 || missing+=(clang)
         command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(mingw-w64)
