@@ -75,9 +75,8 @@ public:
             classes.add_builtin_module("UMmuModule", ummu_init, ummu_exit);
         }
         std::string error;
-        const bool ok =
-            vek2sim::parse_bodies("bodies.cfg", "body = Moon 1737.4e3 4.9048695e12 0 0 0\n",
-                                  bodies, error);
+        const bool ok = vek2sim::parse_bodies(
+            "bodies.cfg", "body = Moon 1737.4e3 4.9048695e12 0 0 0\n", bodies, error);
         check(ok, "the body table of the fuzz world");
     }
     /// Writes a file below the simulator folder (native relative path).
@@ -197,8 +196,7 @@ inline void check_roster(const Ship& ship) {
 }
 
 /// Splits `data` into texts at each byte `separator`.
-inline std::vector<std::string> split(const std::uint8_t* data, std::size_t size,
-                                      char separator) {
+inline std::vector<std::string> split(const std::uint8_t* data, std::size_t size, char separator) {
     std::vector<std::string> out(1);
     for (std::size_t i = 0; i < size; ++i) {
         const char c = static_cast<char>(data[i]);
