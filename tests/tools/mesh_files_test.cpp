@@ -172,6 +172,41 @@ TEST_F(Vek2Meshes, HoldEveryAnimatedGroupAtItsHinge) {
     EXPECT_EQ(checked, 204 + 21 + 12 + 16 + 3);
 }
 
+// A component carried by another moves a part joined to the carrier's: the gear's members
+// meet at their hinges, the slides ride on their feet, the ramp's second part on the ramp.
+TEST_F(Vek2Meshes, JoinEveryCarriedPartToItsCarrier) {
+    int joined = 0;
+    for (const vek2sim::AnimationComponent& c : def.components) {
+        if (c.parent < 0) continue;
+        const MGROUP_TRANSFORM& t = *c.trans;
+        const MGROUP_TRANSFORM& p = *def.animations[c.anim].components[c.parent]->trans;
+        for (UINT i = 0; i < t.ngrp; ++i) {
+            const Bounds& part = mesh[t.mesh].groups.at(t.grp[i]);
+            double gap = 1e9;
+            for (UINT k = 0; k < p.ngrp; ++k) {
+                Bounds carrier = mesh[p.mesh].groups.at(p.grp[k]);
+                for (const VECTOR3& corner : part.corners()) carrier.add(corner);
+                // The two boxes meet when the box around both is no wider than the two side
+                // by side, along every axis.
+                const Bounds& own = mesh[p.mesh].groups.at(p.grp[k]);
+                double apart = 0;
+                for (int a = 0; a < 3; ++a)
+                    apart = std::max(apart, (carrier.hi.data[a] - carrier.lo.data[a]) -
+                                                (own.hi.data[a] - own.lo.data[a]) -
+                                                (part.hi.data[a] - part.lo.data[a]));
+                gap = std::min(gap, apart);
+            }
+            ++joined;
+            EXPECT_LT(gap, AT_HINGE)
+                << "animation " << c.anim << " component " << c.index << ": group " << t.grp[i]
+                << " of mesh " << t.mesh << " is " << gap << " m from what carries it";
+        }
+    }
+    // Gear: 21 rows but the three first hinges; legs: the turns' groups, carried by their
+    // slides (3 + 2 + 2 on each side); ramp: the slide. 18 + 14 + 1.
+    EXPECT_EQ(joined, 18 + 14 + 1);
+}
+
 // At the end of each animation, with the others at rest, a corner of every group it names has
 // moved visibly.
 TEST_F(Vek2Meshes, EachAnimationVisiblyMovesItsOwnParts) {
