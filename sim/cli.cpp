@@ -12,7 +12,6 @@
 #include "sim/inspect.h"
 #include "sim/scenario.h"
 #include "sim/script.h"
-#include "sim/serve.h"
 #include "sim/telemetry.h"
 #include "sim/text.h"
 #include "sim/warnings.h"
@@ -36,7 +35,6 @@ constexpr const char* USAGE =
     "[--no-sound]\n"
     "                   [--telemetry FILE [--every SECONDS]]\n"
     "       vek2sim inspect CLASS [--root DIR]\n"
-    "       vek2sim serve [SCENARIO] [--root DIR] [--port N] [--speed X] [--listen ADDR]\n"
     "       vek2sim --version\n"
     "Add --help after a command for its options.\n";
 
@@ -138,8 +136,8 @@ bool parse_run_args(int argc, char** argv, RunArgs& a, std::string& error) {
             std::string text;
             if (!value(text)) return false;
             if (!parse_double(text, a.dt) || !(a.dt > 0) || a.dt > MAX_STEP_LENGTH) {
-                error = format("--dt \"%s\" is not a step length in seconds above 0 and at most %g", text.c_str(),
-                               MAX_STEP_LENGTH);
+                error = format("--dt \"%s\" is not a step length in seconds above 0 and at most %g",
+                               text.c_str(), MAX_STEP_LENGTH);
                 return false;
             }
         } else if (arg == "--telemetry") {
@@ -240,7 +238,8 @@ int run(int argc, char** argv) {
         std::string reason;
         sound = platform::load_module(SOUND_ADDON, &reason);
         if (!sound)
-            warn("vek2sim: warning: no sound: " + platform::native_path(SOUND_ADDON) + " does not load: " + reason);
+            warn("vek2sim: warning: no sound: " + platform::native_path(SOUND_ADDON) +
+                 " does not load: " + reason);
     }
 
     int status = 0;
@@ -326,8 +325,6 @@ int main_command(int argc, char** argv) {
     if (std::strcmp(argv[1], "run") == 0) return wants_help(argc, argv) ? help(RUN_HELP) : run(argc, argv);
     if (std::strcmp(argv[1], "inspect") == 0)
         return wants_help(argc, argv) ? help(INSPECT_HELP) : inspect(argc, argv);
-    if (std::strcmp(argv[1], "serve") == 0)
-        return wants_help(argc, argv) ? help(SERVE_HELP) : serve(argc, argv, default_root());
     return bad_input(std::string("unknown command \"") + argv[1] + "\"\n" + USAGE);
 }
 

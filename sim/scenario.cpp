@@ -37,6 +37,12 @@ bool parse_scenario(const std::string& file, const std::string& text, Scenario& 
         }
         if (key == "vessel") {
             if (words.size() != 3) return bad(line_no, "\"vessel\" needs a name and a class");
+            // A save writes the name back on its lines, where a control character (a carriage
+            // return at the end of the focus line) would not read back as the same name.
+            for (const unsigned char c : words[1])
+                if (c < 0x20 || c == 0x7F)
+                    return bad(line_no,
+                               format("the vessel name holds the control character 0x%02X", c));
             if (const auto [at, fresh] = defined.emplace(words[1], line_no); !fresh)
                 return bad(line_no, "vessel \"" + words[1] + "\" is already defined in line " +
                                         std::to_string(at->second));

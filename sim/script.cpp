@@ -140,8 +140,8 @@ bool parse_step(const Words& w, const std::string&, ScriptCommand& c, std::strin
         return false;
     }
     if (w.size() == 2 && (!parse_double(w[1], c.dt) || c.dt < 0 || c.dt > MAX_STEP_LENGTH)) {
-        error = format("\"step\" length \"%s\" is not a number of seconds from 0 to %g", w[1].c_str(),
-                       MAX_STEP_LENGTH);
+        error = format("\"step\" length \"%s\" is not a number of seconds from 0 to %g",
+                       w[1].c_str(), MAX_STEP_LENGTH);
         return false;
     }
     return true;
@@ -246,8 +246,9 @@ bool parse_place(const Words& w, const std::string&, ScriptCommand& c, std::stri
     for (int i = 0; i < 3; ++i) {
         const std::string& word = w[static_cast<size_t>(2 + i)];
         if (!parse_double(word, *xyz[i]) || std::fabs(*xyz[i]) > MAX_PLACE_DISTANCE) {
-            error = format("\"place\" coordinate \"%s\" is not a number of metres from -%.0f to %.0f", word.c_str(),
-                           MAX_PLACE_DISTANCE, MAX_PLACE_DISTANCE);
+            error =
+                format("\"place\" coordinate \"%s\" is not a number of metres from -%.0f to %.0f",
+                       word.c_str(), MAX_PLACE_DISTANCE, MAX_PLACE_DISTANCE);
             return false;
         }
     }
@@ -400,7 +401,8 @@ std::string box_event(const World& w, const std::string& what) {
 }
 
 void run_type(ScriptRun& r, const ScriptCommand& c) {
-    if (!r.world.input_box().open) return r.fail(c, "no input box is open to type \"" + c.text + "\" into");
+    if (!r.world.input_box().open)
+        return r.fail(c, "no input box is open to type \"" + c.text + "\" into");
     r.world.log().event(r.world.simt(), "type", box_event(r.world, c.text));
     r.world.answer_input_box(c.text);
 }
@@ -415,7 +417,8 @@ void run_thrust(ScriptRun& r, const ScriptCommand& c) {
     Vessel* v = acting_vessel(r, c, c.vessel, "to thrust");
     if (!v) return;
     r.world.hold_thrust(*v, static_cast<THGROUP_TYPE>(c.group), c.level);
-    r.world.log().event(r.world.simt(), "thrust", format("%s %s %.2f", v->name.c_str(), c.text.c_str(), c.level));
+    r.world.log().event(r.world.simt(), "thrust",
+                        format("%s %s %.2f", v->name.c_str(), c.text.c_str(), c.level));
 }
 
 void run_control(ScriptRun& r, const ScriptCommand& c) {
@@ -429,7 +432,8 @@ void run_control(ScriptRun& r, const ScriptCommand& c) {
     }
     if (!set) return r.fail(c, v->name + " has no " + c.text + " surface");
     // "+ 0.0" keeps a level of -0 from printing as "-0.00".
-    r.world.log().event(r.world.simt(), "control", format("%s %s %.2f", v->name.c_str(), c.text.c_str(), c.level + 0.0));
+    r.world.log().event(r.world.simt(), "control",
+                        format("%s %s %.2f", v->name.c_str(), c.text.c_str(), c.level + 0.0));
 }
 
 void run_place(ScriptRun& r, const ScriptCommand& c) {
@@ -438,7 +442,8 @@ void run_place(ScriptRun& r, const ScriptCommand& c) {
     Vessel* ref = acting_vessel(r, c, c.ref, "to place " + c.vessel + " by");
     if (!ref) return;
     if (r.world.docked_together(*v, *ref))
-        return r.fail(c, "cannot place " + v->name + " by " + ref->name + ", which is docked with it");
+        return r.fail(c,
+                      "cannot place " + v->name + " by " + ref->name + ", which is docked with it");
     r.world.place(*v, *ref, c.point);
 }
 
@@ -455,8 +460,10 @@ void run_undock(ScriptRun& r, const ScriptCommand& c) {
     Vessel* v = acting_vessel(r, c, c.vessel, "to undock");
     if (!v) return;
     if (c.port >= v->def.docks.size())
-        return r.fail(c, format("%s has no port %u (it has %zu)", v->name.c_str(), c.port, v->def.docks.size()));
-    if (!r.world.undock(*v, c.port)) r.fail(c, format("nothing is docked at port %u of %s", c.port, v->name.c_str()));
+        return r.fail(c, format("%s has no port %u (it has %zu)", v->name.c_str(), c.port,
+                                v->def.docks.size()));
+    if (!r.world.undock(*v, c.port))
+        r.fail(c, format("nothing is docked at port %u of %s", c.port, v->name.c_str()));
 }
 
 void run_print(ScriptRun& r, const ScriptCommand& c) {
@@ -473,12 +480,14 @@ void run_save(ScriptRun& r, const ScriptCommand& c) {
 
 void run_expect_hud(ScriptRun& r, const ScriptCommand& c) {
     if (r.world.hud_text() != c.text)
-        r.fail(c, "expected the HUD to show \"" + c.text + "\", it shows \"" + r.world.hud_text() + "\"");
+        r.fail(c, "expected the HUD to show \"" + c.text + "\", it shows \"" + r.world.hud_text() +
+                      "\"");
 }
 
 void run_expect_debug(ScriptRun& r, const ScriptCommand& c) {
     const std::string line(r.world.debug_line());
-    if (line != c.text) r.fail(c, "expected the debug line \"" + c.text + "\", it is \"" + line + "\"");
+    if (line != c.text)
+        r.fail(c, "expected the debug line \"" + c.text + "\", it is \"" + line + "\"");
 }
 
 // The lines of the vessel's block as it would be saved now, each as its words.
@@ -491,11 +500,14 @@ std::vector<Words> saved_lines(World& w, Vessel& v) {
 void run_expect_crew(ScriptRun& r, const ScriptCommand& c) {
     Vessel* v = r.world.find(c.vessel);
     if (!v)
-        return r.fail(c, format("expected %ld crew aboard \"%s\", there is no such vessel", c.count, c.vessel.c_str()));
+        return r.fail(c, format("expected %ld crew aboard \"%s\", there is no such vessel", c.count,
+                                c.vessel.c_str()));
     // The host knows a crew only through what the vessel saves: its UMMUCREW lines.
     long crew = 0;
     for (const Words& line : saved_lines(r.world, *v)) crew += iequals(line.front(), "UMMUCREW") ? 1 : 0;
-    if (crew != c.count) r.fail(c, format("expected %ld crew aboard %s, it has %ld", c.count, c.vessel.c_str(), crew));
+    if (crew != c.count)
+        r.fail(c,
+               format("expected %ld crew aboard %s, it has %ld", c.count, c.vessel.c_str(), crew));
 }
 
 void run_expect_vessel(ScriptRun& r, const ScriptCommand& c) {
@@ -509,7 +521,8 @@ void run_expect_novessel(ScriptRun& r, const ScriptCommand& c) {
 void run_expect_saved(ScriptRun& r, const ScriptCommand& c) {
     Vessel* v = r.world.find(c.vessel);
     if (!v)
-        return r.fail(c, "expected \"" + c.text + "\" in the saved block of \"" + c.vessel + "\", there is no such vessel");
+        return r.fail(c, "expected \"" + c.text + "\" in the saved block of \"" + c.vessel +
+                             "\", there is no such vessel");
     // Lines compare as their words: runs of blanks and blanks at the ends do not count.
     const Words wanted = split_words(c.text);
     std::string held;  // the block on one line, for the message
@@ -519,18 +532,22 @@ void run_expect_saved(ScriptRun& r, const ScriptCommand& c) {
         for (const std::string& word : line) text += (text.empty() ? "" : " ") + word;
         held += (held.empty() ? "" : " | ") + text;
     }
-    r.fail(c, "expected \"" + c.text + "\" in the saved block of " + c.vessel + ", it holds: " + held);
+    r.fail(c,
+           "expected \"" + c.text + "\" in the saved block of " + c.vessel + ", it holds: " + held);
 }
 
 void run_expect_state(ScriptRun& r, const ScriptCommand& c) {
     const std::string op(1, c.op);
     Vessel* v = r.world.find(c.vessel);
-    if (!v) return r.fail(c, "expected " + c.text + " of \"" + c.vessel + "\", there is no such vessel");
+    if (!v)
+        return r.fail(c,
+                      "expected " + c.text + " of \"" + c.vessel + "\", there is no such vessel");
     const FlightFigures f = flight_figures(*v);
     if (c.field < 0) {
         const FlightStatus wanted = c.count == LANDED ? LANDED : FLYING;
         if (f.status != wanted)
-            r.fail(c, "expected " + v->name + " " + status_name(wanted) + ", it is " + status_name(f.status));
+            r.fail(c, "expected " + v->name + " " + status_name(wanted) + ", it is " +
+                          status_name(f.status));
         return;
     }
     int count = 0;
@@ -543,8 +560,8 @@ void run_expect_state(ScriptRun& r, const ScriptCommand& c) {
     if (c.op == '>') holds = difference > 0;
     if (c.op == '=') holds = std::fabs(difference) <= std::pow(10.0, -field.decimals) * (1 + 1e-9);
     if (!holds)
-        r.fail(c, format("expected %s %s %s %g, it is %s", v->name.c_str(), field.name, op.c_str(), c.value,
-                         figure_text(value, field.decimals).c_str()));
+        r.fail(c, format("expected %s %s %s %g, it is %s", v->name.c_str(), field.name, op.c_str(),
+                         c.value, figure_text(value, field.decimals).c_str()));
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 //                              bankleft, bankright, left, right, up, down, forward, back
 //   control VESSEL SURFACE LEVEL  deflect every control surface of a kind (-1 to 1): elevator,
 //                              rudder, aileron, flap, elevatortrim, ruddertrim
-//   place VESSEL REF X Y Z     put VESSEL at (X, Y, Z) metres in REF's vessel frame, moving with REF
-//                              (each within MAX_PLACE_DISTANCE)
+//   place VESSEL REF X Y Z     put VESSEL at (X, Y, Z) metres in REF's vessel frame (each
+//                              within MAX_PLACE_DISTANCE), moving with REF
 //   dock A PORTA B PORTB       dock port PORTB of B to port PORTA of A (B is moved to A)
 //   undock A PORTA             undock what is docked at port PORTA of A
 //   print VESSEL               a `state` event with VESSEL's flight figures

@@ -59,7 +59,8 @@ OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSEL
     std::string error;
     Vessel* v = w->create_vessel(name, classname, error);
     if (!v) {
-        vek2sim::warn(vek2sim::format("vek2sim: warning: vessel \"%s\" not created: %s", name, error.c_str()));
+        vek2sim::warn(vek2sim::format("vek2sim: warning: vessel \"%s\" not created: %s", name,
+                                      error.c_str()));
         return nullptr;
     }
     // A vessel made while the simulation runs has no scenario block: it gets its state here.

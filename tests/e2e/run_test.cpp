@@ -245,7 +245,8 @@ TEST(Run, ABadScriptLineStopsTheRunBeforeTheFirstStepAndTheFirstSave) {
         {"thrust VEK2-1 main 1.5", "thrust level \"1.5\" is not a number from 0 to 1"},
         {"control VEK2-1 flap nan", "control level \"nan\" is not a number from -1 to 1"},
         {"control VEK2-1 wing 0", "unknown control surface \"wing\""},
-        {"place Ghost VEK2-1 0 0 1e300", "\"place\" coordinate \"1e300\" is not a number of metres"},
+        {"place Ghost VEK2-1 0 0 1e300",
+         "\"place\" coordinate \"1e300\" is not a number of metres"},
         {"dock VEK2-1 0 VEK2-1 0", "\"dock\" cannot dock VEK2-1 to itself"},
         {"undock VEK2-1 -1", "\"undock\" port \"-1\" is not a port number"},
         {"print", "\"print\" needs one vessel name"},
@@ -285,16 +286,19 @@ TEST(Run, ACommandOnAVesselMissingWhenItRunsFailsAtItsLineAndTheRunGoesOn) {
         {"print Ghost", "no vessel \"Ghost\" to print"},
         {"expect crew Ghost 0", "expected 0 crew aboard \"Ghost\", there is no such vessel"},
         {"expect state Ghost alt > 0", "expected alt of \"Ghost\", there is no such vessel"},
-        {"expect saved Ghost GEAR 0 0.0000", "expected \"GEAR 0 0.0000\" in the saved block of \"Ghost\""},
+        {"expect saved Ghost GEAR 0 0.0000",
+         "expected \"GEAR 0 0.0000\" in the saved block of \"Ghost\""},
     };
     for (const Case& c : cases) {
         // 0.05 s steps: the save at the end shows the two steps after the failure were run.
         f.write("s.script", std::string("step\n") + c.line + "\nstep 2\nprint VEK2-1\n");
         RunResult r = f.run("run --root root --script s.script --save end.scn");
         EXPECT_EQ(r.status, 1) << c.line << ": " << r.err;
-        EXPECT_EQ(r.err.rfind("vek2sim: " + f.path() + "/s.script:2: " + c.message, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind("vek2sim: " + f.path() + "/s.script:2: " + c.message, 0), 0u)
+            << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "more than one line: " << r.err;
-        EXPECT_NE(r.out.find("0.150 state VEK2-1 landed"), std::string::npos) << c.line << ": " << r.out;
+        EXPECT_NE(r.out.find("0.150 state VEK2-1 landed"), std::string::npos)
+            << c.line << ": " << r.out;
         EXPECT_NE(f.read("end.scn").find("saved at 0.150 s"), std::string::npos) << c.line;
     }
 }
@@ -451,14 +455,18 @@ TEST(Run, BadCommandLinesAreRefused) {
         {"fly", "unknown command \"fly\""},
         {"run --root root --dt 0", "--dt \"0\" is not a step length"},
         {"run --root root --dt", "--dt needs a value"},
-        {"run --root root --dt 10.5", "--dt \"10.5\" is not a step length in seconds above 0 and at most 10"},
-        {"run --root root --dt 1e300", "--dt \"1e300\" is not a step length in seconds above 0 and at most 10"},
+        {"run --root root --dt 10.5",
+         "--dt \"10.5\" is not a step length in seconds above 0 and at most 10"},
+        {"run --root root --dt 1e300",
+         "--dt \"1e300\" is not a step length in seconds above 0 and at most 10"},
         {"run --root root --dt nan", "--dt \"nan\" is not a step length"},
         // 10 s / 1e-12 s = 1e13 steps, beyond the 10 million a run may take.
-        {"run one.scn --root root --dt 1e-12", "--dt 1e-12: the 10 s run would take 10000000000000 steps"},
+        {"run one.scn --root root --dt 1e-12",
+         "--dt 1e-12: the 10 s run would take 10000000000000 steps"},
         {"run --root root --warp 10", "unknown option --warp"},
         {"run a.scn b.scn --root root", "more than one scenario given"},
-        {"run --root root --telemetry t.csv --every 0", "--every \"0\" is not a number of seconds above 0"},
+        {"run --root root --telemetry t.csv --every 0",
+         "--every \"0\" is not a number of seconds above 0"},
         {"run --root root --every 1", "--every needs --telemetry"},
         {"run --root root --telemetry no/such/t.csv", ""},
         {"run missing.scn --root root", ""},

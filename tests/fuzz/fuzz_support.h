@@ -1,6 +1,7 @@
 // What the fuzz targets share: the input as text, and a copy of the built simulator folder made
 // the working folder once per process, so that modules load and files are written as in a run
-// without touching the build tree.
+// without touching the build tree. As the working folder changes under libFuzzer, a target is
+// given its corpus and its inputs by absolute paths (scripts/fuzz does so).
 #pragma once
 
 #include <cstddef>

@@ -465,13 +465,15 @@ TEST_F(DockingScript, CommandsThatCannotBeCarriedOutFailAtTheirLine) {
         const char* message;
     };
     const Case cases[] = {
-        {"dock A 0 B 0\ndock C 0 B 0\n", "d.script:2: cannot dock: port 0 of B is in use (docked to A)"},
+        {"dock A 0 B 0\ndock C 0 B 0\n",
+         "d.script:2: cannot dock: port 0 of B is in use (docked to A)"},
         {"dock Ghost 0 B 0\n", "d.script:1: no vessel \"Ghost\" to dock"},
         {"dock A 0 Ghost 0\n", "d.script:1: no vessel \"Ghost\" to dock to A"},
         {"undock C 1\n", "d.script:1: nothing is docked at port 1 of C"},
         {"undock C 2\n", "d.script:1: C has no port 2 (it has 2)"},
         {"undock Ghost 0\n", "d.script:1: no vessel \"Ghost\" to undock"},
-        {"dock A 1 C 0\nplace C A 0 0 10\n", "d.script:2: cannot place C by A, which is docked with it"},
+        {"dock A 1 C 0\nplace C A 0 0 10\n",
+         "d.script:2: cannot place C by A, which is docked with it"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(script(c.script), 1) << c.script;
@@ -493,7 +495,8 @@ TEST_F(DockingScript, MalformedCommandsNameTheirLine) {
         const char* message;
     };
     const Case cases[] = {
-        {"dock A 0 B\n", "d.script:1: \"dock\" needs a vessel, its port, the vessel to dock there and its port"},
+        {"dock A 0 B\n",
+         "d.script:1: \"dock\" needs a vessel, its port, the vessel to dock there and its port"},
         {"dock A x B 0\n", "d.script:1: \"dock\" port \"x\" is not a port number (0, 1, ...)"},
         {"dock A 0 B -1\n", "d.script:1: \"dock\" port \"-1\" is not a port number (0, 1, ...)"},
         {"undock A\n", "d.script:1: \"undock\" needs a vessel and its port"},

@@ -88,15 +88,20 @@ INSTANTIATE_TEST_SUITE_P(
         {"StepCountFraction", "step 1.5\n", 1, "\"step\" count \"1.5\""},
         {"StepLengthNegative", "step 1 -0.1\n", 1, "\"step\" length \"-0.1\""},
         {"StepTooManyWords", "step 1 0.1 2\n", 1, "\"step\" takes at most"},
-        {"StepLengthAboveTenSeconds", "step 1 10.001\n", 1, "\"step\" length \"10.001\" is not a number of seconds from 0 to 10"},
-        {"StepLengthHuge", "step 2 1e300\n", 1, "\"step\" length \"1e300\" is not a number of seconds from 0 to 10"},
+        {"StepLengthAboveTenSeconds", "step 1 10.001\n", 1,
+         "\"step\" length \"10.001\" is not a number of seconds from 0 to 10"},
+        {"StepLengthHuge", "step 2 1e300\n", 1,
+         "\"step\" length \"1e300\" is not a number of seconds from 0 to 10"},
         {"StepLengthInfinite", "step 1 inf\n", 1, "\"step\" length \"inf\""},
         {"WaitNotANumber", "wait nan\n", 1, "\"wait\" needs a number of seconds"},
-        {"ThrustLevelNotANumber", "thrust A main nan\n", 1, "thrust level \"nan\" is not a number from 0 to 1"},
+        {"ThrustLevelNotANumber", "thrust A main nan\n", 1,
+         "thrust level \"nan\" is not a number from 0 to 1"},
         {"PlaceFartherThanAMillionKilometres", "place A B 0 -1.000001e9 0\n", 1,
-         "\"place\" coordinate \"-1.000001e9\" is not a number of metres from -1000000000 to 1000000000"},
+         "\"place\" coordinate \"-1.000001e9\" is not a number of metres from -1000000000 to "
+         "1000000000"},
         {"PlaceAtInfinity", "place A B 0 0 inf\n", 1, "\"place\" coordinate \"inf\""},
-        {"ExpectStateAgainstInfinity", "expect state A alt < inf\n", 1, "\"expect state\" value \"inf\" is not a number"},
+        {"ExpectStateAgainstInfinity", "expect state A alt < inf\n", 1,
+         "\"expect state\" value \"inf\" is not a number"},
         {"WaitWithoutTime", "wait\n", 1, "\"wait\" needs a number of seconds"},
         {"WaitNegative", "wait -1\n", 1, "\"wait\" needs a number of seconds"},
         {"KeyWithoutName", "key\n", 1, "\"key\" needs a key"},
@@ -155,7 +160,8 @@ TEST(Script, ReadsEveryCommand) {
 TEST(Script, TheLongestStepAndTheFarthestPlaceAreTaken) {
     vek2sim::Script script;
     vek2sim::Error error;
-    ASSERT_TRUE(vek2sim::parse_script("t.script", "step 1 10\nplace A B -1e9 0 1e9\n", script, error))
+    ASSERT_TRUE(
+        vek2sim::parse_script("t.script", "step 1 10\nplace A B -1e9 0 1e9\n", script, error))
         << error.text();
     EXPECT_EQ(script.commands[0].dt, 10);
     EXPECT_EQ(script.commands[1].point.z, 1e9);

@@ -1,12 +1,13 @@
 // Warnings given while a scenario loads wait for the load to succeed: a load that fails on bad
 // input drops them, so its error is the one message; a good load prints them in order.
-#include <string>
+#include "sim/warnings.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "host/sdk.h"
 #include "sim/scenario.h"
-#include "sim/warnings.h"
 #include "support/sim_world.h"
 
 namespace {
@@ -22,8 +23,12 @@ public:
     }
 };
 
-VESSEL* maker_init(OBJHANDLE h, int fm) { return new Maker(h, fm); }
-void maker_exit(VESSEL* v) { delete static_cast<Maker*>(v); }
+VESSEL* maker_init(OBJHANDLE h, int fm) {
+    return new Maker(h, fm);
+}
+void maker_exit(VESSEL* v) {
+    delete static_cast<Maker*>(v);
+}
 
 // Loads a scenario under a warning hold, released when the load succeeds; what reached standard
 // error.
@@ -50,9 +55,14 @@ TEST(Warnings, AVesselNotCreatedWhileLoadingIsWarnedAboutOnlyWhenTheLoadSucceeds
     const std::string err = load_under_hold(maker, loaded);
     EXPECT_TRUE(loaded);
     // In the order given: the vessel asked for at class set-up, then the line passed over.
-    EXPECT_EQ(err.rfind("vek2sim: warning: vessel \"Twin\" not created: unknown vessel class \"NoSuch\"", 0), 0u)
+    EXPECT_EQ(
+        err.rfind("vek2sim: warning: vessel \"Twin\" not created: unknown vessel class \"NoSuch\"",
+                  0),
+        0u)
         << err;
-    EXPECT_NE(err.find("\nvek2sim: w.scn:2: warning: M does not read \"WIBBLE 1\"; line passed over\n"), std::string::npos)
+    EXPECT_NE(
+        err.find("\nvek2sim: w.scn:2: warning: M does not read \"WIBBLE 1\"; line passed over\n"),
+        std::string::npos)
         << err;
 }
 

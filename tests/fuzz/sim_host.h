@@ -1,0 +1,36 @@
+// The simulator as vek2sim sets it up for a run, once per fuzz process: a copy of the built
+// simulator folder as the working folder, its bodies table, the sound add-on loaded, and one
+// class registry that loads each vessel module on first use and keeps it, as a run does.
+#pragma once
+
+#include <cstdlib>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "host/platform/platform.h"
+#include "sim/bodies.h"
+#include "sim/classes.h"
+
+namespace vek2fuzz {
+
+struct SimHost {
+    std::vector<vek2sim::Body> bodies;
+    vek2sim::ClassRegistry classes;
+    platform::ModuleHandle sound = nullptr;
+};
+
+/// The set-up, made on first use; the process stops when the shipped folder cannot be used.
+inline SimHost& sim_host() {
+    static SimHost* host = [] {
+        sim_folder();
+        auto* h = new SimHost;  // kept to the end: modules stay loaded for the whole process
+        std::string error;
+        if (!vek2sim::load_bodies(h->bodies, error)) std::abort();
+        h->sound = platform::load_module("modules\\OrbiterSound.dll");
+        if (!h->sound) std::abort();
+        return h;
+    }();
+    return *host;
+}
+
+}  // namespace vek2fuzz
