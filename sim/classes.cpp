@@ -105,9 +105,12 @@ const VesselClass* ClassRegistry::find(const std::string& class_name, std::strin
     vc->name = class_name;
     vc->cfg_file = "config\\vessels\\" + class_name + ".cfg";
     std::string cfg_path = platform::native_path(vc->cfg_file);
-    std::string text;
-    if (!platform::read_file(vc->cfg_file.c_str(), text)) {
-        error = "unknown vessel class \"" + class_name + "\": no " + cfg_path;
+    std::string text, reason;
+    if (!platform::read_file(vc->cfg_file.c_str(), text, SIZE_MAX, &reason)) {
+        // A config that is there but does not read is not an unknown class.
+        error = platform::file_exists(vc->cfg_file.c_str())
+                    ? cfg_path + ": cannot read the class config: " + reason
+                    : "unknown vessel class \"" + class_name + "\": no " + cfg_path;
         return nullptr;
     }
 
