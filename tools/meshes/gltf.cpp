@@ -197,13 +197,19 @@ void put(std::string& buffer, float value) {
 // Joins JSON items, one a line.
 std::string list(const std::vector<std::string>& items) {
     std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ",\n  " : "\n  ") + items[i];
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        out += i ? ",\n  " : "\n  ";
+        out += items[i];
+    }
     return out + "\n]";
 }
 
 std::string vec(const float* v, int n) {
     std::string out = "[";
-    for (int i = 0; i < n; ++i) out += (i ? "," : "") + number(v[i]);
+    for (int i = 0; i < n; ++i) {
+        if (i) out += ',';
+        out += number(v[i]);
+    }
     return out + "]";
 }
 
@@ -267,7 +273,10 @@ std::string to_gltf(const Mesh& mesh) {
                         ",\"part\":" + quoted(part.name) + "}}");
     }
     std::string children;
-    for (UINT g = 0; g < group_count; ++g) children += (g ? "," : "") + std::to_string(g);
+    for (UINT g = 0; g < group_count; ++g) {
+        if (g) children += ',';
+        children += std::to_string(g);
+    }
     nodes.push_back("{\"name\":" + quoted(mesh.name) + ",\"scale\":[-1,1,1],\"children\":[" +
                     children + "]}");
 
