@@ -745,8 +745,12 @@ bool allowed(const httplib::Request& req, httplib::Response& res) {
     // The Host must name the address that the request came in on (or localhost for a loopback
     // one): a page on another site that a DNS name leads here is refused.
     const std::string host = req.get_header_value("Host");
-    std::vector<std::string> hosts = {host_port(req.local_addr, req.local_port)};
-    if (is_loopback(req.local_addr)) hosts.push_back("localhost:" + std::to_string(req.local_port));
+    std::string local = req.local_addr;
+    // An IPv4 address that came in on an IPv6 socket (--listen ::) is named as IPv4.
+    if (local.rfind("::ffff:", 0) == 0 && local.find('.') != std::string::npos)
+        local = local.substr(7);
+    std::vector<std::string> hosts = {host_port(local, req.local_port)};
+    if (is_loopback(local)) hosts.push_back("localhost:" + std::to_string(req.local_port));
     if (req.local_port == 80) {
         const std::vector<std::string> with_port = hosts;
         for (const std::string& h : with_port) hosts.push_back(h.substr(0, h.rfind(':')));
