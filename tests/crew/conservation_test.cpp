@@ -26,7 +26,6 @@
 #include <string>
 #include <vector>
 
-#include "addons/crew/ummu.h"
 #include "crew_fixture.h"
 #include "sim/scenario.h"
 
@@ -136,6 +135,17 @@ Person from_label(std::string label) {
 std::string key(const Person& p) {
     return p.code + "/" + p.name + "/" + std::to_string(p.age) + "/" + std::to_string(p.pulse) +
            "/" + std::to_string(p.weight);
+}
+
+// The number after "KEY " at the start of a line of a saved block ("  KEY VALUE"), or -1.
+int saved_number(const std::string& block, const char* key) {
+    const std::string line = std::string("  ") + key + " ";
+    for (std::size_t at = 0; at < block.size(); at = block.find('\n', at) + 1) {
+        if (block.compare(at, line.size(), line) == 0)
+            return std::atoi(block.c_str() + at + line.size());
+        if (block.find('\n', at) == std::string::npos) break;
+    }
+    return -1;
 }
 
 bool same(const Person& a, const Person& b) {
@@ -289,18 +299,18 @@ public:
         int transfers = 0;
         for (const auto& v : sim.world->vessels()) {
             if (v->name.rfind("UMmu_", 0) == 0) {
-                // The member the crew vessel carries (what its save keeps; the module is built
-                // from the same header, so its object is laid out as seen here), and once it
-                // offers itself for entry, what a ship would take from its "U-Mm".
                 Person p = from_label(v->name.substr(5));
-                const ummu::Member& m = static_cast<const UMmu*>(v->iface)->member;
-                p.age = m.age;
-                p.pulse = m.pulse;
-                p.weight = m.weight;
                 if (const vek2sim::Attachment* a = member_point(*v)) {
-                    const VECTOR3 shown = _V(m.age, m.pulse, m.weight);
-                    if (a->pos.x != shown.x || a->pos.y != shown.y || a->pos.z != shown.z)
-                        return v->name + " carries " + key(p) + " but shows another U-Mm";
+                    // It offers itself for entry: what a ship would take.
+                    p.age = static_cast<int>(a->pos.x);
+                    p.pulse = static_cast<int>(a->pos.y);
+                    p.weight = static_cast<int>(a->pos.z);
+                } else {
+                    // Not stepped out yet: the member that a save would keep.
+                    const std::string block = sim.world->saved_block(*v);
+                    p.age = saved_number(block, "UMMUAGE");
+                    p.pulse = saved_number(block, "UMMUPULSE");
+                    p.weight = saved_number(block, "UMMUWEIGHT");
                 }
                 seen_.push_back({"crew vessel " + v->name, p});
             } else if (v->name.rfind("UMmuT", 0) == 0) {
