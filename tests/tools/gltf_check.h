@@ -196,6 +196,30 @@ inline GltfMesh read_gltf(const std::string& text) {
             if (idx.size() % 3) return fail("indices are not whole triangles");
             for (double i : idx)
                 if (i >= pos.size() / 3) return fail("an index is past the last vertex");
+            auto at = [](const std::vector<double>& v, double i) {
+                const size_t k = static_cast<size_t>(i) * 3;
+                return _V(v[k], v[k + 1], v[k + 2]);
+            };
+            for (size_t i = 0; i < nrm.size(); i += 3) {
+                const VECTOR3 n = at(nrm, static_cast<double>(i / 3));
+                if (std::fabs(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) - 1) > 1e-5)
+                    return fail("a NORMAL is not of unit length");
+            }
+            // Wound counter-clockwise seen from the side the normals point to (the mirroring
+            // root makes that glTF's front face).
+            for (size_t t = 0; t < idx.size(); t += 3) {
+                const VECTOR3 a = at(pos, idx[t]), b = at(pos, idx[t + 1]), c = at(pos, idx[t + 2]);
+                const VECTOR3 u = _V(b.x - a.x, b.y - a.y, b.z - a.z),
+                              v = _V(c.x - a.x, c.y - a.y, c.z - a.z);
+                const VECTOR3 face =
+                    _V(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x);
+                double facing = 0;
+                for (size_t k = 0; k < 3; ++k) {
+                    const VECTOR3 n = at(nrm, idx[t + k]);
+                    facing += face.x * n.x + face.y * n.y + face.z * n.z;
+                }
+                if (!(facing > 0)) return fail("a triangle is wound against its normals");
+            }
             if (p["material"].kind != Json::NUL &&
                 !whole(p["material"], 0, g["materials"].size() - 1.0))
                 return fail("a primitive names no material");

@@ -99,7 +99,8 @@ void Part::beam(const VECTOR3& a, const VECTOR3& b, double width) {
 void Part::plate(const VECTOR3& a, const VECTOR3& b, const VECTOR3& across, double width,
                  double thickness) {
     const VECTOR3 u = unit(sub(b, a));
-    const VECTOR3 axis[3] = {u, across, cross(u, across)};
+    const VECTOR3 v = unit(sub(across, scale(u, dot(across, u))));  // square to the length
+    const VECTOR3 axis[3] = {u, v, cross(u, v)};
     const double half[3] = {length(sub(b, a)) / 2, width / 2, thickness / 2};
     add_box(scale(add(a, b), 0.5), axis, half);
 }

@@ -42,7 +42,7 @@ struct Part {
     /// A beam from `a` to `b` with a square cross-section `width` wide (m), its sides square to
     /// the vessel's x axis where it can be, so that beams in the y-z plane lie flat.
     void beam(const VECTOR3& a, const VECTOR3& b, double width);
-    /// A plate from `a` to `b`, `width` wide along the unit vector `across` (at right angles to
+    /// A plate from `a` to `b`, `width` wide along `across` (made square to
     /// b - a) and `thickness` thick (m).
     void plate(const VECTOR3& a, const VECTOR3& b, const VECTOR3& across, double width,
                double thickness);
