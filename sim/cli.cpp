@@ -12,6 +12,7 @@
 #include "sim/inspect.h"
 #include "sim/scenario.h"
 #include "sim/script.h"
+#include "sim/serve.h"
 #include "sim/telemetry.h"
 #include "sim/text.h"
 #include "sim/warnings.h"
@@ -35,6 +36,7 @@ constexpr const char* USAGE =
     "[--no-sound]\n"
     "                   [--telemetry FILE [--every SECONDS]]\n"
     "       vek2sim inspect CLASS [--root DIR]\n"
+    "       vek2sim serve [SCENARIO] [--root DIR] [--port N] [--speed X] [--listen ADDR]\n"
     "       vek2sim --version\n"
     "Add --help after a command for its options.\n";
 
@@ -325,6 +327,8 @@ int main_command(int argc, char** argv) {
     if (std::strcmp(argv[1], "run") == 0) return wants_help(argc, argv) ? help(RUN_HELP) : run(argc, argv);
     if (std::strcmp(argv[1], "inspect") == 0)
         return wants_help(argc, argv) ? help(INSPECT_HELP) : inspect(argc, argv);
+    if (std::strcmp(argv[1], "serve") == 0)
+        return wants_help(argc, argv) ? help(SERVE_HELP) : serve(argc, argv, default_root());
     return bad_input(std::string("unknown command \"") + argv[1] + "\"\n" + USAGE);
 }
 

@@ -37,6 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"UnknownTopLevelLine", "# c\nlanded Moon 0 0 0\n", 2, "unknown line \"landed Moon 0 0 0\""},
         {"VesselWithoutClass", "vessel A\nend\n", 1, "\"vessel\" needs a name and a class"},
         {"VesselWithExtraWord", "vessel A VEK2 x\nend\n", 1, "\"vessel\" needs a name and a class"},
+        // A carriage return ending the saved focus line would be cut off: the name would not
+        // read back.
+        {"VesselNameWithCarriageReturn", "vessel A\r VEK2\nend\nfocus A\r\n", 1,
+         "the vessel name holds the control character 0x0D"},
         {"MissingEndAtFileEnd", "vessel A VEK2\n  GEAR 1 1\n", 1, "vessel block \"A\" has no \"end\""},
         {"MissingEndBeforeNextVessel", "vessel A VEK2\nvessel B VEK2\nend\n", 2,
          "vessel block \"A\" of line 1 has no \"end\""},
