@@ -51,7 +51,7 @@ constexpr const char* RUN_HELP =
     "                 added. Without one, the demo scenario and its script run.\n"
     "  --root DIR     the simulator folder (default: %s)\n"
     "  --script FILE  commands to run between the steps; without one the run takes 10 s\n"
-    "  --dt SECONDS   step length, default %g\n"
+    "  --dt SECONDS   step length, default %g, at most 10\n"
     "  --save FILE    writes the scenario when the run ends\n"
     "  --no-sound     leaves the sound add-on out\n"
     "  --telemetry FILE  writes a CSV of every vessel's flight figures and main, retro and\n"
@@ -60,7 +60,8 @@ constexpr const char* RUN_HELP =
     "  --every SECONDS   how often telemetry rows are written, in simulation time, default %g\n"
     "\n"
     "Paths are taken from the folder where vek2sim was started. Exit status: 0 done, 1 an\n"
-    "expect of the script failed, 2 bad input (one message on standard error).\n";
+    "expect of the script failed or a command of it could not be carried out (each named on\n"
+    "standard error), 2 bad input (one message on standard error).\n";
 
 constexpr const char* INSPECT_HELP =
     "usage: vek2sim inspect CLASS [--root DIR]\n"

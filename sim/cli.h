@@ -3,7 +3,9 @@
 //   vek2sim run [SCENARIO] [--root DIR] [--script FILE] [--dt SECONDS] [--save FILE] [--no-sound]
 //   vek2sim inspect CLASS [--root DIR]
 //
-// Exit status: 0 done; 1 an expectation of the script failed; 2 bad input.
+// Exit status: 0 done; 1 an expectation of the script failed or one of its commands could not be
+// carried out when it ran; 2 bad input (found before the first step) or an output file that
+// cannot be written.
 #pragma once
 
 #include <string>
