@@ -173,8 +173,12 @@ TEST_F(PlatformFaults, AModuleFileCutShortIsRefusedWithItsReason) {
         const char* what;
         std::size_t size;
     };
-    // 64 bytes: the header of a 64-bit ELF file; a PE file's MS-DOS header.
-    const Case cases[] = {{"header only", 64}, {"half", module.size() / 2}, {"one byte short", module.size() - 1}};
+    // 64 bytes: the header of a 64-bit ELF file, a PE file's MS-DOS header. 4096: a page, within
+    // the first segment that the loader maps.
+    const Case cases[] = {{"header only", 64},
+                          {"first page", 4096},
+                          {"half", module.size() / 2},
+                          {"one byte short", module.size() - 1}};
     for (const Case& c : cases) {
         const std::string file = std::string("modules/cut_") + std::to_string(c.size) + MODULE_SUFFIX;
         make_file(file, module.substr(0, c.size));
