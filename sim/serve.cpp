@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -588,11 +589,14 @@ private:
     bool paused_ = false;
 };
 
-// Set by SIGINT and SIGTERM; the world thread sees it between steps.
-volatile std::sig_atomic_t stop_signal = 0;
+// Set by SIGINT and SIGTERM; the world thread sees it between steps. The signal may arrive on
+// any of the server's threads, so it is an atomic (lock-free, and so safe in a handler) rather
+// than a sig_atomic_t, which is safe only on the thread it interrupts.
+std::atomic<bool> stop_signal{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void on_stop_signal(int) {
-    stop_signal = 1;
+    stop_signal = true;
 }
 
 /// The signals that stop the server, for as long as it runs; a second one ends the process
@@ -600,7 +604,7 @@ extern "C" void on_stop_signal(int) {
 class StopSignals {
 public:
     StopSignals() {
-        stop_signal = 0;
+        stop_signal = false;
         struct sigaction sa {};
         sa.sa_handler = on_stop_signal;
         sigemptyset(&sa.sa_mask);

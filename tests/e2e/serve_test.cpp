@@ -23,6 +23,7 @@ TEST(Serve, IsNotAvailableInTheWindowsBuild) {
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -450,7 +451,7 @@ TEST_F(ServeTest, ATakenPortEndsASecondServerWithOneMessage) {
 TEST_F(ServeTest, ASignalClosesTheStreamAndEndsWithStatusZero) {
     for (int sig : {SIGTERM, SIGINT}) {
         start();
-        bool streamed = false;
+        std::atomic<bool> streamed{false};
         std::thread reader([&] {
             auto c = client();
             c.Get("/stream", [&](const char*, size_t) {
