@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* USAGE = "usage: vek2_meshes BUILD_ROOT OUTPUT_ROOT\n";
+constexpr const char* USAGE = "usage: vek2_meshes BUILD_ROOT OUTPUT_ROOT";
 
 int fail(const std::string& what) {
     std::fprintf(stderr, "vek2_meshes: %s\n", what.c_str());
