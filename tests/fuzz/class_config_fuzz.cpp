@@ -32,10 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace vek2sim;
     vek2fuzz::SimHost& host = vek2fuzz::sim_host();
     std::string error;
-    // The shipped classes stay loaded in the host's registry, so that each input's own registry
-    // finds their modules mapped already, as a long run does.
-    static const bool warm = host.classes.find("VEK2", error) && host.classes.find("UMmu", error);
-    if (!warm) std::abort();
 
     const std::string text = vek2fuzz::input_text(data, size);
     if (!platform::write_file(CLASS_FILE, text)) std::abort();

@@ -1,6 +1,6 @@
 // The simulator as vek2sim sets it up for a run, once per fuzz process: a copy of the built
 // simulator folder as the working folder, its bodies table, the sound add-on loaded, and one
-// class registry that loads each vessel module on first use and keeps it, as a run does.
+// class registry that holds the shipped classes and keeps their modules, as a run does.
 #pragma once
 
 #include <cstdlib>
@@ -28,6 +28,10 @@ inline SimHost& sim_host() {
         if (!vek2sim::load_bodies(h->bodies, error)) std::abort();
         h->sound = platform::load_module("modules\\OrbiterSound.dll");
         if (!h->sound) std::abort();
+        // The shipped vessel modules are loaded here and stay: libFuzzer reads the coverage
+        // counters of every instrumented library it saw, so none may be unloaded while it runs,
+        // and a registry of a target's own that loads a module again only counts it up.
+        if (!h->classes.find("VEK2", error) || !h->classes.find("UMmu", error)) std::abort();
         return h;
     }();
     return *host;
