@@ -1,11 +1,12 @@
 // The transfer file "config\UMmutmpT.cfg" as a ship's entry scan reads it: a transfer vessel of
 // the crew add-on's class, named for the ship, waits beside it with its "U-Mm" given, and the
 // ship runs its entry work once. The first byte gives the ship's seats (1 to 16), the second how
-// many of them are taken beforehand; the rest is the whole file.
+// many of them are taken beforehand, the third the ship's name; the rest is the whole file.
 //
 // The scan never loses or doubles anyone: the crew aboard stays as it was; a member comes in
 // exactly when the transfer vessel and its file go, and then only into a free seat; otherwise the
-// transfer vessel and its file wait for the next scan. Every person is in one place before and
+// transfer vessel and its file wait for the next scan. A whole record that names someone is taken
+// whenever a seat is free, whatever the ship is named. Every person is in one place before and
 // after.
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +29,31 @@ void ummu_exit(VESSEL* v) {
     delete static_cast<UMmu*>(v);
 }
 
-constexpr const char* TRANSFER_VESSEL = "UMmuTShip";
+// The ship's names: plain, with a blank (a transfer vessel's name carries "_" for it), and longer
+// than a transfer vessel's name has room for (the sender cuts it).
+constexpr const char* SHIP_NAMES[] = {"Ship", "Big Ship", "The ship whose name is longer than 38"};
+
+// The transfer vessel for a ship as the sender names it: "UMmuT" and the ship's name, cut to 38
+// characters, blanks as "_".
+std::string transfer_vessel_for(const std::string& ship) {
+    std::string name = ("UMmuT" + ship).substr(0, 38);
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return name;
+}
+
+// True when a whole record names a member: the name field's text after "UMmu_" (as the scan
+// reads it, 39 characters), the part after its first "-", or all of it, is not empty.
+bool names_someone(const std::string& file) {
+    if (file.size() < crew::RECORD_SIZE) return false;
+    std::string name = file.substr(0, 39);
+    name = name.substr(0, name.find('\0'));
+    if (name.size() < 5) return false;
+    std::string label = name.substr(5, 32);
+    const std::size_t dash = label.find('-');
+    if (dash != std::string::npos) label = label.substr(dash + 1);
+    return !label.empty();
+}
 
 // The little-endian int32 at `offset` of the file.
 int int32_at(const std::string& r, std::size_t offset) {
@@ -41,22 +66,24 @@ int int32_at(const std::string& r, std::size_t offset) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2) return 0;
+    if (size < 3) return 0;
     crewfuzz::Setup& s = crewfuzz::setup(ummu_init, ummu_exit);
     s.remove(platform::native_path(crew::CREW_RECORD_FILE));
-    const std::string file(reinterpret_cast<const char*>(data + 2), size - 2);
+    const std::string file(reinterpret_cast<const char*>(data + 3), size - 3);
     s.write(platform::native_path(crew::TRANSFER_FILE), file);
 
     crewfuzz::World w;
     const int seats = 1 + data[0] % 16;
     const int taken = data[1] % (seats + 1);
-    crewfuzz::Ship& ship = w.set_up_ship("Ship", seats);
+    const std::string ship_name = SHIP_NAMES[data[2] % 3];
+    const std::string transfer_vessel = transfer_vessel_for(ship_name);
+    crewfuzz::Ship& ship = w.set_up_ship(ship_name, seats);
     for (int i = 0; i < taken; ++i) {
         const std::string name = "Member " + std::to_string(i);
         check(ship.crew.add_member(name.c_str(), 30 + i, 60, 70 + i, "Ast") == 1, "a crew before");
     }
     // The transfer vessel as the sending ship leaves it: its seat, then "U-Mm" with the member.
-    vek2sim::Vessel& t = w.create(TRANSFER_VESSEL, "UMmu");
+    vek2sim::Vessel& t = w.create(transfer_vessel, "UMmu");
     t.iface->CreateAttachment(true, _V(41, 65, 74), _V(0, 0, 0), _V(0, 0, 0),
                               crew::MEMBER_ATTACHMENT_ID, false);
 
@@ -64,10 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ship.crew.airlock.scan_timer = crew::SCAN_INTERVAL + 1;  // the scan runs now
     const int r = ship.crew.process_entries();
     const std::vector<Person> after = crewfuzz::roster_of(ship.crew);
-    const bool vessel_gone = w.world->find(TRANSFER_VESSEL) == nullptr;
+    const bool vessel_gone = w.world->find(transfer_vessel) == nullptr;
     const bool file_gone = !platform::file_exists(crew::TRANSFER_FILE);
     crewfuzz::check_roster(ship);
     check(r == crew::ENTRY_NONE || r == crew::ENTRY_TRANSFERRED, "a transfer or nothing");
+    check((r == crew::ENTRY_TRANSFERRED) == (taken < seats && names_someone(file)),
+          "a whole record that names someone comes in when a seat is free");
     if (r == crew::ENTRY_TRANSFERRED) {
         check(taken < seats, "a member comes in only into a free seat");
         check(after.size() == before.size() + 1 &&
