@@ -12,8 +12,9 @@ namespace crew {
 namespace {
 
 // A member's label: function code, "-" and name; the name alone without a code. A code that
-// holds a "-" is written escaped (A%2DB-Ann Lee), so that the member comes back whole when the
-// label is read back from the crew vessel's name; every other label is as it always was.
+// holds a "-" or an "_" is written escaped (A%2DB-Ann Lee), so that the member comes back whole
+// when the label is read back from the crew vessel's name, whose "_" are blanks; every other
+// label is as it always was.
 constexpr int LABEL_SIZE = 3 * (FUNCTION_SIZE - 1) + 1 + NAME_SIZE;
 
 void form_label(const CrewMember& m, char (&label)[LABEL_SIZE]) {

@@ -1,9 +1,12 @@
 // Function codes in texts that separate their fields with "-": a crew line's value
 // (CODE-NAME-AGE-PULSE-WEIGHT) and a member's label on a crew vessel (CODE-NAME). A code may
 // hold characters that such a text cannot carry as they are ("-" would be taken for the
-// separator; control bytes and bytes beyond ASCII could split a word or a line), so such a code
-// is written escaped: each of those bytes, and "%" itself, as "%" and two upper-case hex digits.
-// A code without them is written as it is, so every text of the plain form reads as before.
+// separator; control bytes and bytes beyond ASCII could split a word or a line; a crew vessel's
+// name writes blanks as "_", so an "_" of a code came back from it as a blank; and a label has
+// no mark of its escaped form, so a plain "%" and two hex digits came back as the byte they
+// spell), so such a code is written escaped: each of those bytes, "%" among them, as "%" and two
+// upper-case hex digits. A code without them is written as it is, so every text of the plain
+// form reads as before.
 #pragma once
 
 #include <cstddef>
@@ -14,10 +17,11 @@ namespace crew::function_code {
 
 constexpr char ESCAPE = '%';
 
-/// True for a byte that an escaped code writes as %XX: "-", control bytes, 0x7F and above.
+/// True for a byte that an escaped code writes as %XX: "-", "_", "%", control bytes, 0x7F and
+/// above.
 inline bool needs_escape(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
-    return c == '-' || u < 0x20 || u >= 0x7F;
+    return c == '-' || c == '_' || c == ESCAPE || u < 0x20 || u >= 0x7F;
 }
 
 /// True when the code (up to its terminator or FUNCTION_SIZE - 1 characters) must be escaped.
@@ -35,7 +39,7 @@ void write(const char* code, char blank, Put put) {
     const bool escaped = needs_escaping(code);
     for (std::size_t i = 0; i < FUNCTION_SIZE - 1 && code[i] != '\0'; ++i) {
         const char c = code[i];
-        if (escaped && (needs_escape(c) || c == ESCAPE)) {
+        if (escaped && needs_escape(c)) {
             const unsigned char u = static_cast<unsigned char>(c);
             put(ESCAPE);
             put(HEX[u >> 4]);

@@ -29,7 +29,9 @@ constexpr int VALUE_SIZE = 128;
 
 // A function code may hold characters that the value cannot carry as they are: "-" would be
 // taken for a field separator, and control characters or bytes beyond ASCII could split the word
-// or the line. Such a code is written in an escaped form that the plain reader never accepts:
+// or the line; "_" and "%" are escaped as well, as in a crew vessel's label (where "_" stands for
+// a blank and nothing marks an escaped code). Such a code is written in an escaped form that the
+// plain reader never accepts:
 //
 //     CODE--NAME-AGE-PULSE-WEIGHT     (for example A%2DB--Ann_Lee-41-65-74 for the code "A-B")
 //

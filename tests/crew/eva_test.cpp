@@ -140,6 +140,40 @@ TEST_F(CrewEva, ACodeHoldingADashLeavesEscapedAndComesBackWhole) {
     EXPECT_EQ(crewtest::roster_text(c), "A-B/Ann Lee/41/65/74");
 }
 
+// A crew vessel's name writes every blank as "_" and the entry reads every "_" as a blank, and it
+// decodes every "%" and two hex digits of a code, though nothing marks a label as escaped. So a
+// function code holding "_" or "%" (the add-crew dialog accepts both) came back from EVA as
+// another code: "L_" as "L ", "D%20" as "D ". Such codes now leave escaped ("_" is 0x5F, "%"
+// 0x25) and come back whole.
+TEST(CrewEvaCodes, ACodeHoldingAnUnderscoreOrAPercentSignLeavesEscapedAndComesBackWhole) {
+    struct Case {
+        const char* code;
+        const char* vessel;  // the crew vessel's name
+        const char* record;  // the record's name field, blanks kept
+    };
+    const Case cases[] = {
+        {"L_", "UMmu_L%5F-Ann_Lee", "UMmu_L%5F-Ann Lee"},
+        {"D%20", "UMmu_D%2520-Ann_Lee", "UMmu_D%2520-Ann Lee"},
+    };
+    for (const Case& k : cases) {
+        CrewWorld sim;
+        CrewVessel& v = sim.set_up_ship("Ship", /*state=*/1);
+        crew::CrewManager& c = v.crew;
+        ASSERT_EQ(c.add_member("Ann Lee", 41, 65, 74, k.code), 1) << k.code;
+        EXPECT_EQ(c.eva_member("Ann Lee"), crew::EVA_DONE) << k.code;
+        vek2sim::Vessel* out = sim.world.find(std::string(k.vessel));
+        ASSERT_NE(out, nullptr) << k.code;
+        EXPECT_EQ(text_at(record_file(sim), 0), k.record) << k.code;
+        // She walks back in: a crew vessel of that name, carrying her numbers, inside the box.
+        ASSERT_TRUE(sim.world.delete_vessel(*out));
+        sim.walker(k.vessel, v, _V(0, 0, 0), 41, 65, 74);
+        sim.world.step(0.01);
+        c.airlock.scan_timer = crew::SCAN_INTERVAL;
+        EXPECT_EQ(c.process_entries(), crew::ENTRY_THROUGH_AIRLOCK) << k.code;
+        EXPECT_EQ(crewtest::roster_text(c), std::string(k.code) + "/Ann Lee/41/65/74");
+    }
+}
+
 TEST_F(CrewEva, AClashingNameIsNumberedAndTheRecordKeepsTheLabel) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(c.add_member("Ann Lee", 41, 65, 74, "Capt"), 1);
     EXPECT_EQ(c.eva_member("Ann Lee"), crew::EVA_DONE);

@@ -170,6 +170,8 @@ TEST(CrewScenarioCodes, FunctionCodesWithSeparatorsAndOtherBytesComeBackWholeAft
         {"A%B", "A%B"},
         {"A B", "A_B"},
         {"A- B", "A-_B"},
+        {"A_B", "A_B"},
+        {"D%20", "D%20"},
         {"\t-\n", "\t-\n"},
         {"\xE9t\xE9", "\xE9t\xE9"},
         {"A\x7F", "A\x7F"},
@@ -197,7 +199,8 @@ TEST(CrewScenarioCodes, FunctionCodesWithSeparatorsAndOtherBytesComeBackWholeAft
                 << k.code << ": byte " << int(u) << " in " << values[0];
         }
         const std::size_t first = values[0].find('-');
-        const bool plain = std::string(k.code).find_first_of("-\t\n\x7F\xE9") == std::string::npos;
+        const bool plain =
+            std::string(k.code).find_first_of("-_%\t\n\x7F\xE9") == std::string::npos;
         // A plain reader takes the name after the first "-": escaped lines leave that empty.
         EXPECT_EQ(values[0][first + 1] == '-', !plain) << values[0];
 

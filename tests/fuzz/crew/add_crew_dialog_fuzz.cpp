@@ -6,13 +6,16 @@
 // A text is refused exactly when it has fewer than 2 or more than 38 characters, and the box then
 // stays open; three accepted texts add one member, with the typed name cleaned and cut to 25
 // characters, the typed age held to 5 to 100, the code cut to 4 characters, pulse 70 and 70 kg;
-// the member is refused only on a full ship. What the ship saves reads back as the same crew, a
+// the member is refused only on a full ship; on EVA and back in through the airlock the member
+// comes back the same. What the ship saves reads back as the same crew, a
 // blank in a function code as "_".
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "addons/crew/ummu.h"
+#include "crew/function_code.h"
 #include "crew/text.h"
 #include "crew_fuzz_world.h"
 #include "sim/scenario_io.h"
@@ -37,13 +40,68 @@ Person expected_member(const std::string& name, const std::string& age,
     return p;
 }
 
-// The crew as it reads back from its saved lines: a blank of a function code is written as "_",
-// as in every value of the line, and read back as "_".
-std::vector<Person> as_read_back(std::vector<Person> crew) {
-    for (Person& p : crew)
-        for (char& c : p.code)
-            if (c == ' ') c = '_';
-    return crew;
+VESSEL* ummu_init(OBJHANDLE h, int fm) {
+    return new UMmu(h, fm);
+}
+void ummu_exit(VESSEL* v) {
+    delete static_cast<UMmu*>(v);
+}
+
+// Characters of the label that a crew vessel's name carries: the code as written ("-" and bytes
+// beyond ASCII escaped), "-" and the name.
+std::size_t label_chars(const Person& p) {
+    std::size_t n = 0;
+    crew::function_code::write(p.code.c_str(), ' ', [&](char) { ++n; });
+    return n + (n > 0 ? 1 : 0) + p.name.size();
+}
+
+// The first member's slot whose name is `name`, letter case ignored, as the crew manager finds it.
+std::size_t slot_of(const std::vector<Person>& crew, const std::string& name) {
+    for (std::size_t s = 0; s < crew.size(); ++s)
+        if (crew::text::equals_ignoring_case(crew[s].name.c_str(), name.c_str(), crew::NAME_SIZE))
+            return s;
+    return crew.size();
+}
+
+// The member the dialog added last goes out on EVA as a crew vessel of the add-on's class, steps
+// away from the airlock and walks back in: the same person comes back, as long as the label fits
+// a crew vessel's name ("UMmu_" and 33 characters; a longer one cuts the name).
+void eva_and_back(crewfuzz::World& w, crewfuzz::Ship& ship) {
+    const std::vector<Person> before = crewfuzz::roster_of(ship.crew);
+    if (before.empty()) return;
+    const std::string name = before.back().name;
+    const std::size_t s = slot_of(before, name);
+    check(s < before.size(), "the member is found by name");
+    const Person left = before[s];
+    check(ship.crew.eva_member(name.c_str()) == crew::EVA_DONE, "the member leaves on EVA");
+    std::vector<Person> expected = before;  // the last member fills the freed slot
+    expected[s] = expected.back();
+    expected.pop_back();
+    check(crewfuzz::roster_of(ship.crew) == expected, "only that member left");
+
+    vek2sim::Vessel& sr = *w.world->find(ship.GetHandle());
+    vek2sim::Vessel& walker = *w.world->vessels().back();
+    check(walker.vclass->name == "UMmu", "the member is outside as a crew vessel");
+    const std::string walker_name = walker.name;
+    w.world->place(walker, sr, _V(100, 0, 0));
+    w.world->step(1e-6);
+    w.world->place(walker, sr, _V(0, 0, 0));
+    ship.crew.airlock.scan_timer = crew::SCAN_INTERVAL + 1;  // the scan runs now
+    check(ship.crew.process_entries() == crew::ENTRY_THROUGH_AIRLOCK, "the member walks in");
+    check(w.world->find(walker_name) == nullptr, "the crew vessel goes");
+    const std::vector<Person> after = crewfuzz::roster_of(ship.crew);
+    check(after.size() == before.size() &&
+              std::vector<Person>(after.begin(), after.end() - 1) == expected,
+          "the crew as it was, the member back in the last slot");
+    const Person& back = after.back();
+    check(back.age == left.age && back.pulse == left.pulse && back.weight == left.weight,
+          "the member's numbers come back");
+    check(back.code == left.code, "the member's function code comes back");
+    if (label_chars(left) <= 32)
+        check(back.name == left.name, "the member's name comes back");
+    else
+        check(left.name.compare(0, back.name.size(), back.name) == 0,
+              "a name cut by the crew vessel's name comes back as its start");
 }
 
 // The characters of a text up to its first NUL, as the box's callback sees it.
@@ -55,10 +113,15 @@ std::string as_typed(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    crewfuzz::setup();
+    crewfuzz::setup(ummu_init, ummu_exit);
     crewfuzz::World w;
     const int seats = 1 + data[0] % crew::ROSTER_SIZE;
     crewfuzz::Ship& ship = w.set_up_ship("Ship", seats);
+    // The ship flies far above the Moon, so that crew vessels float where they are put.
+    vek2sim::Vessel& sr = *w.world->find(ship.GetHandle());
+    sr.status = vek2sim::FLYING;
+    sr.rpos = _V(2.0e6, 0, 0);
+    sr.rvel = sr.vrot = _V(0, 0, 0);
     crew::AddCrewDialog& d = ship.dialog;
     std::string typed[3];  // name, age, function as accepted
 
@@ -108,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       std::vector<Person>(after.begin(), after.end() - 1) == before,
                   "one member more, the others as they were");
             check(after.back() == want, "the member as typed");
+            eva_and_back(w, ship);
         }
         crewfuzz::check_roster(ship);
     }
@@ -119,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     crewfuzz::Ship& copy = w.set_up_ship("Copy", seats);
     for (const auto& [line, number] : vek2sim::content_lines(writer.text, "#"))
         check(copy.crew.load_scenario_line(line.c_str()) == 1, "a saved line is taken again");
-    check(crewfuzz::roster_of(copy.crew) == as_read_back(crewfuzz::roster_of(ship.crew)),
+    check(crewfuzz::roster_of(copy.crew) == crewfuzz::as_read_back(crewfuzz::roster_of(ship.crew)),
           "the saved crew reads back as it was");
     return 0;
 }

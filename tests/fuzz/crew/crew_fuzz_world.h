@@ -157,6 +157,15 @@ inline std::vector<Person> roster_of(const crew::CrewManager& c) {
     return out;
 }
 
+/// The crew as it reads back from its saved lines: a blank of a function code is written as "_",
+/// as in every value of the line, and read back as "_".
+inline std::vector<Person> as_read_back(std::vector<Person> crew) {
+    for (Person& p : crew)
+        for (char& c : p.code)
+            if (c == ' ') c = '_';
+    return crew;
+}
+
 /// True when a text field holds its terminator.
 template <std::size_t N>
 bool terminated(const char (&field)[N]) {

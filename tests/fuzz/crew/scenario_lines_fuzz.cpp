@@ -4,7 +4,7 @@
 //
 // A line is taken whole (one member more, the others as they were) or refused with nothing
 // changed; the roster never holds more than its seats, and what it saves reads back as the same
-// crew.
+// crew (a blank in a function code, which an escape in a line can give, as "_").
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a saved value is one word");
         check(copy.crew.load_scenario_line(line.c_str()) == 1, "a saved line is taken again");
     }
-    check(crewfuzz::roster_of(copy.crew) == crewfuzz::roster_of(c),
+    check(crewfuzz::roster_of(copy.crew) == crewfuzz::as_read_back(crewfuzz::roster_of(c)),
           "the saved crew reads back as it was");
     return 0;
 }
