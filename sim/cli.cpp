@@ -265,9 +265,10 @@ int run(int argc, char** argv) {
                 // What fails while the run flies is reported at its line and the run goes on.
                 if (run_script(world, script, settings, error) > 0) status = 1;
             }
-            std::string reason;
+            std::string reason, text;
             if (!save_path.empty() && status != 2 &&
-                !platform::write_file(save_path.c_str(), save_scenario(world), &reason)) {
+                (!save_scenario(world, text, reason) ||
+                 !platform::write_file(save_path.c_str(), text, &reason))) {
                 status = bad_input(save_path + ": cannot write the scenario: " + reason);
             }
         }

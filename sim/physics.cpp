@@ -1,5 +1,6 @@
 #include "sim/physics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -292,7 +293,8 @@ void gather_forces(Vessel& v, double dt) {
         if (tank && t.isp0 > 0 && dt > 0) {
             double efficiency = tank->efficiency > 0 ? tank->efficiency : 1;
             tank->mass -= thrust / (t.isp0 * efficiency) * dt;
-            if (tank->mass < 0) tank->mass = 0;
+            // A thrust beyond any number burns the tank empty, not into a mass that is none.
+            if (!(tank->mass > 0)) tank->mass = 0;
         }
     }
     // The air acts on a vessel in flight: bodies do not turn, so the air is at rest relative to
@@ -346,6 +348,67 @@ void integrate(Vessel& v, double dt) {
     }
 
     if (reached_ground(v)) touch_down(v);
+}
+
+namespace {
+
+bool finite(const VECTOR3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+}  // namespace
+
+const char* state_fault(const Vessel& v) {
+    bool finite_state = true;
+    for (const Propellant& p : v.def.propellants)
+        finite_state = finite_state && std::isfinite(p.mass);
+    if (v.status == LANDED) {
+        finite_state = finite_state && std::isfinite(v.longitude) && std::isfinite(v.latitude) &&
+                       std::isfinite(v.heading);
+        return finite_state ? nullptr : "non-finite state";
+    }
+    for (double x : v.rot.data) finite_state = finite_state && std::isfinite(x);
+    if (!finite_state || !finite(v.rpos) || !finite(v.rvel) || !finite(v.vrot))
+        return "non-finite state";
+    if (length(v.rpos) > MAX_DISTANCE || length(v.rvel) > MAX_SPEED ||
+        length(v.vrot) > MAX_TURN_RATE)
+        return "state out of range";
+    return nullptr;
+}
+
+FlightState flight_state(const Vessel& v) {
+    return {v.body, v.status, v.longitude, v.latitude, v.heading, v.rpos, v.rvel, v.vrot, v.rot};
+}
+
+void stop_on_fault(Vessel& v, const FlightState& before, const char* reason) {
+    if (!v.faulted) report(v, "fault", v.name + " " + reason);
+    v.faulted = true;
+    v.body = before.body;
+    v.status = before.status == LANDED ? LANDED : FLYING;
+    v.longitude = before.longitude;
+    v.latitude = before.latitude;
+    v.heading = before.heading;
+    v.rpos = before.rpos;
+    v.rot = before.rot;
+    v.rvel = v.vrot = _V(0, 0, 0);
+    for (Thruster& t : v.def.thrusters) t.level = 0;
+    for (Propellant& p : v.def.propellants)
+        if (!std::isfinite(p.mass)) p.mass = 0;
+    if (state_fault(v)) {
+        // The state before the step was out of bounds too (set from outside the physics): the
+        // ground under the vessel is a state that is always in bounds. Its direction is taken
+        // with the position scaled to its largest component, whose square cannot overflow.
+        VECTOR3 at = finite(before.rpos) ? before.rpos : _V(0, 0, 0);
+        const double big = std::max({std::fabs(at.x), std::fabs(at.y), std::fabs(at.z)});
+        if (big > 0) at = scale(at, 1 / big);
+        const double r = length(at);
+        v.status = LANDED;
+        v.longitude = r > 0 ? std::atan2(at.z, at.x) : 0.0;
+        v.latitude = r > 0 ? std::asin(at.y / r) : 0.0;
+        v.heading = 0;
+        v.rpos = _V(0, 0, 0);
+        v.rot = identity_matrix();
+    }
 }
 
 Pose compose(const Pose& outer, const Pose& inner) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/types.h"
+#include "sim/constants.h"
 #include "sim/vessel_def.h"
 
 namespace vek2sim {
@@ -46,6 +47,37 @@ double touchdown_height(const Vessel& v);
 /// Vertical speed at touchdown above which the log reports a crash, m/s (the vessel still stands
 /// where it came down).
 inline constexpr double CRASH_SPEED = 3.0;
+
+/// The bounds of a vessel's state, which a scenario's host lines are held to as well, so that
+/// every state the physics keeps can be saved and loaded again: distance from the body's
+/// centre (m), speed relative to the body (m/s) and turn rate (rad/s, a million degrees per
+/// second).
+inline constexpr double MAX_DISTANCE = 1e15;
+inline constexpr double MAX_SPEED = 1e8;
+inline constexpr double MAX_TURN_RATE = 1e6 * DEG;
+
+/// Why the vessel's state is out of bounds ("non-finite state" when a number of its position,
+/// velocity, orientation, turn rate or propellant is not finite, "state out of range" when its
+/// distance, speed or turn rate is beyond the bounds above), or null when it is within them.
+const char* state_fault(const Vessel& v);
+
+/// What a step changes of a vessel's flight, kept before the step so that a step that leaves
+/// the vessel out of bounds can be taken back.
+struct FlightState {
+    const Body* body = nullptr;
+    int status = 0;
+    double longitude = 0, latitude = 0, heading = 0;
+    VECTOR3 rpos{}, rvel{}, vrot{};
+    MATRIX3 rot{};
+};
+FlightState flight_state(const Vessel& v);
+
+/// Stops a vessel whose step left it out of bounds: the log says `fault NAME REASON` (REASON
+/// from state_fault; once, while every step faults again), and the vessel is put back where
+/// `before` had it, at rest relative to its body, with every thruster off; when `before` is out
+/// of bounds as well, it is landed at rest under its position (at longitude 0, latitude 0 when
+/// that is not finite either).
+void stop_on_fault(Vessel& v, const FlightState& before, const char* reason);
 
 /// Empty mass and propellant, kg.
 double vessel_mass(const Vessel& v);

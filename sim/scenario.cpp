@@ -92,16 +92,24 @@ bool load_scenario(World& world, const Scenario& scenario, Error& error) {
     return true;
 }
 
-std::string save_scenario(World& world) {
-    std::string out = format("# vek2sim scenario, saved at %.3f s of simulation time\n",
-                             world.simt());
+bool save_scenario(World& world, std::string& text, std::string& error) {
+    text = format("# vek2sim scenario, saved at %.3f s of simulation time\n", world.simt());
+    error.clear();
     for (const auto& v : world.vessels()) {
-        out += "vessel " + v->name + " " + v->vclass->name + "\n";
-        out += world.saved_block(*v);
-        out += "end\n";
+        text += "vessel " + v->name + " " + v->vclass->name + "\n";
+        std::string refused;
+        text += world.saved_block(*v, &refused);
+        text += "end\n";
+        if (error.empty()) error = refused;
     }
-    if (world.focus()) out += "focus " + world.focus()->name + "\n";
-    return out;
+    if (world.focus()) text += "focus " + world.focus()->name + "\n";
+    return error.empty();
+}
+
+std::string save_scenario(World& world) {
+    std::string text, error;
+    save_scenario(world, text, error);
+    return text;
 }
 
 }  // namespace vek2sim

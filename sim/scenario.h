@@ -42,7 +42,10 @@ bool parse_scenario(const std::string& file, const std::string& text, Scenario& 
 bool load_scenario(World& world, const Scenario& scenario, Error& error);
 
 /// The world's vessels as a scenario text: each vessel's block as its module writes it
-/// (clbkSaveState), then the focus.
+/// (clbkSaveState), then the focus. False, with why in `error`, when a vessel's state could
+/// not be written so that it loads again (the text is then not to be saved).
+bool save_scenario(World& world, std::string& text, std::string& error);
+/// The scenario text as above, for tests; what could not be written is left out.
 std::string save_scenario(World& world);
 
 }  // namespace vek2sim

@@ -1,11 +1,13 @@
 #include "sim/scenario_io.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "sim/constants.h"
 #include "sim/physics.h"
 #include "sim/text.h"
+#include "sim/vecmath.h"
 #include "sim/warnings.h"
 #include "sim/world.h"
 
@@ -28,6 +30,35 @@ void fail(LoadState& s, const std::string& message) {
     s.failed = true;
     s.error = {s.reader ? s.reader->file : std::string(), s.reader ? s.reader->current_line : 0,
                message};
+}
+
+// Angles in the host lines (longitude, heading, Euler angles), degrees: the simulator writes
+// them within a turn either way.
+constexpr double MAX_ANGLE = 360;
+
+bool within(double x, double max) {
+    return std::isfinite(x) && std::fabs(x) <= max;
+}
+
+// The length of a vector of finite numbers, found without overflow however large they are.
+double magnitude(const VECTOR3& v) {
+    const double big = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    if (!(big > 0) || !std::isfinite(big)) return big;
+    const VECTOR3 u = scale(v, 1 / big);
+    return big * std::sqrt(dot(u, u));
+}
+
+// Why the vector of a "pos", "vel" or "vrot" line (host units) cannot be taken, or empty.
+std::string vector_problem(const std::string& key, const VECTOR3& v) {
+    const bool finite = std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    if (key == "pos" && !(finite && magnitude(v) <= MAX_DISTANCE))
+        return format("\"pos\" is at most %g m from the body's centre", MAX_DISTANCE);
+    if (key == "vel" && !(finite && magnitude(v) <= MAX_SPEED))
+        return format("\"vel\" is a speed of at most %g m/s", MAX_SPEED);
+    if (key == "vrot" && !(finite && magnitude(v) <= MAX_TURN_RATE))
+        return format("\"vrot\" is a turn rate of at most %g degrees per second",
+                      MAX_TURN_RATE / DEG);
+    return {};
 }
 
 }  // namespace
@@ -70,8 +101,13 @@ void parse_host_line(World& world, LoadState& s, const char* line) {
             fail(s, "unknown body \"" + words[1] + "\"");
             return;
         }
-        if (std::fabs(v[1]) > 90) {
+        if (!within(v[1], 90)) {
             fail(s, "latitude " + words[3] + " is outside -90 to 90 degrees");
+            return;
+        }
+        if (!within(v[0], MAX_ANGLE) || !within(v[2], MAX_ANGLE)) {
+            fail(s, format("the longitude and the heading are -%g to %g degrees", MAX_ANGLE,
+                           MAX_ANGLE));
             return;
         }
         s.landed = true;
@@ -93,11 +129,12 @@ void parse_host_line(World& world, LoadState& s, const char* line) {
             return;
         }
         const double max_mass = s.vessel->def.propellants[static_cast<size_t>(index)].max_mass;
-        if (mass < 0 || mass > max_mass) {
+        // A full tank is saved to the gram, which may round it up by half a gram.
+        if (!(mass >= 0 && mass <= max_mass + 0.0005)) {
             fail(s, format("tank %ld holds 0 to %g kg, not %s", index, max_mass, words[2].c_str()));
             return;
         }
-        s.propellant.emplace_back(static_cast<int>(index), mass);
+        s.propellant.emplace_back(static_cast<int>(index), std::min(mass, max_mass));
     } else if (key == "dock") {
         long port = -1, other_port = -1;
         if (words.size() != 4 || !parse_int(words[1], port) || !parse_int(words[3], other_port) ||
@@ -125,6 +162,16 @@ void parse_host_line(World& world, LoadState& s, const char* line) {
             return;
         }
         VECTOR3 value = _V(v[0], v[1], v[2]);
+        if (key == "att" &&
+            !(within(v[0], MAX_ANGLE) && within(v[1], MAX_ANGLE) && within(v[2], MAX_ANGLE))) {
+            fail(s, format("\"att\" angles are -%g to %g degrees", MAX_ANGLE, MAX_ANGLE));
+            return;
+        }
+        const std::string problem = vector_problem(key, key == "vrot" ? scale(value, DEG) : value);
+        if (!problem.empty()) {
+            fail(s, problem + ", not " + words[1] + " " + words[2] + " " + words[3]);
+            return;
+        }
         if (key == "pos") {
             s.rpos = value;
             s.free_flight = true;
@@ -192,11 +239,20 @@ void write_docks(const Vessel& v, ScenarioWriter& out) {
 }  // namespace
 
 void write_host_lines(const Vessel& v, ScenarioWriter& out) {
+    // The last guard of the physics' bounds: a state that a scenario could not load again is
+    // not written at all, and the save is refused.
+    if (const char* fault = state_fault(v)) {
+        if (out.error.empty())
+            out.error = v.name + " has a " + fault + ", which no scenario could load";
+        return;
+    }
     const std::string body = v.body ? v.body->name : "Moon";
     if (v.status == LANDED) {
-        out.write("landed", format("%s %.6f %.6f %.6f", body.c_str(), v.longitude / DEG,
-                                   v.latitude / DEG, v.heading / DEG)
-                                .c_str());
+        // Longitude and heading are written within a turn either way, however far they turned.
+        out.write("landed",
+                  format("%s %.6f %.6f %.6f", body.c_str(), std::fmod(v.longitude, 2 * PI) / DEG,
+                         v.latitude / DEG, std::fmod(v.heading, 2 * PI) / DEG)
+                      .c_str());
         write_propellant(v, out);
         write_docks(v, out);
         return;

@@ -1,12 +1,14 @@
 // The file handles that a module's scenario callbacks receive, and the simulator's own scenario
 // lines ("host lines") for a vessel:
 //
-//   landed BODY LON LAT HEADING   on the surface; degrees
+//   landed BODY LON LAT HEADING   on the surface; degrees (-360 to 360, latitude -90 to 90)
 //   body BODY                     free flight: the body the lines below are relative to
 //   pos X Y Z                     free flight: position relative to the body, metres, global axes
-//   vel X Y Z                     velocity relative to the body, m/s, global axes
-//   att X Y Z                     orientation, Euler angles in degrees
+//                                 (at most MAX_DISTANCE from its centre)
+//   vel X Y Z                     velocity relative to the body, m/s, global axes (MAX_SPEED)
+//   att X Y Z                     orientation, Euler angles in degrees (-360 to 360)
 //   vrot X Y Z                    angular velocity about the vessel's axes, degrees per second
+//                                 (MAX_TURN_RATE)
 //   prop TANK MASS                propellant in tank TANK (0, 1, ... in the order the vessel made
 //                                 them), kg
 //   dock PORT OTHER OTHERPORT     port PORT is docked to port OTHERPORT of the vessel OTHER
@@ -55,6 +57,9 @@ struct ScenarioWriter : FileObject {
     ScenarioWriter() : FileObject(SCENARIO_OUT) {}
     void write(const char* item, const char* value);
     std::string text;
+    /// Why the host's lines were not written (a state that would not load again); empty when
+    /// they were.
+    std::string error;
 };
 
 /// The class configuration handed to clbkSetClassCaps.
@@ -98,7 +103,8 @@ void parse_host_line(World& world, LoadState& state, const char* line);
 /// `error` when the other vessel does not exist or the ports cannot be docked.
 bool apply_dock_lines(World& world, Vessel& v, const std::vector<DockLine>& lines, Error& error);
 
-/// Writes the host lines of a vessel.
+/// Writes the host lines of a vessel; a state out of the physics' bounds (state_fault) is not
+/// written, and `out.error` says why.
 void write_host_lines(const Vessel& v, ScenarioWriter& out);
 
 }  // namespace vek2sim

@@ -473,8 +473,8 @@ void run_print(ScriptRun& r, const ScriptCommand& c) {
 
 void run_save(ScriptRun& r, const ScriptCommand& c) {
     const std::string path = from_start(r.settings.start_folder, c.text);
-    std::string reason;
-    if (!platform::write_file(path.c_str(), save_scenario(r.world), &reason))
+    std::string reason, text;
+    if (!save_scenario(r.world, text, reason) || !platform::write_file(path.c_str(), text, &reason))
         r.fail(c, "cannot write " + path + ": " + reason);
 }
 

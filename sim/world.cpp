@@ -232,11 +232,12 @@ bool World::delete_vessel(Vessel& v) {
     return true;
 }
 
-std::string World::saved_block(Vessel& v) {
+std::string World::saved_block(Vessel& v, std::string* error) {
     ScenarioWriter writer;
     events_.record(v.name, "clbkSaveState");
     Calling calling(*this, &v);
     v.iface->clbkSaveState(writer.handle());
+    if (error) *error = writer.error;
     return writer.text;
 }
 
@@ -278,7 +279,8 @@ double World::rand() {
 // --- The step and its phases ----------------------------------------------------------------
 
 void World::step(double dt) {
-    if (!(dt >= 0)) dt = 0;
+    // A step of no length or of one that is not a number, or endless, moves nothing.
+    if (!(dt >= 0) || !std::isfinite(dt)) dt = 0;
     simdt_ = dt;
     const double mjd_before = mjd();
     in_step_ = true;
@@ -317,17 +319,40 @@ void World::integrate(double dt) {
         bool docked = false;
         for (size_t port = 0; port < v->def.docks.size() && !docked; ++port) docked = docked_at(*v, port);
         if (!docked) {
+            const FlightState before = flight_state(*v);
             vek2sim::integrate(*v, dt);
+            if (const char* fault = state_fault(*v))
+                stop_faulted(*v, before, fault);
+            else
+                v->faulted = false;
             continue;
         }
-        // A docked set moves as one body, from its landed member when it has one.
+        // A docked set moves as one body, from its landed member when it has one; a fault of
+        // one member stops them all, each where it was.
         collect_set(*v, step_set_);
         collect_set(reference_of(step_set_), step_set_);
+        step_before_.clear();
+        for (Vessel* m : step_set_.members) step_before_.push_back(flight_state(*m));
         integrate_set(step_set_, dt);
+        const char* fault = nullptr;
+        for (size_t i = 0; i < step_set_.members.size() && !fault; ++i)
+            fault = state_fault(*step_set_.members[i]);
+        for (size_t i = 0; i < step_set_.members.size(); ++i) {
+            if (fault)
+                stop_faulted(*step_set_.members[i], step_before_[i], fault);
+            else
+                step_set_.members[i]->faulted = false;
+        }
         step_moved_.insert(step_set_.members.begin(), step_set_.members.end());
     }
     simt_ += dt;
     systime_ += dt;
+}
+
+void World::stop_faulted(Vessel& v, const FlightState& before, const char* reason) {
+    stop_on_fault(v, before, reason);
+    // The user's hold on its thrust goes too, or the next step would fault again.
+    std::erase_if(held_thrust_, [&](const HeldThrust& h) { return h.vessel == &v; });
 }
 
 void World::post_step(double mjd) {

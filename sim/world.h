@@ -7,7 +7,7 @@
 //   deliver input      the thruster levels that the user holds
 //   pre-step           the vessels' clbkPreStep
 //   integrate          thrust and propellant, then motion (sim/physics.h); docked vessels move
-//                      as one body
+//                      as one body; a vessel that a step leaves out of bounds stops there
 //   post-step          the vessels' clbkPostStep
 //   remove deleted     vessels deleted during the step are destroyed
 //   draw the HUD       the focus vessel's clbkDrawHUD on the display's HUD surface
@@ -66,6 +66,7 @@ struct Vessel {
     VesselDefinition def;  ///< what the module defined
 
     bool deleted = false;  ///< deleted during this step; gone at its end
+    bool faulted = false;  ///< its last step was taken back by a fault (stop_on_fault)
     size_t slot = 0;       ///< where the world keeps it among its vessels (the world's business)
 };
 
@@ -118,8 +119,9 @@ public:
     /// the current step (at once between steps).
     bool delete_vessel(Vessel& v);
     /// The vessel's scenario block as its module would save it now (clbkSaveState): its lines,
-    /// each as "  KEY VALUE" with a line end.
-    std::string saved_block(Vessel& v);
+    /// each as "  KEY VALUE" with a line end. `error`, when given, receives why the simulator's
+    /// own lines were not written (a state that would not load again), or nothing.
+    std::string saved_block(Vessel& v, std::string* error = nullptr);
 
     /// The live vessel with that handle, or null (a handle that the world never gave out or
     /// of a deleted vessel finds nothing).
@@ -243,6 +245,9 @@ private:
     void post_step(double mjd);
     void remove_deleted();
     void draw_hud();
+    // A vessel whose step left it out of bounds stops (stop_on_fault), and the user lets go of
+    // its thrust.
+    void stop_faulted(Vessel& v, const FlightState& before, const char* reason);
 
     void destroy(std::unique_ptr<Vessel>& v);
     // Frees a port and its mate's and tells both modules; deleted vessels stay for the caller.
@@ -271,6 +276,7 @@ private:
                                        // steps so that a step allocates nothing
     DockedSet step_set_;               // the docked set being integrated, and the vessels
     std::unordered_set<Vessel*> step_moved_;  // that moved with a set this step; kept likewise
+    std::vector<FlightState> step_before_;    // the set's members as the step began
     struct HeldThrust {
         Vessel* vessel;
         THGROUP_TYPE group;

@@ -9,6 +9,7 @@
 
 #include "host/sdk.h"
 #include "sim/bodies.h"
+#include "sim/constants.h"
 #include "sim/physics.h"
 #include "sim/scenario.h"
 #include "sim/vecmath.h"
@@ -401,6 +402,11 @@ TEST_F(PhysicsTest, PropellantLinesAreReadAndWritten) {
     EXPECT_NE(vek2sim::save_scenario(sim.world).find("  prop 0 123.500\n"), std::string::npos);
 }
 
+TEST_F(PhysicsTest, AFullTankSavedRoundedUpToTheGramLoadsAsFull) {
+    vek2sim::Vessel& v = load("  landed Moon 0 0 0\n  prop 0 500.0004\n");
+    EXPECT_EQ(v.def.propellants[0].mass, 500.0);
+}
+
 TEST_F(PhysicsTest, BadPropellantLinesAreErrors) {
     struct Case {
         const char* line;
@@ -409,6 +415,8 @@ TEST_F(PhysicsTest, BadPropellantLinesAreErrors) {
     const Case cases[] = {{"prop 1 10", "the vessel has no tank 1 (it has 1)"},
                           {"prop 0 600", "tank 0 holds 0 to 500 kg, not 600"},
                           {"prop 0 -1", "tank 0 holds 0 to 500 kg"},
+                          {"prop 0 500.001", "tank 0 holds 0 to 500 kg, not 500.001"},
+                          {"prop 0 nan", "\"prop\" needs a tank number and a mass"},
                           {"prop x 1", "\"prop\" needs a tank number and a mass"}};
     for (const Case& c : cases) {
         vek2test::SimWorld fresh;
@@ -455,6 +463,118 @@ TEST(Bodies, BadTablesAreErrorsWithTheirLine) {
         EXPECT_FALSE(vek2sim::parse_bodies("b.cfg", c.text, bodies, error)) << c.text;
         EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
     }
+}
+
+// A step that would leave a vessel out of bounds is a fault: the log says so, the vessel stops
+// where it was before the step, at rest, its thrusters off, and a save of it loads again to the
+// same state. The cases, by hand (the rocket has 1,500 kg, moments 2, 4 and 8 m^2 per kg):
+//   huge thrust: 1e300 N / 1,500 kg for 0.1 s gives some 7e295 m/s, beyond 1e8 m/s;
+//   endless thrust: an infinite push gives an infinite speed, and gravity there is inf / inf;
+//   long step: 1e300 s of the Moon's 1.45 m/s^2 there is a speed of 1e300 and a distance of
+//   1e600, which no number holds;
+//   runaway tumble: at 1e4 rad/s about x and y the gyroscopic term (Ix - Iy) wx wy / Iz
+//   = -2 x 1e8 / 8 = -2.5e7 rad/s^2 spins z up to 1.25e6 rad/s in half the step, beyond
+//   17,453 rad/s (a million degrees per second), and x and y faster still;
+//   the body's centre: at 0.1 m from it gravity is 4.9e12 / 0.01 = 4.9e14 m/s^2, and half a
+//   step of it is 2.45e13 m/s; there, every later step faults again, and the log says it once.
+//   1e-160 m from it the cube of the distance is no number but 0, and gravity inf x 0.
+TEST_F(PhysicsTest, AStepThatWouldLeaveTheBoundsStopsTheVesselWhereItWas) {
+    struct Case {
+        const char* name;
+        const char* block;
+        double engine_max, dt;
+        VECTOR3 vrot;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"huge thrust", "  pos 1838400 0 0\n", 1e300, 0.1, {}, "fault R state out of range"},
+        {"endless thrust", "  pos 1838400 0 0\n", INFINITY, 0.1, {}, "fault R non-finite state"},
+        {"long step", "  pos 1838400 0 0\n", 0, 1e300, {}, "fault R non-finite state"},
+        {"runaway tumble",
+         "  pos 1838400 0 0\n",
+         0,
+         0.1,
+         {1e4, 1e4, 0},
+         "fault R state out of range"},
+        {"the body's centre", "  pos 0.1 0 0\n", 0, 0.1, {}, "fault R state out of range"},
+        {"at the centre", "  pos 1e-160 0 0\n", 0, 0.1, {}, "fault R non-finite state"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vek2test::SimWorld world;
+        world.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
+        vek2sim::Scenario scn;
+        vek2sim::Error error;
+        ASSERT_TRUE(vek2sim::parse_scenario("f.scn",
+                                            std::string("vessel R Rocket\n") + c.block + "end\n",
+                                            scn, error) &&
+                    vek2sim::load_scenario(world.world, scn, error))
+            << error.text();
+        vek2sim::Vessel& v = *world.world.find("R");
+        v.vrot = c.vrot;
+        if (c.engine_max != 0) {
+            v.def.thrusters[0].max0 = c.engine_max;
+            world.world.hold_thrust(v, THGROUP_HOVER, 1);
+        }
+        const VECTOR3 before = v.rpos;
+        world.world.step(c.dt);
+        EXPECT_EQ(world.log.captured().back(), c.fault);
+        EXPECT_EQ(v.status, 0);
+        EXPECT_EQ(v.rpos.x, before.x);
+        EXPECT_EQ(v.rpos.y, before.y);
+        EXPECT_EQ(v.rpos.z, before.z);
+        EXPECT_EQ(vek2sim::length(v.rvel), 0);
+        EXPECT_EQ(vek2sim::length(v.vrot), 0);
+        EXPECT_EQ(v.def.thrusters[0].level, 0);
+        EXPECT_GE(v.def.propellants[0].mass, 0);
+        // The thrust is let go: the next step is a quiet one, or faults again without a word.
+        const size_t events = world.log.captured().size();
+        world.world.step(0.1);
+        EXPECT_EQ(world.log.captured().size(), events) << world.log.captured().back();
+        std::string saved, refused;
+        ASSERT_TRUE(vek2sim::save_scenario(world.world, saved, refused)) << refused;
+        EXPECT_EQ(saved.find("nan"), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("inf"), std::string::npos) << saved;
+        vek2test::SimWorld again;
+        again.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
+        ASSERT_TRUE(vek2sim::parse_scenario("saved.scn", saved, scn, error) &&
+                    vek2sim::load_scenario(again.world, scn, error))
+            << error.text() << "\n"
+            << saved;
+        // The same lines, after the first (the time of the save).
+        const std::string back = vek2sim::save_scenario(again.world);
+        EXPECT_EQ(back.substr(back.find('\n')), saved.substr(saved.find('\n')));
+    }
+}
+
+// A state set from outside the physics (a module's status) that is already out of bounds: the
+// fault lands the vessel at rest under where it was, which is always in bounds.
+TEST_F(PhysicsTest, AVesselPutOutOfBoundsFromOutsideIsLandedUnderItsPlace) {
+    vek2sim::Vessel& v = load("  pos 1838400 0 0\n");
+    v.rpos = _V(0, 1e300, 0);  // straight above the north pole
+    v.vrot = _V(1e300, 0, 0);
+    sim.world.step(0.1);  // 1e300 rad/s for 0.1 s turns the attitude into no numbers
+    EXPECT_EQ(sim.log.captured().back(), "fault R non-finite state");
+    EXPECT_EQ(v.status, 1);
+    EXPECT_EQ(v.body->name, "Moon");
+    EXPECT_NEAR(v.latitude, vek2sim::PI / 2, 1e-12);
+    std::string saved, refused;
+    EXPECT_TRUE(vek2sim::save_scenario(sim.world, saved, refused)) << refused;
+}
+
+// The writer is the last guard: a state out of bounds is not written, and the save says why
+// instead of writing a number that would not load again.
+TEST_F(PhysicsTest, AStateThatWouldNotLoadAgainIsNotSaved) {
+    vek2sim::Vessel& v = load("  pos 1838400 0 0\n");
+    v.rvel = _V(0, std::nan(""), 0);
+    std::string saved, refused;
+    EXPECT_FALSE(vek2sim::save_scenario(sim.world, saved, refused));
+    EXPECT_EQ(refused, "R has a non-finite state, which no scenario could load");
+    EXPECT_EQ(saved.find("nan"), std::string::npos) << saved;
+    v.rvel = _V(0, 0, 0);
+    v.rpos = _V(2e15, 0, 0);
+    EXPECT_FALSE(vek2sim::save_scenario(sim.world, saved, refused));
+    EXPECT_EQ(refused, "R has a state out of range, which no scenario could load");
 }
 
 }  // namespace

@@ -144,6 +144,18 @@ TEST_F(WorldTest, MalformedHostLinesStopTheLoadNamingTheLine) {
         {"vel 1 2 x", "\"vel\" needs three numbers"},
         {"att 1 2 3 4", "\"att\" needs three numbers"},
         {"body", "\"body\" needs a body name"},
+        // Numbers out of the bounds of the physics, where a flight would be lost: a position
+        // beyond 1e15 m, a speed beyond 1e8 m/s (|(1e8, 1e8, 0)| = 1.41e8), a turn rate beyond a
+        // million degrees per second, angles beyond a turn, and numbers that are no numbers.
+        {"pos 1e300 0 0", "\"pos\" is at most 1e+15 m from the body's centre, not 1e300 0 0"},
+        {"pos 0 -inf 0", "\"pos\" needs three numbers"},
+        {"vel 1e8 1e8 0", "\"vel\" is a speed of at most 1e+08 m/s"},
+        {"vel nan 0 0", "\"vel\" needs three numbers"},
+        {"vrot 1e300 0 0", "\"vrot\" is a turn rate of at most 1e+06 degrees per second"},
+        {"att 0 361 0", "\"att\" angles are -360 to 360 degrees"},
+        {"landed Moon 400 0 0", "the longitude and the heading are -360 to 360 degrees"},
+        {"landed Moon 0 0 -1e300", "the longitude and the heading are -360 to 360 degrees"},
+        {"landed Moon 0 nan 0", "\"landed\" needs a body"},
     };
     for (const Case& c : cases) {
         vek2test::SimWorld fresh;
