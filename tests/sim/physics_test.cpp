@@ -577,4 +577,34 @@ TEST_F(PhysicsTest, AStateThatWouldNotLoadAgainIsNotSaved) {
     EXPECT_EQ(refused, "R has a state out of range, which no scenario could load");
 }
 
+// A docked set faults as a whole: 1e300 N on one of two docked rockets (3,000 kg) gives some
+// 3e296 m/s in 0.1 s; both are logged and stop where they were, at rest, still docked.
+TEST(PhysicsFault, ADockedSetStopsAsAWhole) {
+    vek2test::SimWorld sim;
+    sim.add_class("Rocket", "RocketModule", rocket_init, rocket_exit, "dock = 0 3 0  0 1 0  0 0 1\n");
+    vek2sim::Scenario scn;
+    vek2sim::Error error;
+    ASSERT_TRUE(vek2sim::parse_scenario("d.scn",
+                                        "vessel A Rocket\n  pos 1838400 0 0\n  dock 0 B 0\nend\n"
+                                        "vessel B Rocket\n  pos 1838500 0 0\nend\n",
+                                        scn, error) &&
+                vek2sim::load_scenario(sim.world, scn, error))
+        << error.text();
+    vek2sim::Vessel& a = *sim.world.find("A");
+    vek2sim::Vessel& b = *sim.world.find("B");
+    const VECTOR3 a0 = a.rpos, b0 = b.rpos;
+    a.def.thrusters[0].max0 = 1e300;
+    sim.world.hold_thrust(a, THGROUP_HOVER, 1);
+    sim.world.step(0.1);
+    const auto& log = sim.log.captured();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+              (std::vector<std::string>{"fault A state out of range", "fault B state out of range"}));
+    for (const auto& [v, at] : {std::pair<vek2sim::Vessel*, VECTOR3>{&a, a0}, {&b, b0}}) {
+        EXPECT_EQ(vek2sim::length(vek2sim::sub(v->rpos, at)), 0) << v->name;
+        EXPECT_EQ(vek2sim::length(v->rvel), 0) << v->name;
+    }
+    EXPECT_EQ(sim.world.docked_at(a, 0), &b);
+}
+
 }  // namespace
