@@ -415,7 +415,8 @@ TEST_F(ServeTest, TheAddCrewAnswersAddAMember) {
         {"Enter crew's age", "35"},
         {"Enter function (Capt,Sec,Vip,Sci,Doc,Tech,Crew,Pax)", "Sci"},
     };
-    for (const auto& [title, answer] : answers) {
+    for (const auto& step : answers) {
+        const std::string title = step[0], answer = step[1];
         const json s = wait_for([&](const json& j) {
             return j["inputbox"].is_object() && j["inputbox"]["title"] == title;
         });
