@@ -73,17 +73,26 @@ bool take_fault(FaultKind kind, const std::string& path, Fault* taken = nullptr)
 // the same on every platform (the C runtimes word them differently); others are the system's.
 std::string error_text(int code) {
     switch (code) {
-    case ENOENT: return "no such file or directory";
-    case EACCES: return "permission denied";
-    case EIO: return "input/output error";
-    case ENOSPC: return "no space left on device";
-    case EBUSY: return "device or resource busy";
-    case EFBIG: return "file too large";
-    case 0: return "unknown error";
-    default: break;
+        case ENOENT:
+            return "no such file or directory";
+        case EACCES:
+            return "permission denied";
+        case EIO:
+            return "input/output error";
+        case ENOSPC:
+            return "no space left on device";
+        case EBUSY:
+            return "device or resource busy";
+        case EFBIG:
+            return "file too large";
+        case 0:
+            return "unknown error";
+        default:
+            break;
     }
     std::string text = std::strerror(code);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
     return text;
 }
 
@@ -275,9 +284,11 @@ std::string device_name_in(const std::string& path) {
                                   [&](const char* name) { return upper == name; });
         // COM0 to COM9 and LPT0 to LPT9, and with the superscript digits 1, 2 and 3 of the
         // Windows code page.
-        if (upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0)) {
+        if (upper.size() == 4 &&
+            (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0)) {
             const unsigned char digit = static_cast<unsigned char>(upper[3]);
-            device = (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+            device =
+                (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
         }
         if (device) return component;
     }
@@ -368,10 +379,13 @@ bool module_file_whole(const std::string& path, std::string& reason) {
     unsigned char dos[64];
     if (read_at(file, 0, dos, 2) && dos[0] == 'M' && dos[1] == 'Z') {
         checked = true;
-        auto u16 = [](const unsigned char* b) { return static_cast<std::uint32_t>(b[0] | (b[1] << 8)); };
+        auto u16 = [](const unsigned char* b) {
+            return static_cast<std::uint32_t>(b[0] | (b[1] << 8));
+        };
         auto u32 = [&](const unsigned char* b) { return u16(b) | (u16(b + 2) << 16); };
         unsigned char pe[24];
-        headers = read_at(file, 0, dos, sizeof dos) && read_at(file, u32(dos + 0x3C), pe, sizeof pe);
+        headers =
+            read_at(file, 0, dos, sizeof dos) && read_at(file, u32(dos + 0x3C), pe, sizeof pe);
         if (headers && std::memcmp(pe, "PE\0\0", 4) != 0) checked = false;
         if (headers && checked) {
             const std::uint64_t table = u32(dos + 0x3C) + 24ull + u16(pe + 20);
@@ -381,7 +395,9 @@ bool module_file_whole(const std::string& path, std::string& reason) {
                 unsigned char section[40];
                 headers = read_at(file, table + 40ull * i, section, sizeof section);
                 const std::uint32_t raw_size = headers ? u32(section + 16) : 0;
-                if (raw_size > 0) needed = std::max<std::uint64_t>(needed, u32(section + 20) + std::uint64_t{raw_size});
+                if (raw_size > 0)
+                    needed = std::max<std::uint64_t>(needed,
+                                                     u32(section + 20) + std::uint64_t{raw_size});
             }
             // The symbol table of a file built with them, 18 bytes a symbol, and the string table
             // after it, which starts with its own size.
@@ -390,7 +406,9 @@ bool module_file_whole(const std::string& path, std::string& reason) {
                 const std::uint64_t strings = symbols + 18ull * u32(pe + 16);
                 unsigned char length[4];
                 headers = read_at(file, strings, length, sizeof length);
-                if (headers) needed = std::max<std::uint64_t>(needed, strings + std::max<std::uint32_t>(u32(length), 4));
+                if (headers)
+                    needed = std::max<std::uint64_t>(
+                        needed, strings + std::max<std::uint32_t>(u32(length), 4));
             }
         }
     }
@@ -404,23 +422,29 @@ bool module_file_whole(const std::string& path, std::string& reason) {
         ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32)) {
         checked = true;
         headers = read_at(file, 0, &header, sizeof header);
-        if (headers && header.e_phentsize != sizeof(ElfW(Phdr))) checked = false;  // the loader's to refuse
+        if (headers && header.e_phentsize != sizeof(ElfW(Phdr)))
+            checked = false;  // the loader's to refuse
         if (headers && checked) {
             needed = header.e_phoff + std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr));
             for (unsigned i = 0; headers && i < header.e_phnum; ++i) {
                 ElfW(Phdr) segment{};
-                headers = read_at(file, header.e_phoff + std::uint64_t{i} * sizeof segment, &segment, sizeof segment);
+                headers = read_at(file, header.e_phoff + std::uint64_t{i} * sizeof segment,
+                                  &segment, sizeof segment);
                 if (headers && segment.p_filesz > 0)
-                    needed = std::max<std::uint64_t>(needed, std::uint64_t{segment.p_offset} + segment.p_filesz);
+                    needed = std::max<std::uint64_t>(
+                        needed, std::uint64_t{segment.p_offset} + segment.p_filesz);
             }
         }
         if (headers && checked && header.e_shoff != 0 && header.e_shentsize == sizeof(ElfW(Shdr))) {
-            needed = std::max<std::uint64_t>(needed, header.e_shoff + std::uint64_t{header.e_shnum} * sizeof(ElfW(Shdr)));
+            needed = std::max<std::uint64_t>(
+                needed, header.e_shoff + std::uint64_t{header.e_shnum} * sizeof(ElfW(Shdr)));
             for (unsigned i = 0; headers && i < header.e_shnum; ++i) {
                 ElfW(Shdr) section{};
-                headers = read_at(file, header.e_shoff + std::uint64_t{i} * sizeof section, &section, sizeof section);
+                headers = read_at(file, header.e_shoff + std::uint64_t{i} * sizeof section,
+                                  &section, sizeof section);
                 if (headers && section.sh_type != SHT_NOBITS && section.sh_size > 0)
-                    needed = std::max<std::uint64_t>(needed, std::uint64_t{section.sh_offset} + section.sh_size);
+                    needed = std::max<std::uint64_t>(
+                        needed, std::uint64_t{section.sh_offset} + section.sh_size);
             }
         }
     }
@@ -428,8 +452,8 @@ bool module_file_whole(const std::string& path, std::string& reason) {
     std::fclose(file);
     if (!checked) return true;
     if (!headers) {
-        reason = path + ": the module file is cut short: its headers end past its end (" + std::to_string(size) +
-                 " bytes)";
+        reason = path + ": the module file is cut short: its headers end past its end (" +
+                 std::to_string(size) + " bytes)";
         return false;
     }
     if (needed > size) {
@@ -515,7 +539,8 @@ std::FILE* open_file(const char* host_name, const char* mode) {
 #ifdef __GLIBC__
     // Only glibc makes a stream of its own functions; elsewhere a READ fault reaches read_file.
     Fault fault;
-    if (file != nullptr && g_faults_armed && mode[0] == 'r' && take_fault(FaultKind::READ, path, &fault))
+    if (file != nullptr && g_faults_armed && mode[0] == 'r' &&
+        take_fault(FaultKind::READ, path, &fault))
         file = failing_reader(file, fault.at_byte, mode);
 #endif
     return file;
@@ -590,7 +615,9 @@ bool read_file(const char* host_name, std::string& out, std::size_t max_bytes, s
     std::fclose(file);
     if (too_large) return fail("it is larger than " + std::to_string(max_bytes) + " bytes");
     // What arrived before the failure is dropped: half a file is never taken for the whole.
-    if (failed) return fail(failure != 0 ? "reading it failed: " + error_text(failure) : "reading it failed");
+    if (failed)
+        return fail(failure != 0 ? "reading it failed: " + error_text(failure)
+                                 : "reading it failed");
     out = std::move(data);
     return true;
 }
@@ -641,7 +668,8 @@ bool write_file(const char* host_name, const std::string& data, std::string* err
 #endif
     const std::string part = target + PART_SUFFIX;
     std::FILE* file = open_native(part, "wb");
-    if (file == nullptr) return fail("its folder is missing or may not be written: " + error_text(errno));
+    if (file == nullptr)
+        return fail("its folder is missing or may not be written: " + error_text(errno));
 #ifndef _WIN32
     if (exists) (void)::fchmod(::fileno(file), existing.st_mode & 07777);
 #endif
@@ -759,7 +787,8 @@ std::string executable_folder() {
     std::string path(512, '\0');
     for (;;) {
 #ifdef _WIN32
-        const DWORD length = ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD length =
+            ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) return std::string();
         const bool whole = length < path.size();
 #else

@@ -68,7 +68,8 @@ fs::path module_in(const vek2test::SimFolder& f, const std::string& addon) {
 // Flies the scenario with the script and `expectations` after it, the add-on's module file
 // replaced by `variant` (a variant's name), removed ("missing"), cut to half its length ("cut
 // short") or left as it is ("whole").
-vek2test::RunResult fly_with(const std::string& addon, const std::string& variant, const std::string& expectations) {
+vek2test::RunResult fly_with(const std::string& addon, const std::string& variant,
+                             const std::string& expectations) {
     vek2test::SimFolder f;
     f.write("flight.scn", SCENARIO);
     f.write("flight.script", std::string(SCRIPT) + expectations);
@@ -77,7 +78,8 @@ vek2test::RunResult fly_with(const std::string& addon, const std::string& varian
         fs::remove(module);
     } else if (variant == "cut short") {
         const std::string whole = content_of(module);
-        std::ofstream(module, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+        std::ofstream(module, std::ios::binary | std::ios::trunc)
+            << whole.substr(0, whole.size() / 2);
     } else if (variant != "whole") {
         fs::copy_file(fs::path(ADDON_VARIANTS_DIR) / variant / (addon + MODULE_SUFFIX), module,
                       fs::copy_options::overwrite_existing);
@@ -89,8 +91,8 @@ vek2test::RunResult fly_with(const std::string& addon, const std::string& varian
 
 // Without any one of its required entry points, or without GetVesselSoundID3, the sound client
 // does not connect and the vessel plays nothing; without one of the three 3-D entry points it
-// plays in 2-D. Missing altogether or cut short, the add-on costs one warning. In every case the vessel
-// answers its keys and flies the whole script.
+// plays in 2-D. Missing altogether or cut short, the add-on costs one warning. In every case the
+// vessel answers its keys and flies the whole script.
 TEST(AddonFaults, TheVesselWorksWithoutTheSoundAddonOrAnyOfItsEntryPoints) {
     struct Case {
         std::string variant;
@@ -106,7 +108,8 @@ TEST(AddonFaults, TheVesselWorksWithoutTheSoundAddonOrAnyOfItsEntryPoints) {
                                                "expect crew VEK2-1 1\n"
                                                "expect vessel UMmu_Capt-Ann_Lee\n");
         EXPECT_EQ(r.status, 0) << c.variant << ":\n" << r.err << r.out;
-        EXPECT_TRUE(has(r.out, "hud VEK2-1 EVA OK - Ann Lee left the ship")) << c.variant << ":\n" << r.out;
+        EXPECT_TRUE(has(r.out, "hud VEK2-1 EVA OK - Ann Lee left the ship")) << c.variant << ":\n"
+                                                                             << r.out;
         // The gear's sound, slot 51, played when G was pressed.
         EXPECT_EQ(has(r.out, " sound VEK2-1 play 51 "), c.plays) << c.variant << ":\n" << r.out;
         if (c.variant == "missing" || c.variant == "cut short") {
@@ -136,7 +139,8 @@ TEST(AddonFaults, TheVesselWorksWithoutTheCrewAddonOrAnyOfItsEntryPoints) {
     };
     constexpr const char* WENT_OUT = "expect crew VEK2-1 1\nexpect vessel UMmu_Capt-Ann_Lee\n";
     constexpr const char* STAYED =
-        "expect crew VEK2-1 2\nexpect novessel UMmu_Capt-Ann_Lee\nexpect hud Misc error with UMMU install it again\n";
+        "expect crew VEK2-1 2\nexpect novessel UMmu_Capt-Ann_Lee\nexpect hud Misc error with UMMU "
+        "install it again\n";
     std::vector<Case> cases = {
         {"whole", WENT_OUT, {}},
         {"missing",
@@ -151,7 +155,8 @@ TEST(AddonFaults, TheVesselWorksWithoutTheCrewAddonOrAnyOfItsEntryPoints) {
     cases.push_back({"cut short", STAYED, {"the module file is cut short"}});
     for (const std::string& entry : split_names(CREW_ENTRY_POINTS)) {
         if (entry == "ovcInit" || entry == "ovcExit") {
-            cases.push_back({"UMmu_without_" + entry, STAYED, {"module \"UMmu\" exports no " + entry}});
+            cases.push_back(
+                {"UMmu_without_" + entry, STAYED, {"module \"UMmu\" exports no " + entry}});
         } else {
             cases.push_back({"UMmu_without_" + entry, WENT_OUT, {}});
         }
@@ -159,7 +164,8 @@ TEST(AddonFaults, TheVesselWorksWithoutTheCrewAddonOrAnyOfItsEntryPoints) {
     for (const Case& c : cases) {
         const vek2test::RunResult r = fly_with("UMmu", c.variant, c.expectations);
         EXPECT_EQ(r.status, 0) << c.variant << ":\n" << r.err << r.out;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), static_cast<long>(c.messages.size()))
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'),
+                  static_cast<long>(c.messages.size()))
             << c.variant << ": " << r.err;
         std::size_t at = 0;
         for (const std::string& message : c.messages) {
@@ -181,14 +187,17 @@ TEST(AddonFaults, AVesselModuleCutShortIsBadInputNamingTheFile) {
     };
     // 64 bytes: the header of a 64-bit ELF file, a PE file's MS-DOS header. 4096: a page, within
     // the first segment that the loader maps, where the crash came from.
-    const Case cases[] = {{"header only", 64}, {"first page", 4096}, {"half", 1}, {"one byte short", 0}};
+    const Case cases[] = {
+        {"header only", 64}, {"first page", 4096}, {"half", 1}, {"one byte short", 0}};
     for (const Case& c : cases) {
         vek2test::SimFolder f;
         f.write("flight.scn", SCENARIO);
         const fs::path module = module_in(f, "VEK1A");
         const std::string whole = content_of(module);
         ASSERT_GT(whole.size(), 4096u);
-        const std::size_t size = c.size == 0 ? whole.size() - 1 : c.size == 1 ? whole.size() / 2 : c.size;
+        const std::size_t size = c.size == 0   ? whole.size() - 1
+                                 : c.size == 1 ? whole.size() / 2
+                                               : c.size;
         std::ofstream(module, std::ios::binary | std::ios::trunc) << whole.substr(0, size);
         const vek2test::RunResult r = f.run("run flight.scn --root root --no-sound");
         EXPECT_EQ(r.status, 2) << c.what << ": " << r.err;

@@ -35,7 +35,8 @@ void make_file(const std::string& path, const std::string& content) {
 // The names in the working folder, sorted.
 std::vector<std::string> entries() {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator("."))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -73,20 +74,25 @@ TEST_F(PlatformFaults, AWriteThatFailsAtAnyByteOrARenameThatFailsLeavesTheOldFil
     };
     std::vector<Case> cases;
     for (std::size_t n = 0; n < SAVED.size(); ++n)
-        cases.push_back({platform::FaultKind::WRITE, n, "writing it failed: no space left on device"});
-    cases.push_back({platform::FaultKind::RENAME, 0, "the old file cannot be replaced: device or resource busy"});
-    cases.push_back({platform::FaultKind::OPEN, 0, "its folder is missing or may not be written: permission denied"});
+        cases.push_back(
+            {platform::FaultKind::WRITE, n, "writing it failed: no space left on device"});
+    cases.push_back({platform::FaultKind::RENAME, 0,
+                     "the old file cannot be replaced: device or resource busy"});
+    cases.push_back({platform::FaultKind::OPEN, 0,
+                     "its folder is missing or may not be written: permission denied"});
     for (const Case& c : cases) {
         make_file("saved.scn", old_content);
         platform::clear_faults();
         platform::inject_fault({c.kind, c.at_byte, "saved.scn"});
         std::string error;
-        const std::string what = "fault " + std::to_string(static_cast<int>(c.kind)) + " at byte " + std::to_string(c.at_byte);
+        const std::string what = "fault " + std::to_string(static_cast<int>(c.kind)) + " at byte " +
+                                 std::to_string(c.at_byte);
         ASSERT_FALSE(platform::write_file("saved.scn", SAVED, &error)) << what;
         EXPECT_EQ(platform::faults_struck(), 1) << what;
         EXPECT_EQ(error, c.reason) << what;
         ASSERT_EQ(content_of("saved.scn"), old_content) << what;
-        ASSERT_EQ(entries(), std::vector<std::string>{"saved.scn"}) << what << ": a scratch file is left";
+        ASSERT_EQ(entries(), std::vector<std::string>{"saved.scn"})
+            << what << ": a scratch file is left";
     }
     // The fault spent, the same write goes through.
     ASSERT_TRUE(platform::write_file("saved.scn", SAVED));
@@ -166,7 +172,8 @@ TEST_F(PlatformFaults, AStreamReadFailsWhereTheFaultSays_WithGlibc) {
 // stopped the process with SIGBUS when its missing segments were touched. It is refused now with
 // the reason, however far it got; the whole file still loads.
 TEST_F(PlatformFaults, AModuleFileCutShortIsRefusedWithItsReason) {
-    const std::string module = content_of(std::string(PLATFORM_TEST_MODULE_DIR) + "/platform_test_module" + MODULE_SUFFIX);
+    const std::string module =
+        content_of(std::string(PLATFORM_TEST_MODULE_DIR) + "/platform_test_module" + MODULE_SUFFIX);
     ASSERT_GT(module.size(), 4096u);
     fs::create_directories("modules");
     struct Case {
@@ -180,13 +187,16 @@ TEST_F(PlatformFaults, AModuleFileCutShortIsRefusedWithItsReason) {
                           {"half", module.size() / 2},
                           {"one byte short", module.size() - 1}};
     for (const Case& c : cases) {
-        const std::string file = std::string("modules/cut_") + std::to_string(c.size) + MODULE_SUFFIX;
+        const std::string file =
+            std::string("modules/cut_") + std::to_string(c.size) + MODULE_SUFFIX;
         make_file(file, module.substr(0, c.size));
         const std::string host_name = "modules\\cut_" + std::to_string(c.size) + ".dll";
         std::string error;
         EXPECT_EQ(platform::load_module(host_name.c_str(), &error), nullptr) << c.what;
-        EXPECT_NE(error.find(file.substr(file.find('/') + 1)), std::string::npos) << c.what << ": " << error;
-        EXPECT_NE(error.find("the module file is cut short"), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find(file.substr(file.find('/') + 1)), std::string::npos)
+            << c.what << ": " << error;
+        EXPECT_NE(error.find("the module file is cut short"), std::string::npos)
+            << c.what << ": " << error;
     }
     make_file(std::string("modules/whole") + MODULE_SUFFIX, module);
     std::string error;
@@ -206,7 +216,8 @@ TEST_F(PlatformFaults, AModuleFileCutShortIsRefusedWithItsReason) {
 // folder: a save to it would be lost without a word. The platform refuses such names there, for
 // reading and writing alike; elsewhere they are ordinary files.
 TEST_F(PlatformFaults, DeviceNamesAreRefusedOnWindowsAndOrdinaryFilesElsewhere) {
-    const char* const names[] = {"nul.scn", "CON", "aux.txt", "COM1.scn", "lpt9", "Prn.Save.scn",
+    const char* const names[] = {"nul.scn",         "CON",      "aux.txt",
+                                 "COM1.scn",        "lpt9",     "Prn.Save.scn",
                                  "sub\\nul\\a.scn", "nul .scn", "conin$"};
 #ifndef _WIN32
     fs::create_directories("sub/nul");
@@ -215,10 +226,12 @@ TEST_F(PlatformFaults, DeviceNamesAreRefusedOnWindowsAndOrdinaryFilesElsewhere) 
         std::string error, read;
 #ifdef _WIN32
         EXPECT_FALSE(platform::write_file(name, "data", &error)) << name;
-        EXPECT_NE(error.find("is the name of a Windows device, not of a file"), std::string::npos) << name << ": " << error;
+        EXPECT_NE(error.find("is the name of a Windows device, not of a file"), std::string::npos)
+            << name << ": " << error;
         error.clear();
         EXPECT_FALSE(platform::read_file(name, read, SIZE_MAX, &error)) << name;
-        EXPECT_NE(error.find("is the name of a Windows device, not of a file"), std::string::npos) << name << ": " << error;
+        EXPECT_NE(error.find("is the name of a Windows device, not of a file"), std::string::npos)
+            << name << ": " << error;
         EXPECT_EQ(platform::open_file(name, "rb"), nullptr) << name;
 #else
         EXPECT_TRUE(platform::write_file(name, "data", &error)) << name << ": " << error;

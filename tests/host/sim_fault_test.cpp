@@ -93,10 +93,14 @@ protected:
 // What a fault is, for the failure messages.
 std::string describe(FaultKind kind, std::size_t at_byte) {
     switch (kind) {
-    case FaultKind::OPEN: return "open";
-    case FaultKind::READ: return "read at byte " + std::to_string(at_byte);
-    case FaultKind::WRITE: return "write at byte " + std::to_string(at_byte);
-    case FaultKind::RENAME: return "rename";
+        case FaultKind::OPEN:
+            return "open";
+        case FaultKind::READ:
+            return "read at byte " + std::to_string(at_byte);
+        case FaultKind::WRITE:
+            return "write at byte " + std::to_string(at_byte);
+        case FaultKind::RENAME:
+            return "rename";
     }
     return "?";
 }
@@ -107,8 +111,8 @@ std::string describe(FaultKind kind, std::size_t at_byte) {
 // place fails, or its scratch file cannot be made: the file saved before stays whole, no
 // scratch file is left, and the run ends with exit 2 and one message naming the file and why.
 TEST_F(SimFaults, ASaveByTheCommandLineThatFailsLeavesThePreviousFileWholeAndSaysSo) {
-    const std::vector<std::string> args = {"flight.scn", "--root", "root", "--script", "flight.script",
-                                           "--no-sound", "--save", "final.scn"};
+    const std::vector<std::string> args = {"flight.scn",    "--root",     "root",   "--script",
+                                           "flight.script", "--no-sound", "--save", "final.scn"};
     const RunResult clean = run(args);
     ASSERT_EQ(clean.status, 0) << clean.err;
     const std::string saved = content_of(path_of("final.scn"));
@@ -123,8 +127,10 @@ TEST_F(SimFaults, ASaveByTheCommandLineThatFailsLeavesThePreviousFileWholeAndSay
     std::vector<Case> cases;
     for (std::size_t n = 0; n < saved.size(); ++n)
         cases.push_back({FaultKind::WRITE, n, "writing it failed: no space left on device"});
-    cases.push_back({FaultKind::RENAME, 0, "the old file cannot be replaced: device or resource busy"});
-    cases.push_back({FaultKind::OPEN, 0, "its folder is missing or may not be written: permission denied"});
+    cases.push_back(
+        {FaultKind::RENAME, 0, "the old file cannot be replaced: device or resource busy"});
+    cases.push_back(
+        {FaultKind::OPEN, 0, "its folder is missing or may not be written: permission denied"});
     for (const Case& c : cases) {
         const std::string what = describe(c.kind, c.at_byte);
         folder_.write("final.scn", PREVIOUS);
@@ -133,7 +139,9 @@ TEST_F(SimFaults, ASaveByTheCommandLineThatFailsLeavesThePreviousFileWholeAndSay
         const RunResult r = run(args);
         ASSERT_EQ(platform::faults_struck(), 1) << what;
         ASSERT_EQ(r.status, 2) << what << ": " << r.err;
-        ASSERT_EQ(r.err, "vek2sim: " + path_of("final.scn") + ": cannot write the scenario: " + c.reason + "\n") << what;
+        ASSERT_EQ(r.err, "vek2sim: " + path_of("final.scn") +
+                             ": cannot write the scenario: " + c.reason + "\n")
+            << what;
         ASSERT_EQ(content_of(path_of("final.scn")), PREVIOUS) << what;
         ASSERT_EQ(entries(), files) << what << ": a scratch file is left";
     }
@@ -142,7 +150,8 @@ TEST_F(SimFaults, ASaveByTheCommandLineThatFailsLeavesThePreviousFileWholeAndSay
 // The same faults on a save of the script: the message names the script line and the file, the
 // run does not end as done, and the file saved before stays whole.
 TEST_F(SimFaults, ASaveByTheScriptThatFailsLeavesThePreviousFileWholeAndSaysSo) {
-    const std::vector<std::string> args = {"flight.scn", "--root", "root", "--script", "flight.script", "--no-sound"};
+    const std::vector<std::string> args = {"flight.scn", "--root",        "root",
+                                           "--script",   "flight.script", "--no-sound"};
     const RunResult clean = run(args);
     ASSERT_EQ(clean.status, 0) << clean.err;
     const std::size_t size = content_of(path_of("script_saved.scn")).size();
@@ -170,8 +179,8 @@ TEST_F(SimFaults, ASaveByTheScriptThatFailsLeavesThePreviousFileWholeAndSaysSo) 
         EXPECT_EQ(platform::faults_struck(), 1) << what;
         // A command that fails while the run flies ends it with 1 or, as bad input, 2; never 0.
         EXPECT_TRUE(r.status == 1 || r.status == 2) << what << ": " << r.status;
-        EXPECT_NE(r.err.find("vek2sim: " + path_of("flight.script") + ":2: cannot write " + path_of("script_saved.scn") +
-                             ": " + c.reason + "\n"),
+        EXPECT_NE(r.err.find("vek2sim: " + path_of("flight.script") + ":2: cannot write " +
+                             path_of("script_saved.scn") + ": " + c.reason + "\n"),
                   std::string::npos)
             << what << ": " << r.err;
         EXPECT_EQ(content_of(path_of("script_saved.scn")), PREVIOUS) << what;
@@ -185,7 +194,8 @@ TEST_F(SimFaults, ASaveByTheScriptThatFailsLeavesThePreviousFileWholeAndSaysSo) 
 // bodies table stops the run before anything flies, with one message naming the file: never
 // half a file taken for the whole.
 TEST_F(SimFaults, AReadThatFailsMidwayStopsTheRunWithOneMessageNamingTheFile) {
-    const std::vector<std::string> args = {"flight.scn", "--root", "root", "--script", "flight.script", "--no-sound"};
+    const std::vector<std::string> args = {"flight.scn", "--root",        "root",
+                                           "--script",   "flight.script", "--no-sound"};
     struct Case {
         std::string file;  // as the message names it
         std::string name_part;
@@ -198,7 +208,8 @@ TEST_F(SimFaults, AReadThatFailsMidwayStopsTheRunWithOneMessageNamingTheFile) {
         {path_of("flight.script"), "flight.script", content_of(path_of("flight.script")).size()},
         {platform::native_path("config\\vessels\\VEK2.cfg"), "VEK2.cfg",
          content_of(root / "config" / "vessels" / "VEK2.cfg").size()},
-        {platform::native_path("config\\bodies.cfg"), "bodies.cfg", content_of(root / "config" / "bodies.cfg").size()},
+        {platform::native_path("config\\bodies.cfg"), "bodies.cfg",
+         content_of(root / "config" / "bodies.cfg").size()},
     };
     for (const Case& input : inputs) {
         ASSERT_GT(input.size, 0u) << input.file;
