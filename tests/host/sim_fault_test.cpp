@@ -148,7 +148,7 @@ TEST_F(SimFaults, ASaveByTheCommandLineThatFailsLeavesThePreviousFileWholeAndSay
 }
 
 // The same faults on a save of the script: the message names the script line and the file, the
-// run does not end as done, and the file saved before stays whole.
+// run ends with exit 1, and the file saved before stays whole.
 TEST_F(SimFaults, ASaveByTheScriptThatFailsLeavesThePreviousFileWholeAndSaysSo) {
     const std::vector<std::string> args = {"flight.scn", "--root",        "root",
                                            "--script",   "flight.script", "--no-sound"};
@@ -177,12 +177,12 @@ TEST_F(SimFaults, ASaveByTheScriptThatFailsLeavesThePreviousFileWholeAndSaysSo) 
         platform::inject_fault({c.kind, c.at_byte, "script_saved.scn"});
         const RunResult r = run(args);
         EXPECT_EQ(platform::faults_struck(), 1) << what;
-        // A command that fails while the run flies ends it with 1 or, as bad input, 2; never 0.
-        EXPECT_TRUE(r.status == 1 || r.status == 2) << what << ": " << r.status;
-        EXPECT_NE(r.err.find("vek2sim: " + path_of("flight.script") + ":2: cannot write " +
-                             path_of("script_saved.scn") + ": " + c.reason + "\n"),
-                  std::string::npos)
-            << what << ": " << r.err;
+        // A save that fails while the run flies is reported at its line, as any command that
+        // cannot be carried out: the run flies on and ends with exit 1.
+        EXPECT_EQ(r.status, 1) << what << ": " << r.err;
+        EXPECT_EQ(r.err, "vek2sim: " + path_of("flight.script") + ":2: cannot write " +
+                             path_of("script_saved.scn") + ": " + c.reason + "\n")
+            << what;
         EXPECT_EQ(content_of(path_of("script_saved.scn")), PREVIOUS) << what;
         EXPECT_EQ(entries(), files) << what << ": a scratch file is left";
     }
