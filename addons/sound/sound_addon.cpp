@@ -114,6 +114,20 @@ bool read_wave_info(std::FILE* file, WaveInfo& info) {
     if (std::fread(riff, 1, sizeof riff, file) != sizeof riff) return false;
     if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) return false;
 
+    // The bytes the file holds, so that a chunk claiming more than is left can be refused before
+    // any seek: a seek offset is a long, which on Windows holds 31 bits, and a larger size turned
+    // negative there would move back in the file and read on where Linux stops.
+    const long first_chunk = std::ftell(file);
+    if (first_chunk < 0 || std::fseek(file, 0, SEEK_END) != 0) return false;
+    const long file_end = std::ftell(file);
+    if (file_end < first_chunk || std::fseek(file, first_chunk, SEEK_SET) != 0) return false;
+    // Moves on by `bytes` (a chunk's rest and its pad byte); false when the file ends before.
+    const auto skip = [&](std::uint64_t bytes) {
+        const long at = std::ftell(file);
+        if (at < 0 || bytes > static_cast<std::uint64_t>(file_end - at)) return false;
+        return bytes == 0 || std::fseek(file, static_cast<long>(bytes), SEEK_CUR) == 0;
+    };
+
     std::uint32_t byte_rate = 0, sample_rate = 0;
     bool have_format = false;
     // A bound on the chunks looked at, so that a damaged file cannot keep the loop going.
@@ -131,8 +145,7 @@ bool read_wave_info(std::FILE* file, WaveInfo& info) {
                 return false;
             have_format = true;
             // The rest of the chunk, and its pad byte when the size is odd.
-            const long rest = static_cast<long>(size - sizeof format) + static_cast<long>(size & 1);
-            if (rest > 0 && std::fseek(file, rest, SEEK_CUR) != 0) return false;
+            if (!skip(std::uint64_t{size} - sizeof format + (size & 1))) return false;
         } else if (std::memcmp(header, "data", 4) == 0) {
             if (!have_format) return false;
             // A file cut short plays only what it holds.
@@ -146,9 +159,8 @@ bool read_wave_info(std::FILE* file, WaveInfo& info) {
             info.sample_rate =
                 static_cast<int>(sample_rate > 0x7fffffffu ? 0x7fffffffu : sample_rate);
             return true;
-        } else {
-            const long skip = static_cast<long>(size) + static_cast<long>(size & 1);
-            if (std::fseek(file, skip, SEEK_CUR) != 0) return false;
+        } else if (!skip(std::uint64_t{size} + (size & 1))) {
+            return false;
         }
     }
     return false;

@@ -145,7 +145,16 @@ const char SMALL_FORMAT[] =
 // A format chunk that says 0 bytes per second.
 const char ZERO_RATE[] =
     "RIFF\x28\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00"
-    "\x00\x00\x00\x00\x01\x00\x08\x00data\x04\x00\x00\x00\x80\x80\x80\x80";
+    "\x00\x00\x00\x00\x01\x00\x08\x00"
+    "data\x04\x00\x00\x00\x80\x80\x80\x80";
+// A format chunk that claims 2 GiB (0x80000010 bytes) in a file of 48, a data chunk right after
+// its 16 bytes of rates: the chunk runs past the end of the file, so no data chunk follows it.
+// (A seek offset is a long: on Windows the 2 GiB turned negative, nothing was skipped, and the
+// data chunk inside the claimed format chunk was read.)
+const char HUGE_FORMAT[] =
+    "RIFF\x28\x00\x00\x00WAVEfmt \x10\x00\x00\x80\x01\x00\x01\x00\x40\x1f\x00\x00"
+    "\x40\x1f\x00\x00\x01\x00\x08\x00"
+    "data\x04\x00\x00\x00\x80\x80\x80\x80";
 
 class UnreadableWave : public SoundAddon, public ::testing::WithParamInterface<UnreadableCase> {};
 
@@ -172,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UNREADABLE("NotRiff", NOT_RIFF), UNREADABLE("ShortHeader", SHORT_HEADER),
                       UNREADABLE("DataBeforeFormat", DATA_FIRST),
                       UNREADABLE("FormatTooSmall", SMALL_FORMAT),
-                      UNREADABLE("ZeroByteRate", ZERO_RATE)),
+                      UNREADABLE("ZeroByteRate", ZERO_RATE),
+                      UNREADABLE("FormatChunkBeyondTheFile", HUGE_FORMAT)),
     [](const ::testing::TestParamInfo<UnreadableCase>& info) { return info.param.name; });
 #undef UNREADABLE
 
