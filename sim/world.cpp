@@ -92,6 +92,12 @@ std::unique_ptr<Vessel> World::remove_live(Vessel& v) {
 }
 
 void World::compact() const {
+    // Empty slots at the end go without moving anything (the last vessel deleted, or the world
+    // taking its vessels down from the back).
+    while (empty_slots_ > 0 && !vessels_.empty() && !vessels_.back()) {
+        vessels_.pop_back();
+        --empty_slots_;
+    }
     if (empty_slots_ == 0) return;
     std::erase(vessels_, nullptr);
     for (size_t i = 0; i < vessels_.size(); ++i) vessels_[i]->slot = i;

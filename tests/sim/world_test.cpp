@@ -417,7 +417,7 @@ TEST_F(WorldTest, LookUpsFollowDeletionsAndKeepTheOrder) {
         world.add_class("Probe", "ProbeModule", probe_init, probe_exit);
         std::vector<OBJHANDLE> handles;
         for (int i = 0; i < 6; ++i)
-            handles.push_back(world.create("V" + std::to_string(i), "Probe").handle);
+            handles.push_back(world.create(vek2sim::format("V%d", i), "Probe").handle);
         if (c.in_step) {
             // Vessel 5 deletes the others in its post-step, then itself (the world steps it last).
             auto& deleter = *static_cast<Probe*>(world.world.find("V5")->iface);
@@ -441,7 +441,7 @@ TEST_F(WorldTest, LookUpsFollowDeletionsAndKeepTheOrder) {
                 left.push_back(i);
         ASSERT_EQ(oapiGetVesselCount(), left.size());
         for (size_t k = 0; k < left.size(); ++k) {
-            const std::string name = "V" + std::to_string(left[k]);
+            const std::string name = vek2sim::format("V%d", left[k]);
             const OBJHANDLE h = handles[static_cast<size_t>(left[k])];
             EXPECT_EQ(oapiGetVesselByIndex(static_cast<int>(k)), h) << name;
             EXPECT_EQ(oapiGetObjectByName(name.c_str()), h) << name;
@@ -450,12 +450,12 @@ TEST_F(WorldTest, LookUpsFollowDeletionsAndKeepTheOrder) {
             EXPECT_EQ(world.world.index_of(*world.world.find(h)), k) << name;
         }
         for (int i : c.deleted) {
-            const std::string name = "V" + std::to_string(i);
+            const std::string name = vek2sim::format("V%d", i);
             EXPECT_EQ(world.world.find(handles[static_cast<size_t>(i)]), nullptr) << name;
             EXPECT_EQ(oapiGetObjectByName(name.c_str()), nullptr) << name;
         }
         // A deleted vessel's name is free again; the new vessel comes last, with a new handle.
-        const std::string again = "V" + std::to_string(c.deleted.front());
+        const std::string again = vek2sim::format("V%d", c.deleted.front());
         const OBJHANDLE made = world.create(again, "Probe").handle;
         EXPECT_EQ(oapiGetVesselByIndex(static_cast<int>(left.size())), made);
         EXPECT_EQ(oapiGetObjectByName(again.c_str()), made);
@@ -465,7 +465,7 @@ TEST_F(WorldTest, LookUpsFollowDeletionsAndKeepTheOrder) {
 
 // Starting a world is near linear in its vessels: valgrind counts the instructions of starting,
 // stepping (deleting half the vessels) and saving 500 and 4,000 vessels, and 8 times the vessels
-// take under 12 times the instructions. A look-up that walked every vessel, once per vessel made,
+// take under 10 times the instructions. A look-up that walked every vessel, once per vessel made,
 // would make it some 20 to 60 times.
 TEST(WorldScale, StartingGrowsNearLinearlyWithTheVessels) {
 #if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
@@ -489,7 +489,7 @@ TEST(WorldScale, StartingGrowsNearLinearlyWithTheVessels) {
         return 1;
     };
     const double few = instructions(500), many = instructions(4000);
-    EXPECT_LT(many / few, 12.0) << few << " instructions for 500 vessels, " << many << " for 4,000";
+    EXPECT_LT(many / few, 10.0) << few << " instructions for 500 vessels, " << many << " for 4,000";
 #endif
 }
 
