@@ -1,5 +1,6 @@
 // The scenario reader with the VEK2 module loaded: any text is either one message naming the
-// file (and line), or a world that steps, and whose save loads again into a fresh world.
+// file (and line), or a world that steps, and whose save loads again into a fresh world with the
+// same vessels, crew and focus.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,6 +23,18 @@ constexpr double STEP = 0.05;  // s
 [[noreturn]] void finding(const std::string& what, const std::string& text) {
     std::fprintf(stderr, "scenario_fuzz: %s\n--- text:\n%s---\n", what.c_str(), text.c_str());
     std::abort();
+}
+
+// The lines of a save that say who is where: the vessel lines, the crew lines of each block and
+// the focus. Loading a save and saving it again keeps them all (nobody lost or added).
+std::string who_is_where(const std::string& saved) {
+    std::string out;
+    for (const auto& [line, number] : vek2sim::content_lines(saved, "#")) {
+        (void)number;
+        if (line.rfind("vessel ", 0) == 0 || line.rfind("UMMUCREW", 0) == 0 || line.rfind("focus ", 0) == 0)
+            out += line + "\n";
+    }
+    return out;
 }
 
 // Reads and loads `text` into `world`; false with the reader's message.
@@ -56,5 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     World world(log, host.classes, host.bodies);
     Error error;
     if (!load(world, saved, error)) finding("the save does not load again: " + error.text(), saved);
+    const std::string again = save_scenario(world);
+    if (who_is_where(again) != who_is_where(saved))
+        finding("loaded and saved again, the vessels or their crew differ", saved + "--- saved again:\n" + again);
     return 0;
 }
