@@ -228,4 +228,39 @@ TEST_F(SimFaults, AReadThatFailsMidwayStopsTheRunWithOneMessageNamingTheFile) {
     }
 }
 
+// ---- Windows' device names ----------------------------------------------------------------
+
+// On Windows "nul.scn" or "AUX.txt" is a device whatever its case and extension: a scenario read
+// from it would be the device's bytes, a save to it lost without a word. The simulator refuses
+// them there with one message naming the file (exit 2); elsewhere they are files like any other.
+TEST_F(SimFaults, DeviceNamesAreBadInputOnWindowsAndFilesElsewhere) {
+    struct Case {
+        std::string scenario;  // read from
+        std::string save;      // written to
+        std::string refused;   // on Windows: the file the message names
+    };
+    const Case cases[] = {
+        {"nul.scn", "saved.scn", "nul.scn"},
+        {"flight.scn", "AUX.txt", "AUX.txt"},
+        {"flight.scn", "Com1.Save.scn", "Com1.Save.scn"},
+    };
+    for (const Case& c : cases) {
+        folder_.write(c.scenario, SCENARIO);
+        const RunResult r = run({c.scenario, "--root", "root", "--script", "flight.script",
+                                 "--no-sound", "--save", c.save});
+#ifdef _WIN32
+        EXPECT_EQ(r.status, 2) << c.refused << ": " << r.err;
+        EXPECT_EQ(line_count(r.err), 1) << c.refused << ": " << r.err;
+        EXPECT_NE(r.err.find(path_of(c.refused)), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("is the name of a Windows device, not of a file"), std::string::npos)
+            << r.err;
+#else
+        EXPECT_EQ(r.status, 0) << c.refused << ": " << r.err;
+        EXPECT_NE(content_of(path_of(c.save)).find("UMMUCREW Capt-Ann_Lee-41-65-74"),
+                  std::string::npos)
+            << c.save;
+#endif
+    }
+}
+
 }  // namespace
