@@ -436,6 +436,55 @@ TEST_F(ServeTest, TheAddCrewAnswersAddAMember) {
     EXPECT_NE(saved.find("UMMUCREW Sci-Cyd_Ro-35-70-70"), std::string::npos) << saved;
 }
 
+TEST_F(ServeTest, SpeedRunsTheClockFaster) {
+    start({"--speed", "4"});
+    // Four simulation seconds a second: over 1.5 s of real time the clock gains some 6 s
+    // (bounds wide enough for a loaded machine).
+    const double t0 = state()["t"].get<double>();
+    const auto wall0 = Clock::now();
+    std::this_thread::sleep_for(1500ms);
+    const double t1 = state()["t"].get<double>();
+    const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+    EXPECT_GT((t1 - t0) / wall, 2.0);
+    EXPECT_LT((t1 - t0) / wall, 4.5);
+}
+
+TEST(Serve, BadInputIsOneMessageAndStatusTwo) {
+    const vek2test::SimFolder folder;
+    // A simulator folder with its demo scenario but no web folder.
+    std::filesystem::create_directories(folder.path() + "/bare/scenarios");
+    std::filesystem::copy_file(folder.root() + "/scenarios/demo.scn",
+                               folder.path() + "/bare/scenarios/demo.scn");
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"serve --root root --port 65536",
+         "vek2sim: --port \"65536\" is not a port number from 0 to 65535\n"},
+        {"serve --root root --speed 0",
+         "vek2sim: --speed \"0\" is not a speed above 0 and up to 1000\n"},
+        {"serve --root root --listen localhost",
+         "vek2sim: --listen \"localhost\" is not a numeric IPv4 or IPv6 address\n"},
+        {"serve --root root --listen 192.0.2.1 --port 0",  // a documentation address: not this
+                                                           // machine's
+         "vek2sim: cannot listen on 192.0.2.1:0: the address is not one of this machine's\n"},
+        {"serve --root root --fly", "vek2sim: unknown option --fly\n"},
+        {"serve nosuch --root root", nullptr},
+        {"serve --root bare", nullptr},  // no web folder
+    };
+    for (const Case& c : cases) {
+        const vek2test::RunResult r = folder.run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        if (c.message) {
+            EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.message) << c.args;
+        } else {
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
+        }
+    }
+}
+
 TEST_F(ServeTest, ATakenPortEndsASecondServerWithOneMessage) {
     start();
     // The library's default socket options would let the second bind beside the first.
