@@ -20,7 +20,8 @@ namespace platform {
 std::string native_path(const std::string& host_name);
 
 /// Opens a file by host name with a C stdio mode ("rb", "wb", "r", "a", ...); null when it
-/// cannot be opened. Every successful open is counted (files_opened).
+/// cannot be opened (on Windows also when a component names a device: "nul.scn", "CON").
+/// Every successful open is counted (files_opened).
 std::FILE* open_file(const char* host_name, const char* mode);
 /// Deletes a file by host name; true when it was deleted.
 bool delete_file(const char* host_name);
@@ -28,11 +29,16 @@ bool delete_file(const char* host_name);
 bool file_exists(const char* host_name);
 /// Reads a whole file into `out`; false when it cannot be opened or read, or holds more than
 /// `max_bytes` (a device such as /dev/zero never ends), with the reason in `error` when given.
+/// A read that fails part way gives nothing: `out` is left as it was. On Windows a name that
+/// names a device ("nul.scn", "CON", "COM1.txt", in any folder) is refused.
 bool read_file(const char* host_name, std::string& out, std::size_t max_bytes = SIZE_MAX,
                std::string* error = nullptr);
 /// Writes `data` as the whole content of a file (created or replaced); false on any error, with
-/// the reason in `error` when it is given. A file that exists and may not be written (read-only)
-/// is left as it is: the write is refused, never done by replacing the file.
+/// the reason in `error` when it is given. The content goes to a scratch file that then takes
+/// the file's place, so a write that fails (a full disk, a rename refused) leaves the old file
+/// whole and no scratch file behind. A file that exists and may not be written (read-only) is
+/// left as it is: the write is refused, never done by replacing the file. On Windows a device's
+/// name is refused, as for read_file.
 bool write_file(const char* host_name, const std::string& data, std::string* error = nullptr);
 
 /// Names (without folder) of the regular files in a folder that match a pattern, in the order
@@ -58,7 +64,8 @@ std::string executable_folder();
 using ModuleHandle = void*;
 
 /// Loads a module by host name ("modules\VEK1A.dll"); null on failure, with the loader's reason
-/// in `error` when it is given.
+/// in `error` when it is given. A module file whose headers place bytes past its end (a copy cut
+/// short) is refused before the loader maps it, which would stop the process.
 ModuleHandle load_module(const char* host_name, std::string* error = nullptr);
 /// Unloads a module that load_module returned.
 void unload_module(ModuleHandle module);
