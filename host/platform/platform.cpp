@@ -177,13 +177,15 @@ bool matches_pattern(const std::string& name, const std::string& pattern) {
     std::size_t n = 0, p = 0;
     std::size_t star = std::string::npos, star_n = 0;
     while (n < name.size()) {
-        if (p < pattern.size() &&
-            (pattern[p] == '?' || ascii_lower(pattern[p]) == ascii_lower(name[n]))) {
-            ++n;
-            ++p;
-        } else if (p < pattern.size() && pattern[p] == '*') {
+        // A '*' is a wildcard first: taken as a character it matched a '*' of the name alone,
+        // and "*.cfg" passed over "*x.cfg".
+        if (p < pattern.size() && pattern[p] == '*') {
             star = p++;
             star_n = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || ascii_lower(pattern[p]) == ascii_lower(name[n]))) {
+            ++n;
+            ++p;
         } else if (star != std::string::npos) {
             // The last '*' takes one more character and the rest is tried again.
             p = star + 1;

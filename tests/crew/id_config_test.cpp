@@ -93,6 +93,19 @@ TEST(CrewIdConfig, FileNamesGiveMeshDescriptionAndCodeOrAreSkipped) {
     EXPECT_EQ(loaded.count("Capt/pilot/ummu/ummup"), 1u);
 }
 
+// The folder listing took the "*" of "*.cfg" for a character when the name held a "*" there, so
+// a file whose name starts with "*" was passed over. Such names exist where the file system
+// allows them (not on Windows).
+TEST(CrewIdConfig, AFileNameStartingWithAStarIsReadLikeAnyOther) {
+    CrewWorld sim;
+    sim.folder.write(ID_FOLDER + "*mH-star-Hh.cfg", "");
+    if (!platform::file_exists("config\\UMMUIdConfig\\*mH-star-Hh.cfg"))
+        GTEST_SKIP() << "this file system holds no name with a \"*\"";
+    sim.set_up_ship("Ship");
+    EXPECT_EQ(loaded_entries().count("Hh/star/ummu/*mH"), 1u);
+    EXPECT_EQ(crew::module_data().crew_id_count, 1 + 1 + 16);
+}
+
 TEST(CrewIdConfig, BuiltInCodesAreAppendedOnlyBelowFourteenEntriesAndLoadedCodesWin) {
     struct Case {
         int files;
