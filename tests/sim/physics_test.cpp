@@ -581,7 +581,8 @@ TEST_F(PhysicsTest, AStateThatWouldNotLoadAgainIsNotSaved) {
 // 3e296 m/s in 0.1 s; both are logged and stop where they were, at rest, still docked.
 TEST(PhysicsFault, ADockedSetStopsAsAWhole) {
     vek2test::SimWorld sim;
-    sim.add_class("Rocket", "RocketModule", rocket_init, rocket_exit, "dock = 0 3 0  0 1 0  0 0 1\n");
+    sim.add_class("Rocket", "RocketModule", rocket_init, rocket_exit,
+                  "dock = 0 3 0  0 1 0  0 0 1\n");
     vek2sim::Scenario scn;
     vek2sim::Error error;
     ASSERT_TRUE(vek2sim::parse_scenario("d.scn",
@@ -598,8 +599,9 @@ TEST(PhysicsFault, ADockedSetStopsAsAWhole) {
     sim.world.step(0.1);
     const auto& log = sim.log.captured();
     ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
-              (std::vector<std::string>{"fault A state out of range", "fault B state out of range"}));
+    EXPECT_EQ(
+        std::vector<std::string>(log.end() - 2, log.end()),
+        (std::vector<std::string>{"fault A state out of range", "fault B state out of range"}));
     for (const auto& [v, at] : {std::pair<vek2sim::Vessel*, VECTOR3>{&a, a0}, {&b, b0}}) {
         EXPECT_EQ(vek2sim::length(vek2sim::sub(v->rpos, at)), 0) << v->name;
         EXPECT_EQ(vek2sim::length(v->rvel), 0) << v->name;
