@@ -513,6 +513,18 @@ std::string snapshot(World& world, bool paused, double speed) {
                  {"t", vector_json(a.t)}});
         json thrusters = json::array();
         for (const Thruster& t : v.def.thrusters) thrusters.push_back(t.level);
+        // Where each exhaust stream leaves and which way its thruster pushes (vessel frame), so
+        // a page can draw its flame along -dir, as long as its thruster's level.
+        json exhausts = json::array();
+        for (const ExhaustStream& e : v.def.streams) {
+            const bool known =
+                e.thruster >= 0 && e.thruster < static_cast<int>(v.def.thrusters.size());
+            exhausts.push_back(
+                {{"thruster", known ? json(e.thruster) : json(nullptr)},
+                 {"pos", vector_json(e.pos)},
+                 {"dir", known ? vector_json(v.def.thrusters[static_cast<size_t>(e.thruster)].dir)
+                               : json(nullptr)}});
+        }
         json animations = json::array();
         for (const Animation& a : v.def.animations) animations.push_back(a.state);
         json figures = json::object();
@@ -530,6 +542,7 @@ std::string snapshot(World& world, bool paused, double speed) {
                            {"figures", figures},
                            {"meshes", meshes},
                            {"thrusters", thrusters},
+                           {"exhausts", exhausts},
                            {"animations", animations},
                            {"groups", groups}});
     }
@@ -640,10 +653,16 @@ void fly(World& world, Hub& hub, InputRunner& inputs, double speed) {
     auto last_snapshot = Clock::now() - SNAPSHOT_EVERY;
     bool changed = true;
     while (!stop_signal) {
-        bool answered = false;
-        for (const std::shared_ptr<Pending>& p : hub.take()) {
-            hub.answer(*p, inputs.run(p->input));
-            answered = true;
+        // The inputs are answered once the snapshot shows what they did, so that a person (or
+        // a test) who has the answer finds the change in the stream and in /state.
+        std::vector<std::pair<std::shared_ptr<Pending>, Reply>> answers;
+        for (std::shared_ptr<Pending>& p : hub.take()) {
+            Reply reply = inputs.run(p->input);
+            answers.emplace_back(std::move(p), std::move(reply));
+        }
+        if (!answers.empty()) {
+            hub.publish(snapshot(world, inputs.paused(), speed));
+            for (auto& [p, reply] : answers) hub.answer(*p, std::move(reply));
         }
         auto now = Clock::now();
         // A slow step lets the run fall behind; it catches up by at most half a second.
@@ -655,8 +674,8 @@ void fly(World& world, Hub& hub, InputRunner& inputs, double speed) {
             now = Clock::now();
         }
         if (inputs.paused()) next_step = now;
-        // What an input changed is shown at once; steps at most every SNAPSHOT_EVERY.
-        if (answered || (changed && now - last_snapshot >= SNAPSHOT_EVERY)) {
+        // Steps are shown at most every SNAPSHOT_EVERY.
+        if (changed && now - last_snapshot >= SNAPSHOT_EVERY) {
             hub.publish(snapshot(world, inputs.paused(), speed));
             last_snapshot = now;
             changed = false;

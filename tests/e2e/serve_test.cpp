@@ -384,7 +384,7 @@ TEST_F(ServeTest, KeyGMovesTheGearOnTheStream) {
     EXPECT_NE(keys[0].find(" key VEK2-1 G"), std::string::npos) << keys[0];
 }
 
-TEST_F(ServeTest, PauseHoldsTheClockAndThrustIsHeld) {
+TEST_F(ServeTest, PauseHoldsTheClockWhileInputsStillRun) {
     start();
     ASSERT_EQ(post(json{{"command", "pause"}, {"paused", true}}), 200);
     const double t = state()["t"].get<double>();
@@ -402,8 +402,14 @@ TEST_F(ServeTest, PauseHoldsTheClockAndThrustIsHeld) {
     for (const json& level : s["vessels"][0]["thrusters"])
         held = held || level.get<double>() == 0.25;
     EXPECT_TRUE(held) << s["vessels"][0]["thrusters"];
+    // An input box that is cancelled closes.
+    ASSERT_EQ(post(json{{"command", "key"}, {"key", "M"}}), 200);
+    ASSERT_TRUE(
+        wait_for([](const json& j) { return j["inputbox"].is_object(); })["inputbox"].is_object());
+    ASSERT_EQ(post(json{{"command", "cancel"}}), 200);
+    EXPECT_TRUE(state()["inputbox"].is_null());
     EXPECT_EQ(server_->stop(), 0);
-    EXPECT_EQ(log_events({"paused", "resumed", "thrust"}).size(), 3u) << server_->out();
+    EXPECT_EQ(log_events({"paused", "resumed", "thrust", "cancel"}).size(), 4u) << server_->out();
 }
 
 TEST_F(ServeTest, TheAddCrewAnswersAddAMember) {
