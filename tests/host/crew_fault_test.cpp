@@ -1,6 +1,6 @@
-// The crew's record files under a read that fails midway, injected into the host library's
-// platform layer that the crew code linked here reaches: a record that arrives in part is never
-// taken for a member.
+// The crew's record files under faults injected into the host library's platform layer, which
+// the crew code linked here reaches: a record that arrives in part is never taken for a member,
+// and one that cannot be written whole sends nobody anywhere.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,5 +51,45 @@ TEST(CrewFaults, ATransferRecordThatFailsMidwayIsTakenOnlyWhenItReadsWhole_WithG
     EXPECT_FALSE(sim.folder.exists(TRANSFER_FILE));
 }
 #endif
+
+// A transfer writes the member's record before it makes the transfer vessel; a record that
+// cannot be written whole (a full disk at any byte, a rename or an open refused) makes no
+// transfer: the EVA fails (EVA_FAILED), the member stays aboard with her numbers, and neither a
+// transfer vessel nor a file, whole or scratch, is left. Once the disk takes it, she crosses.
+TEST(CrewFaults, ATransferWhoseRecordCannotBeWrittenIsNotMade) {
+    CrewWorld sim;
+    CrewVessel& ship = sim.flying_ship("Ship", SHIP_POS);
+    ASSERT_EQ(ship.crew.add_member("Ann Lee", 41, 65, 74, "Capt"), 1);
+    CrewVessel& partner = sim.flying_ship("Partner", _V(SHIP_POS.x + 500, 0, 0));
+    sim.dock(ship, 0, partner, 1);
+    struct Case {
+        platform::FaultKind kind;
+        std::size_t at_byte;
+    };
+    // The record is 104 bytes: the first, the middle and the last one.
+    const Case cases[] = {{platform::FaultKind::WRITE, 0},
+                          {platform::FaultKind::WRITE, 52},
+                          {platform::FaultKind::WRITE, 103},
+                          {platform::FaultKind::RENAME, 0},
+                          {platform::FaultKind::OPEN, 0}};
+    for (const Case& c : cases) {
+        const std::string what =
+            std::to_string(static_cast<int>(c.kind)) + " at " + std::to_string(c.at_byte);
+        platform::clear_faults();
+        platform::inject_fault({c.kind, c.at_byte, "UMmutmpT.cfg"});
+        EXPECT_EQ(ship.crew.eva_member("Ann Lee"), crew::EVA_FAILED) << what;
+        EXPECT_EQ(platform::faults_struck(), 1) << what;
+        platform::clear_faults();
+        EXPECT_EQ(ship.crew.crew_count(), 1) << what;
+        EXPECT_EQ(ship.crew.age_by_name("Ann Lee"), 41) << what;
+        EXPECT_EQ(sim.world.find("UMmuTPartner"), nullptr) << what;
+        EXPECT_FALSE(sim.folder.exists(TRANSFER_FILE)) << what;
+        EXPECT_FALSE(sim.folder.exists(std::string(TRANSFER_FILE) + ".vek2-part")) << what;
+    }
+    EXPECT_EQ(ship.crew.eva_member("Ann Lee"), crew::EVA_TRANSFERRED);
+    EXPECT_EQ(ship.crew.crew_count(), 0);
+    EXPECT_NE(sim.world.find("UMmuTPartner"), nullptr);
+    EXPECT_EQ(sim.folder.read(TRANSFER_FILE).size(), 104u);
+}
 
 }  // namespace
