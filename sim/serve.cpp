@@ -45,7 +45,7 @@ const char* const SERVE_HELP =
     "                 added. Without one, the demo scenario (without its script).\n"
     "  --root DIR     the simulator folder (default: %s)\n"
     "  --port N       the TCP port, 0 for any free one (default 8765); the address is printed\n"
-    "  --speed X      simulation seconds per second of real time, above 0 up to 1000 (default 1)\n"
+    "  --speed X      simulation seconds per second of real time, 0.001 to 1000 (default 1)\n"
     "  --listen ADDR  a numeric address to listen on in place of 127.0.0.1 (loopback): only\n"
     "                 then can another machine reach it\n"
     "\n"
@@ -58,7 +58,9 @@ using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 constexpr int DEFAULT_PORT = 8765;
-constexpr double MAX_SPEED = 1000;
+/// The range of --speed: at the slowest a step every 50 s of real time, at the fastest 20,000
+/// steps a second.
+constexpr double MIN_SPEED = 0.001, MAX_SPEED = 1000;
 /// The sound add-on that the simulator offers its vessels, as `run` loads it.
 constexpr const char* SOUND_ADDON = "modules\\OrbiterSound.dll";
 /// The folder of the simulator root whose files are served.
@@ -71,6 +73,7 @@ constexpr size_t MAX_FIELD_BYTES = 255;
 constexpr size_t MAX_FILE_BYTES = size_t{64} << 20;
 /// Streams open at once: each holds one of the server's threads for as long as it is open.
 constexpr int MAX_STREAMS = 6;
+/// The server's threads: the streams, and the requests of the page and its inputs beside them.
 constexpr size_t SERVER_THREADS = 12;
 /// Snapshots are made at most this often, so a fast run does not flood the streams.
 constexpr auto SNAPSHOT_EVERY = std::chrono::milliseconds(50);
@@ -116,8 +119,8 @@ bool parse_serve_args(int argc, char** argv, ServeArgs& a, std::string& error) {
             a.port = static_cast<int>(port);
         } else if (arg == "--speed") {
             if (!value(text)) return false;
-            if (!parse_double(text, a.speed) || !(a.speed > 0) || a.speed > MAX_SPEED) {
-                error = "--speed \"" + text + "\" is not a speed above 0 and up to 1000";
+            if (!parse_double(text, a.speed) || !(a.speed >= MIN_SPEED) || a.speed > MAX_SPEED) {
+                error = "--speed \"" + text + "\" is not a speed from 0.001 to 1000";
                 return false;
             }
         } else if (arg == "--listen") {

@@ -469,7 +469,7 @@ TEST(Serve, BadInputIsOneMessageAndStatusTwo) {
         {"serve --root root --port 65536",
          "vek2sim: --port \"65536\" is not a port number from 0 to 65535\n"},
         {"serve --root root --speed 0",
-         "vek2sim: --speed \"0\" is not a speed above 0 and up to 1000\n"},
+         "vek2sim: --speed \"0\" is not a speed from 0.001 to 1000\n"},
         {"serve --root root --listen localhost",
          "vek2sim: --listen \"localhost\" is not a numeric IPv4 or IPv6 address\n"},
         {"serve --root root --listen 192.0.2.1 --port 0",  // a documentation address: not this
