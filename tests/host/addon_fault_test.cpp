@@ -114,6 +114,8 @@ TEST(AddonFaults, TheVesselWorksWithoutTheSoundAddonOrAnyOfItsEntryPoints) {
         EXPECT_EQ(has(r.out, " sound VEK2-1 play 51 "), c.plays) << c.variant << ":\n" << r.out;
         if (c.variant == "missing" || c.variant == "cut short") {
             EXPECT_TRUE(has(r.err, "vek2sim: warning: no sound: ")) << r.err;
+            EXPECT_EQ(has(r.err, "the module file is cut short"), c.variant == "cut short")
+                << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         } else {
             EXPECT_EQ(r.err, "") << c.variant;
