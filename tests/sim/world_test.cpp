@@ -467,8 +467,16 @@ TEST_F(WorldTest, LookUpsFollowDeletionsAndKeepTheOrder) {
 // stepping (deleting half the vessels) and saving 500 and 4,000 vessels, and 8 times the vessels
 // take under 10 times the instructions. A look-up that walked every vessel, once per vessel made,
 // would make it some 20 to 60 times.
+// Valgrind cannot run a build with the address sanitizer (GCC and clang say so differently).
+#if defined(__SANITIZE_ADDRESS__)
+#define VEK2_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEK2_SANITIZED 1
+#endif
+#endif
 TEST(WorldScale, StartingGrowsNearLinearlyWithTheVessels) {
-#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
+#if defined(_WIN32) || defined(VEK2_SANITIZED)
     GTEST_SKIP() << "valgrind counts instructions of a native build without sanitizers";
 #else
     if (std::system("valgrind --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no valgrind";
