@@ -621,14 +621,14 @@ class StopSignals {
 public:
     StopSignals() {
         stop_signal = false;
-        struct sigaction sa {};
+        struct sigaction sa = {};
         sa.sa_handler = on_stop_signal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESETHAND;
         sigaction(SIGINT, &sa, &old_int_);
         sigaction(SIGTERM, &sa, &old_term_);
         // A browser that goes away mid-write must not end the simulator.
-        struct sigaction ignore {};
+        struct sigaction ignore = {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         sigaction(SIGPIPE, &ignore, &old_pipe_);
@@ -642,8 +642,9 @@ public:
     StopSignals& operator=(const StopSignals&) = delete;
 
 private:
-    struct sigaction old_int_ {
-    }, old_term_{}, old_pipe_{};
+    struct sigaction old_int_ = {};
+    struct sigaction old_term_ = {};
+    struct sigaction old_pipe_ = {};
 };
 
 // Steps the world at `speed` times real time until a stop signal, carrying out the inputs
@@ -758,7 +759,8 @@ WebPath web_file(const std::filesystem::path& folder, const std::string& request
 
 void text_reply(httplib::Response& res, int status, const std::string& message) {
     res.status = status;
-    res.set_content(json{{"error", message}}.dump(), "application/json");
+    // The message may quote a header, which need not be UTF-8.
+    res.set_content(error_reply(status, message).body, "application/json");
 }
 
 // The checks every request passes before it is routed: a method the server has, the server's

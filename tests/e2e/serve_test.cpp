@@ -267,6 +267,7 @@ TEST_F(ServeTest, RefusesAnotherOriginOrHost) {
          {{"Host", "evil.example:" + std::to_string(port_)}},
          403},
         {"another site", {{"Sec-Fetch-Site", "cross-site"}}, 403},
+        {"a host that is not UTF-8", {{"Host", "\xff"}}, 403},  // quoted in the answer
     };
     for (const Case& c : cases) {
         auto r = client().Get("/", c.headers);
