@@ -76,9 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string name = written;
     const int choice = data[0] % 3;
     if (choice == 1) name += "12";
-    // A name the world cannot give (empty, the body's, or the copy's) falls back to a name of its
-    // own.
-    if (choice == 2 || name.empty() || name == "Moon" || name == "Copy") name = "UMmu_Someone_Else";
+    // A name the world cannot give (empty, the body's, or the copy's or ship's made later) falls
+    // back to a name of its own.
+    if (choice == 2 || name.empty() || name == "Moon" || name == "Copy" || name == "Ship")
+        name = "UMmu_Someone_Else";
     // Written for the vessel: its name, or its name's start followed by digits only.
     const bool for_this_vessel =
         !written.empty() && name.compare(0, written.size(), written) == 0 &&
