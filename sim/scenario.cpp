@@ -96,6 +96,7 @@ bool save_scenario(World& world, std::string& text, std::string& error) {
     text = format("# vek2sim scenario, saved at %.3f s of simulation time\n", world.simt());
     error.clear();
     for (const auto& v : world.vessels()) {
+        if (!v) continue;  // deleted by a module while saving
         text += "vessel " + v->name + " " + v->vclass->name + "\n";
         std::string refused;
         text += world.saved_block(*v, &refused);

@@ -128,7 +128,8 @@ public:
     Vessel* find(OBJHANDLE h) const;
     /// The live vessel of that name (exact), or null.
     Vessel* find(const std::string& name) const;
-    /// The live vessels in index order.
+    /// The live vessels in index order. A vessel deleted while the list is walked leaves its
+    /// entry empty (null) until the list is asked for again.
     const std::vector<std::unique_ptr<Vessel>>& vessels() const {
         compact();
         return vessels_;
