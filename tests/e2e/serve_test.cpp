@@ -443,6 +443,46 @@ TEST_F(ServeTest, TheAddCrewAnswersAddAMember) {
     EXPECT_NE(saved.find("UMMUCREW Sci-Cyd_Ro-35-70-70"), std::string::npos) << saved;
 }
 
+TEST_F(ServeTest, StreamsPastSixWaitUntilOneCloses) {
+    start();
+    // Each stream holds one of the server's threads: six at once, so pages and inputs still
+    // have theirs.
+    std::atomic<int> open{0};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 6; ++i)
+        readers.emplace_back([&] {
+            bool counted = false;
+            client().Get("/stream", [&](const char*, size_t) {
+                if (!counted) ++open;
+                counted = true;
+                return !done;
+            });
+        });
+    const auto end = Clock::now() + 10s;
+    while (open < 6 && Clock::now() < end) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(open, 6);
+    auto seventh = client().Get("/stream");
+    ASSERT_TRUE(seventh);
+    EXPECT_EQ(seventh->status, 503);
+    auto page = client().Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    done = true;
+    for (std::thread& t : readers) t.join();
+    // A stream that has closed is noticed within a second or so, and its place is free again:
+    // a new one gets its first frame (the reader then lets go).
+    bool streamed = false;
+    while (!streamed && Clock::now() < end + 10s) {
+        client().Get("/stream", [&](const char*, size_t) {
+            streamed = true;
+            return false;
+        });
+        if (!streamed) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(streamed);
+}
+
 TEST_F(ServeTest, SpeedRunsTheClockFaster) {
     start({"--speed", "4"});
     // Four simulation seconds a second: over 1.5 s of real time the clock gains some 6 s
