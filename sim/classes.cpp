@@ -1,6 +1,8 @@
 #include "sim/classes.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "sim/text.h"
 #include "sim/vecmath.h"
@@ -8,6 +10,16 @@
 namespace vek2sim {
 
 namespace {
+
+// The unit vector along `v`, or (0, 0, 0) for (0, 0, 0). The vector is first divided by its
+// largest component, as the square of a component beyond 1e154 (or below 1e-154) is out of the
+// range of a double: its length would be infinite (or 0) and its direction lost.
+VECTOR3 unit_vector(const VECTOR3& v) {
+    const double largest = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    if (!(largest > 0)) return _V(0, 0, 0);
+    const VECTOR3 w = _V(v.x / largest, v.y / largest, v.z / largest);
+    return scale(w, 1 / length(w));
+}
 
 // Reads a "dock" line's value: nine numbers, the direction made a unit vector and the rotation
 // reference its part at right angles to the direction, made a unit vector too (a reference that
@@ -21,17 +33,16 @@ bool read_dock_port(const std::string& value, DockPort& port, std::string& error
         error = "\"dock\" needs nine numbers: position, direction and rotation reference (x y z each)";
         return false;
     }
-    const VECTOR3 dir = _V(n[3], n[4], n[5]), rot = _V(n[6], n[7], n[8]);
-    const double dir_length = length(dir);
-    if (!(dir_length > 0)) {
+    const VECTOR3 dir = unit_vector(_V(n[3], n[4], n[5])), rot = unit_vector(_V(n[6], n[7], n[8]));
+    if (!(length(dir) > 0)) {
         error = "the docking port's direction is (0, 0, 0)";
         return false;
     }
     port.pos = _V(n[0], n[1], n[2]);
-    port.dir = scale(dir, 1 / dir_length);
+    port.dir = dir;
     const VECTOR3 across = sub(rot, scale(port.dir, dot(rot, port.dir)));
-    // Below a millionth of the reference's length, what is left of it is rounding.
-    if (!(length(across) > 1e-6 * length(rot))) {
+    // Below a millionth of the reference's length (1), what is left of it is rounding.
+    if (!(length(across) > 1e-6)) {
         error = "the docking port's rotation reference lies along its direction (or is 0)";
         return false;
     }

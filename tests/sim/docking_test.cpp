@@ -133,6 +133,30 @@ TEST_F(Docking, PortsComeFromTheClassConfigurationNormalised) {
     EXPECT_EQ(a.GetDockStatus(a.GetDockHandle(0)), nullptr);
 }
 
+TEST_F(Docking, PortsOfAnyFiniteLengthKeepTheirDirection) {
+    // Squared, a component of 1e300 overflows and one of 1e-300 underflows: the length of such a
+    // vector cannot be taken as it stands. (0, 1, 1) less its part along (0, 1, 0) is (0, 0, 1).
+    struct Case {
+        const char* name;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Huge", "dock = 0 2 0  0 1e300 0  0 1e300 1e300"},
+        {"Tiny", "dock = 0 2 0  0 1e-300 0  0 1e-300 1e-300"},
+    };
+    for (const Case& c : cases) {
+        // A module of its own for each class: adding a module again under a name replaces the
+        // one that the classes made before still use.
+        sim.add_class(c.name, std::string("Pod") + c.name, pod_init, pod_exit, std::string(c.line) + "\n");
+        std::string reason;
+        const vek2sim::Vessel* v = sim.world.create_vessel(c.name, c.name, reason);
+        ASSERT_NE(v, nullptr) << c.name << ": " << reason;
+        const vek2sim::DockPort& port = v->def.docks.at(0);
+        expect_near(port.dir, _V(0, 1, 0), 1e-15, std::string(c.name) + " direction");
+        expect_near(port.rot, _V(0, 0, 1), 1e-15, std::string(c.name) + " rotation reference");
+    }
+}
+
 TEST_F(Docking, MalformedPortLineIsAnErrorNamingFileAndLine) {
     struct Case {
         const char* line;
