@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         World world(log, classes, host.bodies);
         Scenario two;
         Error load_error;
-        if (!parse_scenario("two.scn", "vessel A Fuzzed\nend\nvessel B Fuzzed\nend\n", two, load_error))
+        if (!parse_scenario("two.scn", "vessel A Fuzzed\nend\nvessel B Fuzzed\nend\n", two,
+                            load_error))
             std::abort();
         // A class whose module is not a vessel module stops here with its message.
         if (!load_scenario(world, two, load_error)) return 0;

@@ -23,7 +23,8 @@ bool left_out(const std::vector<std::string>& args) {
         if (!a.empty() && (a[0] == '/' || a[0] == '\\')) return true;
         if (a.find("..") != std::string::npos || a.find(':') != std::string::npos) return true;
         double dt = 0;
-        if (a == "--dt" && i + 1 < args.size() && vek2sim::parse_double(args[i + 1], dt) && dt < 0.01)
+        if (a == "--dt" && i + 1 < args.size() && vek2sim::parse_double(args[i + 1], dt) &&
+            dt < 0.01)
             return true;
     }
     return false;

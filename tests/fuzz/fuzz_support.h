@@ -28,7 +28,8 @@ inline const std::string& sim_folder() {
         const std::filesystem::path path = vek2test::make_unique_folder();
         std::error_code ec;
         if (!path.empty())
-            std::filesystem::copy(VEK2_FUZZ_ROOT, path, std::filesystem::copy_options::recursive, ec);
+            std::filesystem::copy(VEK2_FUZZ_ROOT, path, std::filesystem::copy_options::recursive,
+                                  ec);
         if (path.empty() || ec || !platform::set_working_folder(path.string())) std::abort();
         return path.string();
     }();

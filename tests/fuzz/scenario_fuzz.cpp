@@ -31,7 +31,8 @@ std::string who_is_where(const std::string& saved) {
     std::string out;
     for (const auto& [line, number] : vek2sim::content_lines(saved, "#")) {
         (void)number;
-        if (line.rfind("vessel ", 0) == 0 || line.rfind("UMMUCREW", 0) == 0 || line.rfind("focus ", 0) == 0)
+        if (line.rfind("vessel ", 0) == 0 || line.rfind("UMMUCREW", 0) == 0 ||
+            line.rfind("focus ", 0) == 0)
             out += line + "\n";
     }
     return out;
@@ -71,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!load(world, saved, error)) finding("the save does not load again: " + error.text(), saved);
     const std::string again = save_scenario(world);
     if (who_is_where(again) != who_is_where(saved))
-        finding("loaded and saved again, the vessels or their crew differ", saved + "--- saved again:\n" + again);
+        finding("loaded and saved again, the vessels or their crew differ",
+                saved + "--- saved again:\n" + again);
     return 0;
 }

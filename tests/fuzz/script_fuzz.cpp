@@ -86,8 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FlightLog log(nullptr);
     World world(log, host.classes, host.bodies);
     Scenario scenario;
-    if (!check_text("saved.scn", saved, error) || !parse_scenario("saved.scn", saved, scenario, error) ||
+    if (!check_text("saved.scn", saved, error) ||
+        !parse_scenario("saved.scn", saved, scenario, error) ||
         !load_scenario(world, scenario, error))
-        finding("the save after the run does not load again: " + error.text(), text + "--- save:\n" + saved);
+        finding("the save after the run does not load again: " + error.text(),
+                text + "--- save:\n" + saved);
     return 0;
 }

@@ -147,7 +147,8 @@ TEST_F(Docking, PortsOfAnyFiniteLengthKeepTheirDirection) {
     for (const Case& c : cases) {
         // A module of its own for each class: adding a module again under a name replaces the
         // one that the classes made before still use.
-        sim.add_class(c.name, std::string("Pod") + c.name, pod_init, pod_exit, std::string(c.line) + "\n");
+        sim.add_class(c.name, std::string("Pod") + c.name, pod_init, pod_exit,
+                      std::string(c.line) + "\n");
         std::string reason;
         const vek2sim::Vessel* v = sim.world.create_vessel(c.name, c.name, reason);
         ASSERT_NE(v, nullptr) << c.name << ": " << reason;
