@@ -59,7 +59,7 @@ constexpr int SEATS = 4;
 // The EVA place lies outside the box, so that a member who steps out stays out until walked
 // back in.
 constexpr VECTOR3 EVA_PLACE = _V(0, 0, 15);
-// The ships circle the Moon 263 km up, 200 m apart: a million operations take some 25 hours of
+// The ships circle the Moon 263 km up, 200 m apart: a million operations take some 24 hours of
 // simulation time, in which a ship let fall from rest would have reached the ground.
 constexpr double ORBIT_RADIUS = 2.0e6;  // m from the Moon's centre
 constexpr double SHIP_SPACING = 200.0;  // m
