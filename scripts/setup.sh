@@ -17,11 +17,16 @@ vek2_install_missing() {
     command -v pkg-config >/dev/null 2>&1 || missing+=(pkg-config)
     [ -f /usr/include/httplib.h ] || missing+=(libcpp-httplib-dev)
     [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+    # The cockpit page is bundled with Node.js and npm (nodejs ships npm on some machines).
+    command -v node >/dev/null 2>&1 || missing+=(nodejs)
+    command -v npm >/dev/null 2>&1 || missing+=(npm)
     if [ "${1:-}" = all ]; then
         command -v clang++ >/dev/null 2>&1 || missing+=(clang)
         command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(mingw-w64)
         command -v wine >/dev/null 2>&1 || missing+=(wine wine64)
         [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+        # The cockpit page's browser test drives Debian's Chromium.
+        command -v chromium >/dev/null 2>&1 || missing+=(chromium)
     fi
     if [ "${1:-}" = all ] || [ "${1:-}" = fuzz ]; then
         if ! command -v clang++ >/dev/null 2>&1; then

@@ -1,0 +1,256 @@
+// The cockpit page: the simulator's stream (GET /stream) drawn as a 3-D view, the HUD and debug
+// lines, the flight figures and their plots, the vessel list and the input box as a form; the
+// person's keys, thrust and answers go back as input messages (POST /input).
+import "uplot/dist/uPlot.min.css";
+import "./style.css";
+import { CockpitScene } from "./scene.js";
+import { Plots } from "./plots.js";
+import { engine_key, vessel_key, show_key_map } from "./keys.js";
+
+const $ = (id) => document.getElementById(id);
+const state = {
+  frame: null,
+  frames: 0,
+  box: null,  // the input box the form answers: {vessel, title, initial}
+  levels: new Map(),  // "vessel/group" -> level the page asked for
+  held: new Set(),  // attitude groups held by a key that is down
+};
+
+function say(text) {
+  $("status").textContent = text;
+}
+
+async function send(message) {
+  try {
+    const r = await fetch("/input", {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify(message),
+    });
+    const answer = await r.json();
+    if (answer.error) say(answer.error);
+    return answer;
+  } catch (e) {
+    say(`the simulator did not answer: ${e.message}`);
+    return { error: e.message };
+  }
+}
+
+// --- Thrust -------------------------------------------------------------------------------------
+
+function set_thrust(group, level) {
+  const vessel = state.frame && state.frame.focus;
+  if (!vessel) return;
+  level = Math.round(Math.min(1, Math.max(0, level)) * 100) / 100;
+  state.levels.set(`${vessel}/${group}`, level);
+  send({ command: "thrust", vessel, group, level });
+  show_levels();
+}
+
+function level_of(group) {
+  const vessel = state.frame && state.frame.focus;
+  return state.levels.get(`${vessel}/${group}`) || 0;
+}
+
+function show_levels() {
+  const text = ["hover", "main", "retro"]
+    .map((g) => `${g} ${Math.round(level_of(g) * 100)}%`).join(", ");
+  $("levels").textContent = text;
+}
+
+// --- Keys ---------------------------------------------------------------------------------------
+
+function typing(event) {
+  const t = event.target;
+  return t instanceof HTMLInputElement || t instanceof HTMLTextAreaElement ||
+    t instanceof HTMLSelectElement;
+}
+
+document.addEventListener("keydown", (event) => {
+  if (typing(event) || event.altKey || event.metaKey) return;
+  if (!window.vek2) return;
+  const view = window.vek2.view;
+  if (event.shiftKey && event.key.startsWith("Arrow")) {
+    const step = 0.08;
+    if (event.key === "ArrowLeft") view.turn(step, 0);
+    if (event.key === "ArrowRight") view.turn(-step, 0);
+    if (event.key === "ArrowUp") view.turn(0, step);
+    if (event.key === "ArrowDown") view.turn(0, -step);
+    event.preventDefault();
+    return;
+  }
+  if (event.shiftKey && (event.key === "PageUp" || event.key === "PageDown")) {
+    view.zoom(event.key === "PageUp" ? 0.85 : 1 / 0.85);
+    event.preventDefault();
+    return;
+  }
+  const engine = engine_key(event);
+  if (engine && !event.ctrlKey) {
+    event.preventDefault();
+    if (engine.hold) {
+      if (!state.held.has(engine.group)) {
+        state.held.add(engine.group);
+        set_thrust(engine.group, 1);
+      }
+    } else if (engine.group === null) {
+      for (const g of ["hover", "main", "retro"]) set_thrust(g, 0);
+    } else {
+      set_thrust(engine.group, level_of(engine.group) + engine.step);
+    }
+    return;
+  }
+  const key = vessel_key(event);
+  if (!key) return;
+  event.preventDefault();
+  send({ command: "key", key, shift: event.shiftKey, ctrl: event.ctrlKey });
+});
+
+document.addEventListener("keyup", (event) => {
+  const engine = engine_key(event);
+  if (engine && engine.hold && state.held.delete(engine.group)) set_thrust(engine.group, 0);
+});
+
+// A key held while the page loses the keyboard would hold its thrust for ever.
+window.addEventListener("blur", () => {
+  for (const g of state.held) set_thrust(g, 0);
+  state.held.clear();
+});
+
+// --- The input box ------------------------------------------------------------------------------
+
+function show_box(box) {
+  const form = $("inputbox");
+  const same = state.box && box && state.box.vessel === box.vessel &&
+    state.box.title === box.title;
+  if (!box) {
+    if (state.box) {
+      form.hidden = true;
+      state.box = null;
+      if (form.contains(document.activeElement)) $("view").focus();
+    }
+    return;
+  }
+  if (same) return;
+  state.box = box;
+  $("inputbox-title").textContent = box.vessel;
+  $("answer-label").textContent = box.title;
+  $("answer").value = box.initial || "";
+  form.hidden = false;
+  $("answer").focus();
+}
+
+$("inputbox").addEventListener("submit", async (event) => {
+  event.preventDefault();
+  if (!state.box) return;
+  const answer = await send({ command: "type", text: $("answer").value });
+  // The next box of a dialog may have the same title: it is shown afresh when it opens.
+  if (!answer.error) state.box = { ...state.box, title: null };
+});
+$("cancel").addEventListener("click", () => send({ command: "cancel" }));
+$("inputbox").addEventListener("keydown", (event) => {
+  if (event.key === "Escape") {
+    event.preventDefault();
+    send({ command: "cancel" });
+  }
+});
+
+// --- The frame ----------------------------------------------------------------------------------
+
+function show_vessels(frame) {
+  const list = $("vessels");
+  const names = frame.vessels.map((v) => v.name);
+  const shown = [...list.children].map((li) => li.dataset.name);
+  if (names.join("\n") !== shown.join("\n")) {
+    const had_focus = list.contains(document.activeElement) && document.activeElement.dataset.name;
+    list.replaceChildren(...frame.vessels.map((v) => {
+      const li = document.createElement("li");
+      li.dataset.name = v.name;
+      const b = document.createElement("button");
+      b.type = "button";
+      b.dataset.name = v.name;
+      b.textContent = `${v.name} (${v.class})`;
+      b.addEventListener("click", () => send({ command: "focus", vessel: v.name }));
+      li.append(b);
+      return li;
+    }));
+    if (had_focus) list.querySelector(`button[data-name="${CSS.escape(had_focus)}"]`)?.focus();
+  }
+  for (const b of list.querySelectorAll("button")) {
+    const focused = b.dataset.name === frame.focus;
+    b.setAttribute("aria-pressed", focused ? "true" : "false");
+  }
+}
+
+const FIGURES = [
+  ["alt", "altitude", "m", 1], ["vs", "vertical speed", "m/s", 2], ["hs", "ground speed", "m/s", 2],
+  ["pitch", "pitch", "°", 1], ["bank", "bank", "°", 1], ["hdg", "heading", "°", 1],
+  ["mass", "mass", "kg", 0], ["prop", "propellant", "kg", 1],
+];
+
+function show_figures(v) {
+  const dl = $("figures");
+  if (!dl.children.length) {
+    for (const [field, label] of FIGURES) {
+      const dt = document.createElement("dt");
+      dt.textContent = label;
+      const dd = document.createElement("dd");
+      dd.id = `figure-${field}`;
+      dl.append(dt, dd);
+    }
+  }
+  for (const [field, , unit, decimals] of FIGURES)
+    $(`figure-${field}`).textContent = v ? `${v.figures[field].toFixed(decimals)} ${unit}` : "";
+}
+
+let plots = null;
+
+function show(frame) {
+  state.frame = frame;
+  state.frames += 1;
+  const focus = frame.vessels.find((v) => v.name === frame.focus);
+  say(`t = ${frame.t.toFixed(1)} s${frame.paused ? " (paused)" : ""}` +
+    (frame.speed !== 1 ? `, ${frame.speed}× real time` : "") +
+    (focus ? `, ${focus.name} ${focus.status} on ${focus.body}` : ""));
+  $("hud").textContent = frame.hud;
+  $("debug").textContent = frame.debug;
+  $("pause").textContent = frame.paused ? "Resume" : "Pause";
+  $("pause").setAttribute("aria-pressed", frame.paused ? "true" : "false");
+  show_box(frame.inputbox);
+  show_vessels(frame);
+  show_figures(focus);
+  show_levels();
+  window.vek2.view.update(frame);
+  plots.update(frame);
+}
+
+async function start() {
+  show_key_map($("keys").tBodies[0]);
+  let index = {};
+  try {
+    index = await (await fetch("meshes/index.json")).json();
+  } catch (e) {
+    say(`no mesh index: ${e.message}`);
+  }
+  // The host's mesh name "ummu\\ummup" is the file meshes/UMmu/ummup.gltf, matched ignoring case.
+  const mesh_url = (name) => {
+    const file = index[name.replace(/\\/g, "/").toLowerCase()];
+    return file ? `meshes/${file}` : null;
+  };
+  const view = new CockpitScene($("view"), mesh_url);
+  plots = new Plots($("plots"));
+  window.vek2 = { view, scene: view.scene, state, send };
+  $("pause").addEventListener("click", () =>
+    send({ command: "pause", paused: !(state.frame && state.frame.paused) }));
+
+  const stream = new EventSource("stream");
+  stream.onmessage = (event) => show(JSON.parse(event.data));
+  stream.onerror = () => say("no connection to the simulator (retrying)");
+  const draw = () => {
+    view.render();
+    requestAnimationFrame(draw);
+  };
+  requestAnimationFrame(draw);
+  $("view").focus();
+}
+
+start();
