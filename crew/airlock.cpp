@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "crew/crew_data.h"
 #include "crew/crew_manager.h"
@@ -33,19 +34,19 @@ constexpr int STATUS_FREE_FLIGHT = 0;
 // last is used, and the simulator refuses it.
 constexpr int LAST_CLASH_NUMBER = 399;
 
-// Fills the module-wide record and writes it to the crew vessel record file. A file that cannot
-// be opened is passed over: the crew vessel is made all the same.
-void write_record(const char* name, const char* mesh, int age, int pulse, int value, int weight,
+// Fills the module-wide record and writes it to the crew vessel record file; false when the file
+// could not be written whole. A crew vessel made without its record would take the numbers of
+// whoever left before (or the add-on's defaults), so the caller then makes none. The file goes
+// through a scratch file, so a failed write leaves the previous record whole, never half of one.
+bool write_record(const char* name, const char* mesh, int age, int pulse, int value, int weight,
                   int eject_flag) {
     unsigned char* r = module_data().crew_transfer_record;
     std::memset(r, 0, RECORD_SIZE);
     put_record_text(r + RECORD_NAME, name);
     put_record_text(r + RECORD_MESH, mesh);
     put_record_numbers(r, age, pulse, value, weight, eject_flag);
-    std::FILE* f = platform::open_file(CREW_RECORD_FILE, "wb");
-    if (f == nullptr) return;
-    std::fwrite(r, 1, RECORD_SIZE, f);
-    std::fclose(f);
+    const std::string bytes(reinterpret_cast<const char*>(r), RECORD_SIZE);
+    return platform::write_file(CREW_RECORD_FILE, bytes);
 }
 
 MATRIX3 product(const MATRIX3& a, const MATRIX3& b) {
@@ -233,8 +234,9 @@ int CrewAirlock::spawn_crew_vessel(const char* label, int age, int value, int pu
     char name[CREW_VESSEL_NAME_SIZE] = {};
     text::copy_field(name, CREW_VESSEL_PREFIX);
     text::append_cut(name, sizeof name, label, CREW_VESSEL_NAME_CHARS);
-    write_record(name, mesh, age, pulse, value, weight, eject_flag);
-    // A crew vessel that the simulator did not make is a failure: the member must stay aboard.
+    // A record that cannot be written, like a crew vessel that the simulator did not make, is a
+    // failure: the member must stay aboard.
+    if (!write_record(name, mesh, age, pulse, value, weight, eject_flag)) return SPAWN_NOT_MADE;
     return create_crew_vessel(name, vs, rotation) == nullptr ? SPAWN_NOT_MADE : SPAWN_OUTSIDE;
 }
 

@@ -51,7 +51,8 @@ constexpr int EVA_TRANSFER_PENDING = -7;
 /// CrewAirlock::spawn_crew_vessel.
 constexpr int SPAWN_OUTSIDE = 1;                  ///< crew vessel made beside the own vessel
 constexpr int SPAWN_TRANSFER = 2;                 ///< transfer vessel made at the docked vessel
-constexpr int SPAWN_NOT_MADE = 0;                 ///< the simulator did not make the crew vessel
+constexpr int SPAWN_NOT_MADE = 0;                 ///< not made: its record not written whole, or
+                                                  ///< the simulator did not make the vessel
 constexpr int SPAWN_PARTNER_NO_AIRLOCK = -1;      ///< the docked vessel has no crew airlock
 constexpr int SPAWN_PARTNER_AIRLOCK_CLOSED = -2;  ///< its crew airlocks are all closed
 constexpr int SPAWN_NO_INTERFACE = -3;            ///< the airlock has no vessel interface
@@ -133,7 +134,8 @@ struct CrewAirlock {
     /// Makes the crew vessel of class "UMmu" for a member labelled `label` (function code, "-",
     /// name; or the name alone) beside the own vessel: `position` (m) and `rotation` (radians)
     /// in the vessel frame, `velocity` (m/s, vessel frame) added to the own one; null for none.
-    /// Writes the 104-byte record "config\UMmutmp.cfg" for it first. While a partner is docked
+    /// Writes the 104-byte record "config\UMmutmp.cfg" for it first, and makes no vessel
+    /// (SPAWN_NOT_MADE) when the record cannot be written whole. While a partner is docked
     /// at `dock_port` (and no ejection runs) it makes a transfer vessel at the partner's airlock
     /// instead, with the record "config\UMmutmpT.cfg". Results SPAWN_*.
     int spawn_crew_vessel(const char* label, int age, int value, int pulse, int weight,

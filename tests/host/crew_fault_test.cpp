@@ -92,4 +92,62 @@ TEST(CrewFaults, ATransferWhoseRecordCannotBeWrittenIsNotMade) {
     EXPECT_EQ(sim.folder.read(TRANSFER_FILE).size(), 104u);
 }
 
+// An EVA or an ejection writes the member's record before it makes the crew vessel, whose class
+// set-up reads it. A record that cannot be written whole (a full disk at its first, middle or
+// last byte, a rename or an open refused) used to be passed over, and the crew vessel came out
+// with the numbers of whoever had left before. Now nobody leaves: the result is EVA_FAILED (the
+// keys' "Misc error with UMMU install it again"), Ann Lee stays aboard with her numbers, no crew
+// vessel is made, and the record file holds Bo Ng's record whole, as his EVA left it, with no
+// scratch file beside it. Once the disk takes it, she leaves with her own record.
+TEST(CrewFaults, ACrewVesselWhoseRecordCannotBeWrittenIsNotMade) {
+    const char* const RECORD_FILE = "config/UMmutmp.cfg";
+    struct Case {
+        platform::FaultKind kind;
+        std::size_t at_byte;
+    };
+    // The record is 104 bytes: the first, the middle and the last one.
+    const Case cases[] = {{platform::FaultKind::WRITE, 0},
+                          {platform::FaultKind::WRITE, 52},
+                          {platform::FaultKind::WRITE, 103},
+                          {platform::FaultKind::RENAME, 0},
+                          {platform::FaultKind::OPEN, 0}};
+    for (const bool eject : {false, true}) {
+        CrewWorld sim;
+        CrewVessel& ship = sim.flying_ship("Ship", SHIP_POS);
+        ASSERT_EQ(ship.crew.add_member("Ann Lee", 41, 65, 74, "Capt"), 1);
+        ASSERT_EQ(ship.crew.add_member("Bo Ng", 30, 70, 80, nullptr), 1);
+        const auto leave = [&](const char* name) {
+            return eject ? ship.crew.eject_member(name) : ship.crew.eva_member(name);
+        };
+        ASSERT_EQ(leave("Bo Ng"), crew::EVA_DONE);
+        const std::string bos_record = sim.folder.read(RECORD_FILE);
+        ASSERT_EQ(bos_record.size(), 104u);
+        for (const Case& c : cases) {
+            const std::string what = std::string(eject ? "ejection, " : "EVA, ") +
+                                     std::to_string(static_cast<int>(c.kind)) + " at " +
+                                     std::to_string(c.at_byte);
+            platform::clear_faults();
+            platform::inject_fault({c.kind, c.at_byte, "UMmutmp.cfg"});
+            EXPECT_EQ(leave("Ann Lee"), crew::EVA_FAILED) << what;
+            EXPECT_EQ(platform::faults_struck(), 1) << what;
+            platform::clear_faults();
+            EXPECT_EQ(ship.crew.crew_count(), 1) << what;
+            EXPECT_EQ(ship.crew.age_by_name("Ann Lee"), 41) << what;
+            EXPECT_EQ(crewtest::roster_text(ship.crew), "Capt/Ann Lee/41/65/74") << what;
+            EXPECT_EQ(sim.world.find(std::string("UMmu_Capt-Ann_Lee")), nullptr) << what;
+            EXPECT_EQ(sim.folder.read(RECORD_FILE), bos_record) << what;
+            EXPECT_FALSE(sim.folder.exists(std::string(RECORD_FILE) + ".vek2-part")) << what;
+        }
+        EXPECT_EQ(leave("Ann Lee"), crew::EVA_DONE);
+        EXPECT_EQ(ship.crew.crew_count(), 0);
+        EXPECT_NE(sim.world.find(std::string("UMmu_Capt-Ann_Lee")), nullptr);
+        const std::string r = sim.folder.read(RECORD_FILE);
+        ASSERT_EQ(r.size(), 104u);
+        // Her age, pulse and weight at bytes 80, 84 and 92 of the record.
+        EXPECT_EQ(crewtest::Astronaut::int32_at(r, 80), 41);
+        EXPECT_EQ(crewtest::Astronaut::int32_at(r, 84), 65);
+        EXPECT_EQ(crewtest::Astronaut::int32_at(r, 92), 74);
+    }
+}
+
 }  // namespace
