@@ -197,6 +197,13 @@ void parse_host_line(World& world, LoadState& s, const char* line) {
         warn(format("vek2sim: %s: warning: %s does not read \"%s\"; line passed over",
                     where.c_str(), vessel ? vessel->name.c_str() : "the vessel",
                     trim(line).c_str()));
+        // Kept to be saved back: a scenario opened and saved where the module or its add-on is
+        // missing (its crew lines) loses nothing. A line break that a module put into the line
+        // would split it in the saved file, so it is written as a blank.
+        std::string kept = trim(line);
+        for (char& c : kept)
+            if (c == '\n' || c == '\r') c = ' ';
+        s.kept.push_back(std::move(kept));
     }
 }
 
@@ -265,6 +272,10 @@ void write_host_lines(const Vessel& v, ScenarioWriter& out) {
     out.write("vrot", format("%.6f %.6f %.6f", v.vrot.x / DEG, v.vrot.y / DEG, v.vrot.z / DEG).c_str());
     write_propellant(v, out);
     write_docks(v, out);
+}
+
+void write_kept_lines(const Vessel& v, ScenarioWriter& out) {
+    for (const std::string& line : v.kept_lines) out.write(line.c_str(), nullptr);
 }
 
 }  // namespace vek2sim

@@ -89,13 +89,14 @@ struct LoadState {
     VECTOR3 arot{}, vrot{};                            // radians, rad/s
     std::vector<std::pair<int, double>> propellant;    // tank, kg
     std::vector<DockLine> docks;
+    std::vector<std::string> kept;                     // lines passed over, kept for the save
     Error error;                                       // the first malformed host line
     bool failed = false;
 };
 
 /// Reads one line that a module handed back: a host line updates `state` (or records the error
-/// of a malformed one); any other key is passed over with a warning on standard error, unless
-/// the vessel's class reads that key itself.
+/// of a malformed one); any other key is passed over with a warning on standard error, and kept
+/// in `state.kept` to be saved back, unless the vessel's class reads that key itself.
 void parse_host_line(World& world, LoadState& state, const char* line);
 
 /// Docks vessel `v` as its block's dock lines say (World::dock, `v` staying where it is); a line
@@ -106,5 +107,9 @@ bool apply_dock_lines(World& world, Vessel& v, const std::vector<DockLine>& line
 /// Writes the host lines of a vessel; a state out of the physics' bounds (state_fault) is not
 /// written, and `out.error` says why.
 void write_host_lines(const Vessel& v, ScenarioWriter& out);
+
+/// Writes the lines of the vessel's block that nobody took when it was loaded (kept_lines), as
+/// they were read; they come after the module's lines.
+void write_kept_lines(const Vessel& v, ScenarioWriter& out);
 
 }  // namespace vek2sim

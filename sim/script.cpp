@@ -490,10 +490,12 @@ void run_expect_debug(ScriptRun& r, const ScriptCommand& c) {
         r.fail(c, "expected the debug line \"" + c.text + "\", it is \"" + line + "\"");
 }
 
-// The lines of the vessel's block as it would be saved now, each as its words.
-std::vector<Words> saved_lines(World& w, Vessel& v) {
+// The lines of the vessel's block as it would be saved now, each as its words; without
+// `with_kept`, only those that the vessel's module writes.
+std::vector<Words> saved_lines(World& w, Vessel& v, bool with_kept = true) {
     std::vector<Words> out;
-    for (const auto& [line, number] : content_lines(w.saved_block(v), "")) out.push_back(split_words(line));
+    for (const auto& [line, number] : content_lines(w.saved_block(v, nullptr, with_kept), ""))
+        out.push_back(split_words(line));
     return out;
 }
 
@@ -502,9 +504,10 @@ void run_expect_crew(ScriptRun& r, const ScriptCommand& c) {
     if (!v)
         return r.fail(c, format("expected %ld crew aboard \"%s\", there is no such vessel", c.count,
                                 c.vessel.c_str()));
-    // The host knows a crew only through what the vessel saves: its UMMUCREW lines.
+    // The host knows a crew only through what the vessel saves: its UMMUCREW lines. A crew line
+    // kept from the scenario because nobody took it is nobody aboard.
     long crew = 0;
-    for (const Words& line : saved_lines(r.world, *v)) crew += iequals(line.front(), "UMMUCREW") ? 1 : 0;
+    for (const Words& line : saved_lines(r.world, *v, false)) crew += iequals(line.front(), "UMMUCREW") ? 1 : 0;
     if (crew != c.count)
         r.fail(c,
                format("expected %ld crew aboard %s, it has %ld", c.count, c.vessel.c_str(), crew));

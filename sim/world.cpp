@@ -180,6 +180,7 @@ bool World::load_vessel_state(Vessel& v, const std::string& file, const SourceLi
     }
     v.rot = euler_to_matrix(state.arot);
     v.vrot = state.vrot;
+    v.kept_lines = std::move(state.kept);
     for (const auto& [index, mass] : state.propellant) v.def.propellants[static_cast<size_t>(index)].mass = mass;
     if (pending) {
         pending->insert(pending->end(), state.docks.begin(), state.docks.end());
@@ -238,11 +239,12 @@ bool World::delete_vessel(Vessel& v) {
     return true;
 }
 
-std::string World::saved_block(Vessel& v, std::string* error) {
+std::string World::saved_block(Vessel& v, std::string* error, bool with_kept) {
     ScenarioWriter writer;
     events_.record(v.name, "clbkSaveState");
     Calling calling(*this, &v);
     v.iface->clbkSaveState(writer.handle());
+    if (with_kept) write_kept_lines(v, writer);
     if (error) *error = writer.error;
     return writer.text;
 }

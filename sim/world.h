@@ -64,6 +64,10 @@ struct Vessel {
     VECTOR3 force{}, torque{};  ///< thrust of the last step, vessel frame (N, N m)
 
     VesselDefinition def;  ///< what the module defined
+    /// Lines of its scenario block that neither its module nor the host took, in the block's
+    /// order; a save writes them back at the end of its block, so that a load and a save lose
+    /// nothing (the crew lines of a vessel whose crew add-on is missing).
+    std::vector<std::string> kept_lines;
 
     bool deleted = false;  ///< deleted during this step; gone at its end
     bool faulted = false;  ///< its last step was taken back by a fault (stop_on_fault)
@@ -119,9 +123,10 @@ public:
     /// the current step (at once between steps).
     bool delete_vessel(Vessel& v);
     /// The vessel's scenario block as its module would save it now (clbkSaveState): its lines,
-    /// each as "  KEY VALUE" with a line end. `error`, when given, receives why the simulator's
-    /// own lines were not written (a state that would not load again), or nothing.
-    std::string saved_block(Vessel& v, std::string* error = nullptr);
+    /// each as "  KEY VALUE" with a line end, then the lines kept from its loading (kept_lines)
+    /// unless `with_kept` is false. `error`, when given, receives why the simulator's own lines
+    /// were not written (a state that would not load again), or nothing.
+    std::string saved_block(Vessel& v, std::string* error = nullptr, bool with_kept = true);
 
     /// The live vessel with that handle, or null (a handle that the world never gave out or
     /// of a deleted vessel finds nothing).

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -503,6 +504,119 @@ TEST(Run, AnEmptyFileNameIsBadInputNotNone) {
         EXPECT_EQ(p.status, 2) << c.message << ": " << p.err;
         EXPECT_EQ(p.err.rfind(std::string("vek2sim: ") + c.message + "\n", 0), 0u) << p.err;
         EXPECT_EQ(p.out, "") << c.message;
+    }
+}
+
+// ---- Lines that nobody takes --------------------------------------------------------------
+
+// How many times `part` appears in `text`.
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The vessel blocks of a saved scenario, without its first line (which says when it was saved).
+std::string blocks_of(const std::string& saved) {
+    const size_t at = saved.find("vessel ");
+    return at == std::string::npos ? std::string() : saved.substr(at);
+}
+
+// The warning for a line of VEK2-1's block in `file` that nobody took.
+std::string passed_over(const std::string& file, int line, const std::string& text) {
+    return "vek2sim: " + file + ":" + std::to_string(line) + ": warning: VEK2-1 does not read \"" +
+           text + "\"; line passed over\n";
+}
+
+// A line of a vessel's block that neither its module nor the simulator takes is passed over
+// with a warning and saved back at the end of its block, after the module's lines. Without the
+// crew add-on the crew manager is not set up, so its UMMUCREW lines are such lines: a scenario
+// opened and saved on a machine without the add-on used to lose its crew. Saved there twice, the
+// block holds every line once; opened where the add-on is, the crew is aboard, and the save
+// writes each member once (from the crew manager), the unknown line still after it.
+TEST(Run, LinesThatNobodyTakesAreSavedBackSoTheCrewOutlivesAMachineWithoutTheCrewAddon) {
+    const std::string ann = "UMMUCREW Capt-Ann_Lee-41-65-74";
+    const std::string bo = "UMMUCREW -Bo_Ng-30-70-80";
+    SimFolder bare;
+    std::filesystem::remove(bare.root() + "/modules/UMmu.so");
+    std::filesystem::remove(bare.root() + "/modules/UMmu.dll");
+    bare.write("crew.scn", "vessel VEK2-1 VEK2\n  landed Moon 0 0 0\n  " + ann +
+                               "\n  WIBBLE 3  x\n  " + bo + "\nend\n");
+    bare.write("bare.script", "expect crew VEK2-1 0\nexpect saved VEK2-1 " + ann + "\nstep\n");
+    // Landed at 0 0 0 with a full tank and every part closed, then the lines nobody took, in
+    // their order; the blanks inside a line are kept.
+    const std::string own_lines =
+        "vessel VEK2-1 VEK2\n  landed Moon 0.000000 0.000000 0.000000\n  prop 0 60000.000\n"
+        "  GEAR 0 0.0000\n  RAMP 0 0.0000\n  LAND 0 0.0000\n  ENGINESTART 0 \n";
+    const std::string kept_block =
+        own_lines + "  " + ann + "\n  WIBBLE 3  x\n  " + bo + "\nend\nfocus VEK2-1\n";
+
+    RunResult r = bare.run("run crew.scn --root root --script bare.script --save saved.scn");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    // One warning for each line passed over, at load.
+    const std::string scenario = bare.path() + "/crew.scn";
+    EXPECT_EQ(r.err, passed_over(scenario, 3, ann) + passed_over(scenario, 4, "WIBBLE 3  x") +
+                         passed_over(scenario, 5, bo));
+    const std::string saved = bare.read("saved.scn");
+    EXPECT_EQ(blocks_of(saved), kept_block) << saved;
+
+    // Loaded and saved again without the add-on: the same lines, none doubled.
+    r = bare.run("run saved.scn --root root --script bare.script --save resaved.scn");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(count_of(r.err, "line passed over"), 3u) << r.err;
+    EXPECT_EQ(blocks_of(bare.read("resaved.scn")), kept_block);
+
+    // On a machine with the add-on the crew manager takes both, once.
+    SimFolder whole;
+    whole.write("saved.scn", saved);
+    whole.write("whole.script", "expect crew VEK2-1 2\nstep\n");
+    r = whole.run("run saved.scn --root root --script whole.script --save again.scn");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    // Line 10 of the save: its first line, the vessel line, the six lines of the simulator and
+    // the module, the first crew line, then the unknown one.
+    EXPECT_EQ(r.err, passed_over(whole.path() + "/saved.scn", 10, "WIBBLE 3  x"));
+    EXPECT_EQ(blocks_of(whole.read("again.scn")),
+              own_lines + "  " + ann + "\n  " + bo + "\n  WIBBLE 3  x\nend\nfocus VEK2-1\n");
+}
+
+// With the crew add-on, a crew line that the crew manager refuses (an age beyond 140, a member
+// beyond the 15 seats) is passed over and kept as text; loaded again it is refused again, so a
+// load and a save neither lose nor double anyone, however often they are repeated.
+TEST(Run, CrewLinesTheCrewManagerRefusesAreKeptAsTextAndRefusedAgain) {
+    SimFolder f;
+    std::vector<std::string> lines = {"UMMUCREW -Old_Man-141-65-74"};
+    for (int i = 1; i <= 16; ++i)
+        lines.push_back("UMMUCREW -Crew_" + std::string(i < 10 ? "0" : "") + std::to_string(i) +
+                        "-30-70-80");
+    std::string scenario = "vessel VEK2-1 VEK2\n";
+    for (const std::string& l : lines) scenario += "  " + l + "\n";
+    f.write("full.scn", scenario + "end\n");
+    f.write("s.script", "expect crew VEK2-1 15\nstep\n");
+
+    // Loaded from the first scenario and saved; that save loaded and saved again.
+    std::string previous;
+    for (const auto& [from, to] : {std::pair{"full", "saved"}, std::pair{"saved", "again"}}) {
+        const std::string name = from;
+        RunResult r =
+            f.run("run " + name + ".scn --root root --script s.script --save " + to + ".scn");
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err << r.out;
+        // Refused: the first line (age 141) and the 16th member (no seat left).
+        EXPECT_EQ(count_of(r.err, "line passed over"), 2u) << name << ": " << r.err;
+        EXPECT_EQ(count_of(r.err, lines[0]), 1u) << name << ": " << r.err;
+        EXPECT_EQ(count_of(r.err, lines[16]), 1u) << name << ": " << r.err;
+        const std::string saved = f.read(std::string(to) + ".scn");
+        for (const std::string& l : lines)
+            EXPECT_EQ(count_of(saved, "  " + l + "\n"), 1u) << name << ": " << l << " in\n"
+                                                            << saved;
+        // The 15 aboard first (from the crew manager), then the two kept lines in their order.
+        EXPECT_NE(saved.find("  " + lines[15] + "\n  " + lines[0] + "\n  " + lines[16] + "\nend\n"),
+                  std::string::npos)
+            << name << ":\n"
+            << saved;
+        if (!previous.empty()) {
+            EXPECT_EQ(blocks_of(saved), previous) << name;
+        }
+        previous = blocks_of(saved);
     }
 }
 
