@@ -137,7 +137,11 @@ export class CockpitScene {
   constructor(container, mesh_index) {
     this.container = container;
     this.mesh_index = mesh_index;
-    this.renderer = new THREE.WebGLRenderer({ antialias: true, preserveDrawingBuffer: true });
+    // A logarithmic depth buffer keeps the ground, its grid and the hulls apart from a metre
+    // to the horizon; the drawing buffer is kept so that the view can be read back.
+    this.renderer = new THREE.WebGLRenderer({
+      antialias: true, preserveDrawingBuffer: true, logarithmicDepthBuffer: true,
+    });
     this.renderer.setPixelRatio(Math.min(window.devicePixelRatio || 1, 2));
     // The sun's shadow on the ground shows where a vessel stands and how high it flies.
     this.renderer.shadowMap.enabled = true;
@@ -163,7 +167,7 @@ export class CockpitScene {
       new THREE.MeshLambertMaterial({ color: 0x6b6760 }));
     plane.receiveShadow = true;
     const grid = new THREE.GridHelper(2000, 100, 0x4a4844, 0x57544f);
-    grid.position.y = 0.03;
+    grid.position.y = 0.05;
     this.ground.add(plane, grid);
     this.world.add(this.ground);
     this.sphere = new THREE.Mesh(new THREE.SphereGeometry(1, 128, 64),
