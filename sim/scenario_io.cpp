@@ -201,8 +201,7 @@ void parse_host_line(World& world, LoadState& s, const char* line) {
         // missing (its crew lines) loses nothing. A line break that a module put into the line
         // would split it in the saved file, so it is written as a blank.
         std::string kept = trim(line);
-        for (char& c : kept)
-            if (c == '\n' || c == '\r') c = ' ';
+        std::replace(kept.begin(), kept.end(), '\n', ' ');
         s.kept.push_back(std::move(kept));
     }
 }
@@ -275,7 +274,15 @@ void write_host_lines(const Vessel& v, ScenarioWriter& out) {
 }
 
 void write_kept_lines(const Vessel& v, ScenarioWriter& out) {
-    for (const std::string& line : v.kept_lines) out.write(line.c_str(), nullptr);
+    for (const std::string& line : v.kept_lines) {
+        // Indented like the other lines of the block, unless that would make it longer than a
+        // scenario line may be: the save must load again.
+        if (line.size() + 2 <= MAX_LINE_CHARS) {
+            out.write(line.c_str(), nullptr);
+        } else {
+            out.text += line + '\n';
+        }
+    }
 }
 
 }  // namespace vek2sim

@@ -579,6 +579,20 @@ TEST(Run, LinesThatNobodyTakesAreSavedBackSoTheCrewOutlivesAMachineWithoutTheCre
               own_lines + "  " + ann + "\n  " + bo + "\n  WIBBLE 3  x\nend\nfocus VEK2-1\n");
 }
 
+// A kept line as long as a scenario line may be (4096 characters) is saved without the block's
+// two blanks of indent, which would make it too long to load again.
+TEST(Run, AKeptLineOfTheLongestLengthIsSavedSoThatItLoadsAgain) {
+    SimFolder f;
+    const std::string line = "WIBBLE " + std::string(4089, 'x');  // 7 + 4089 = 4096 characters
+    f.write("long.scn", "vessel A VEK2\n" + line + "\nend\n");
+    RunResult r = f.run("run long.scn --root root --dt 1 --save saved.scn");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = f.run("run saved.scn --root root --dt 1 --save again.scn");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count_of(r.err, "line passed over"), 1u) << r.err;
+    EXPECT_EQ(count_of(f.read("again.scn"), "\n" + line + "\nend\n"), 1u);
+}
+
 // With the crew add-on, a crew line that the crew manager refuses (an age beyond 140, a member
 // beyond the 15 seats) is passed over and kept as text; loaded again it is refused again, so a
 // load and a save neither lose nor double anyone, however often they are repeated.
