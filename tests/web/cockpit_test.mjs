@@ -182,6 +182,23 @@ try {
     await page.screenshot({ path: screenshot });
     console.log(`screenshot: ${screenshot}`);
   }
+  // Page Up three times holds the hover engines at 30 %: 300 kN against the Moon's pull on
+  // some 60 t (1.62 m/s2 x 60 t = 97 kN) lifts the VEK2 at about 3.4 m/s2, so within a few
+  // seconds the page's altitude figure and its plot have risen by more than a metre.
+  const altitude = async () => parseFloat(await page.textContent("#figure-alt"));
+  const ground = await altitude();
+  for (let i = 0; i < 3; ++i) await page.keyboard.press("PageUp");
+  const climbed = await until(async () => (await altitude()) > ground + 1, 8);
+  check(climbed, "Page Up lifts the VEK2 on its hover engines", `${ground} m to ${await altitude()} m`);
+  const plot = () => page.evaluate(() => {
+    const p = window.vek2.plots;
+    return { samples: p.t.length, highest: Math.max(...p.values[0]) };
+  });
+  const risen = (p) => p.samples > 10 && p.highest > ground + 1;
+  await until(async () => risen(await plot()), 3);  // it samples four times a second
+  const plotted = await plot();
+  check(risen(plotted),
+    "the altitude plot holds the climb", JSON.stringify(plotted));
   await page.keyboard.press("Backspace");
   const out = await until(() => page.evaluate(() => window.vek2.view.lit_flames("VEK2-1").count === 0), 5);
   check(out, "Backspace puts the flames out");

@@ -238,7 +238,7 @@ async function start() {
   };
   const view = new CockpitScene($("view"), mesh_url);
   plots = new Plots($("plots"));
-  window.vek2 = { view, scene: view.scene, state, send };
+  window.vek2 = { view, scene: view.scene, state, send, plots };
   $("pause").addEventListener("click", () =>
     send({ command: "pause", paused: !(state.frame && state.frame.paused) }));
 
