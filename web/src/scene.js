@@ -50,6 +50,10 @@ class VesselView {
     this.object.matrix.copy(affine(v.rot, p));
     this.object.matrixWorldNeedsUpdate = true;
     v.meshes.forEach((m, i) => this.update_mesh(i, m));
+    while (this.meshes.length > v.meshes.length) {
+      const gone = this.meshes.pop();
+      if (gone.root) this.object.remove(gone.root);
+    }
     for (const m of this.meshes) {
       if (!m.root) continue;
       m.root.matrix.copy(m.offset);
