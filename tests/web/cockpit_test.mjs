@@ -127,6 +127,23 @@ try {
   });
   check(colours >= 8, "the 3-D view is drawn (its pixels vary)", `${colours} colours`);
 
+  // The camera orbits the focus vessel: Shift and an arrow turn it, and so does a drag.
+  const camera = () => page.evaluate(() => window.vek2.view.camera.position.toArray());
+  const moved_from = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]) > 1;
+  await page.waitForTimeout(200);
+  const start_camera = await camera();
+  await page.focus("#view");
+  for (let i = 0; i < 5; ++i) await page.keyboard.press("Shift+ArrowLeft");
+  const keyed = await until(async () => moved_from(await camera(), start_camera), 3);
+  check(keyed, "Shift and an arrow orbit the camera about the focus vessel");
+  const keyed_camera = await camera();
+  await page.mouse.move(400, 400);
+  await page.mouse.down();
+  await page.mouse.move(300, 350, { steps: 5 });
+  await page.mouse.up();
+  const dragged = await until(async () => moved_from(await camera(), keyed_camera), 3);
+  check(dragged, "a drag orbits the camera");
+
   // G lowers the gear: its groups move in the page's scene within a few seconds.
   await page.focus("#view");
   await page.keyboard.press("g");
