@@ -593,6 +593,19 @@ TEST(Run, AKeptLineOfTheLongestLengthIsSavedSoThatItLoadsAgain) {
     EXPECT_EQ(count_of(f.read("again.scn"), "\n" + line + "\nend\n"), 1u);
 }
 
+// A carriage return inside a kept line is saved as it was: made a blank, it split "body\rX Earth"
+// (one word that nobody reads, then "Earth") into a body line of three words, and the save did
+// not load again.
+TEST(Run, AKeptLineKeepsTheCarriageReturnInsideIt) {
+    SimFolder f;
+    f.write("cr.scn", "vessel A VEK2\n  body\rX Earth\nend\n");
+    RunResult r = f.run("run cr.scn --root root --dt 1 --save saved.scn");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = f.run("run saved.scn --root root --dt 1 --save again.scn");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count_of(f.read("again.scn"), "\n  body\rX Earth\nend\n"), 1u);
+}
+
 // With the crew add-on, a crew line that the crew manager refuses (an age beyond 140, a member
 // beyond the 15 seats) is passed over and kept as text; loaded again it is refused again, so a
 // load and a save neither lose nor double anyone, however often they are repeated.
