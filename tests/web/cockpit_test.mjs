@@ -194,11 +194,7 @@ try {
   const lit = await flames();
   check(half(lit),
     "+ holds the main engine at 50 % and its flames show at half their full 15 m", JSON.stringify(lit));
-  await page.waitForTimeout(1500);
-  if (screenshot) {
-    await page.screenshot({ path: screenshot });
-    console.log(`screenshot: ${screenshot}`);
-  }
+
   // Page Up three times holds the hover engines at 30 %: 300 kN against the Moon's pull on
   // some 60 t (1.62 m/s2 x 60 t = 97 kN) lifts the VEK2 at about 3.4 m/s2, so within a few
   // seconds the page's altitude figure and its plot have risen by more than a metre.
@@ -216,6 +212,16 @@ try {
   const plotted = await plot();
   check(risen(plotted),
     "the altitude plot holds the climb", JSON.stringify(plotted));
+
+  // Home puts the camera back where it started, for the picture too.
+  await page.keyboard.press("Home");
+  const home = await until(async () => !moved_from(await camera(), start_camera), 3);
+  check(home, "Home puts the camera back to its first view");
+  if (screenshot) {
+    await page.screenshot({ path: screenshot });
+    console.log(`screenshot: ${screenshot}`);
+  }
+
   await page.keyboard.press("Backspace");
   const out = await until(() => page.evaluate(() => window.vek2.view.lit_flames("VEK2-1").count === 0), 5);
   check(out, "Backspace puts the flames out");

@@ -39,6 +39,7 @@ export const ENGINE_KEYS = [
 export const CAMERA_KEYS = [
   ["Shift + arrows", "orbit the camera about the focus vessel"],
   ["Shift + Page Up / Down", "camera nearer / farther"],
+  ["Home", "camera back to its first view"],
   ["mouse drag, wheel", "orbit, zoom"],
   ["Tab", "the vessel list, Pause and the forms"],
 ];

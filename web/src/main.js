@@ -79,6 +79,11 @@ document.addEventListener("keydown", (event) => {
     event.preventDefault();
     return;
   }
+  if (event.key === "Home" && !event.ctrlKey) {
+    view.reset_camera();
+    event.preventDefault();
+    return;
+  }
   if (event.shiftKey && (event.key === "PageUp" || event.key === "PageDown")) {
     view.zoom(event.key === "PageUp" ? 0.85 : 1 / 0.85);
     event.preventDefault();

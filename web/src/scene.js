@@ -181,7 +181,7 @@ export class CockpitScene {
 
     // The camera orbits the focus vessel: azimuth about the local vertical from behind the
     // vessel, elevation above the horizon (radians), distance in vessel radii.
-    this.orbit = { azimuth: 0.6, elevation: 0.35, distance: 2.6 };
+    this.reset_camera();
     this.focus = null;
     this.resize();
     window.addEventListener("resize", () => this.resize());
@@ -212,6 +212,11 @@ export class CockpitScene {
       e.preventDefault();
       this.zoom(Math.exp(e.deltaY * 0.001));
     }, { passive: false });
+  }
+
+  /// Puts the camera back behind the focus vessel, a little to its right and above it.
+  reset_camera() {
+    this.orbit = { azimuth: 0.6, elevation: 0.35, distance: 2.6 };
   }
 
   /// Turns the camera about the focus vessel, radians.
