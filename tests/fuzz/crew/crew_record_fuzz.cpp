@@ -72,20 +72,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string record(reinterpret_cast<const char*>(data + 1), size - 1);
     s.write(platform::native_path(ummu::RECORD_FILE), record);
 
+    crewfuzz::World w;
     const std::string written = record_name(record);
     std::string name = written;
     const int choice = data[0] % 3;
     if (choice == 1) name += "12";
-    // A name the world cannot give (empty, the body's, or the copy's or ship's made later) falls
-    // back to a name of its own.
-    if (choice == 2 || name.empty() || name == "Moon" || name == "Copy" || name == "Ship")
+    // A name the world cannot give (empty, a body's in any letter case, or the copy's or ship's
+    // made later) falls back to a name of its own.
+    if (choice == 2 || name.empty() || w.world->body(name) != nullptr || name == "Copy" ||
+        name == "Ship")
         name = "UMmu_Someone_Else";
     // Written for the vessel: its name, or its name's start followed by digits only.
     const bool for_this_vessel =
         !written.empty() && name.compare(0, written.size(), written) == 0 &&
         name.find_first_not_of("0123456789", written.size()) == std::string::npos;
 
-    crewfuzz::World w;
     vek2sim::Vessel& v = w.create(name, "UMmu");
     const ummu::Member m = static_cast<UMmu*>(v.iface)->member;  // a copy: the vessel may go
     for (const ummu::NumberField& f : ummu::NUMBER_FIELDS)
