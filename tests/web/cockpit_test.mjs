@@ -46,6 +46,10 @@ function check(ok, what, detail = "") {
   return ok;
 }
 
+// How long the page may take to show what it should show at once (a few frames): the bound
+// only matters on a machine loaded by other work, where a software-drawn frame is slow.
+const WAIT = 15;  // s
+
 // Polls `probe` (an async function) until it gives a truthy value or `seconds` pass.
 async function until(probe, seconds) {
   const end = Date.now() + seconds * 1000;
@@ -107,7 +111,7 @@ try {
     const groups = window.vek2 && window.vek2.view.group_matrices("VEK2-1", 0);
     return groups && groups.filter((g) => g.part && g.part.startsWith("gear"));
   });
-  const before = await until(gear, 20);
+  const before = await until(gear, 4 * WAIT);
   check(before && before.length > 0, "the VEK2's main mesh loads with its gear groups",
     JSON.stringify(before));
 
@@ -134,14 +138,14 @@ try {
   const start_camera = await camera();
   await page.focus("#view");
   for (let i = 0; i < 5; ++i) await page.keyboard.press("Shift+ArrowLeft");
-  const keyed = await until(async () => moved_from(await camera(), start_camera), 3);
+  const keyed = await until(async () => moved_from(await camera(), start_camera), WAIT);
   check(keyed, "Shift and an arrow orbit the camera about the focus vessel");
   const keyed_camera = await camera();
   await page.mouse.move(400, 400);
   await page.mouse.down();
   await page.mouse.move(300, 350, { steps: 5 });
   await page.mouse.up();
-  const dragged = await until(async () => moved_from(await camera(), keyed_camera), 3);
+  const dragged = await until(async () => moved_from(await camera(), keyed_camera), WAIT);
   check(dragged, "a drag orbits the camera");
 
   // G lowers the gear: its groups move in the page's scene within a few seconds.
@@ -150,7 +154,7 @@ try {
   const moved = await until(async () => {
     const now = await gear();
     return now && now.some((g, i) => g.matrix.some((x, j) => Math.abs(x - before[i].matrix[j]) > 1e-3));
-  }, 5);
+  }, WAIT);
   check(moved, "G moves the gear's mesh groups in the page's scene");
 
   // The HUD line over the view shows what the vessel posts: S posts the crew count.
@@ -158,7 +162,7 @@ try {
   const hud = await until(async () => {
     const text = await page.textContent("#hud");
     return /souls aboard ship VEK2-1/.test(text) && text;
-  }, 5);
+  }, WAIT);
   check(hud, "the HUD line shows the message that S posts", await page.textContent("#hud"));
 
   // M opens the add-crew dialog: each of its boxes is answered in the form.
@@ -168,14 +172,14 @@ try {
       if (!(await page.isVisible("#inputbox"))) return false;
       const focused = await page.evaluate(() => document.activeElement && document.activeElement.id);
       return focused === "answer" && (await page.inputValue("#answer")) === "";
-    }, 5);
+    }, WAIT);
     if (!check(shown, `the add-crew form asks, its field focused (for "${answer}")`,
       await page.textContent("#answer-label").catch(() => ""))) break;
     await page.keyboard.type(answer);
     await page.keyboard.press("Enter");
-    await until(async () => !(await page.inputValue("#answer")), 5);  // the next box, or none
+    await until(async () => !(await page.inputValue("#answer")), WAIT);  // the next box, or none
   }
-  const closed = await until(async () => !(await page.isVisible("#inputbox")), 5);
+  const closed = await until(async () => !(await page.isVisible("#inputbox")), WAIT);
   check(closed, "the form closes after the last answer");
   const saved = await page.evaluate(() =>
     window.vek2.send({ command: "save", file: "cockpit-test" }));
@@ -190,7 +194,7 @@ try {
   for (let i = 0; i < 5; ++i) await page.keyboard.press("+");
   const flames = () => page.evaluate(() => window.vek2.view.lit_flames("VEK2-1"));
   const half = (f) => f.count > 0 && Math.abs(f.longest - 15 * 0.5) < 0.01;
-  await until(async () => half(await flames()), 5);
+  await until(async () => half(await flames()), WAIT);
   const lit = await flames();
   check(half(lit),
     "+ holds the main engine at 50 % and its flames show at half their full 15 m", JSON.stringify(lit));
@@ -201,21 +205,21 @@ try {
   const altitude = async () => parseFloat(await page.textContent("#figure-alt"));
   const ground = await altitude();
   for (let i = 0; i < 3; ++i) await page.keyboard.press("PageUp");
-  const climbed = await until(async () => (await altitude()) > ground + 1, 8);
+  const climbed = await until(async () => (await altitude()) > ground + 1, WAIT);
   check(climbed, "Page Up lifts the VEK2 on its hover engines", `${ground} m to ${await altitude()} m`);
   const plot = () => page.evaluate(() => {
     const p = window.vek2.plots;
     return { samples: p.t.length, highest: Math.max(...p.values[0]) };
   });
   const risen = (p) => p.samples > 10 && p.highest > ground + 1;
-  await until(async () => risen(await plot()), 3);  // it samples four times a second
+  await until(async () => risen(await plot()), WAIT);  // it samples four times a second
   const plotted = await plot();
   check(risen(plotted),
     "the altitude plot holds the climb", JSON.stringify(plotted));
 
   // Home puts the camera back where it started, for the picture too.
   await page.keyboard.press("Home");
-  const home = await until(async () => !moved_from(await camera(), start_camera), 3);
+  const home = await until(async () => !moved_from(await camera(), start_camera), WAIT);
   check(home, "Home puts the camera back to its first view");
   if (screenshot) {
     await page.screenshot({ path: screenshot });
@@ -223,7 +227,7 @@ try {
   }
 
   await page.keyboard.press("Backspace");
-  const out = await until(() => page.evaluate(() => window.vek2.view.lit_flames("VEK2-1").count === 0), 5);
+  const out = await until(() => page.evaluate(() => window.vek2.view.lit_flames("VEK2-1").count === 0), WAIT);
   check(out, "Backspace puts the flames out");
   check(problems.length === 0, "the page reports no errors", problems.join("\n"));
 } catch (e) {

@@ -146,10 +146,13 @@ function show_box(box) {
 
 $("inputbox").addEventListener("submit", async (event) => {
   event.preventDefault();
-  if (!state.box) return;
+  const answered = state.box;
+  if (!answered) return;
   const answer = await send({ command: "type", text: $("answer").value });
-  // The next box of a dialog may have the same title: it is shown afresh when it opens.
-  if (!answer.error) state.box = { ...state.box, title: null };
+  // The next box of a dialog may have the same title: it is shown afresh when it opens. One
+  // that the stream has shown already, before this answer came back, is left as it is, with
+  // whatever has been typed into it.
+  if (!answer.error && state.box === answered) state.box = { ...answered, title: null };
 });
 $("cancel").addEventListener("click", () => send({ command: "cancel" }));
 $("inputbox").addEventListener("keydown", (event) => {
