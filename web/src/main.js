@@ -20,7 +20,17 @@ function say(text) {
   $("status").textContent = text;
 }
 
-async function send(message) {
+// Inputs go one after another, each once the one before has its answer: sent at once, five
+// quick presses of "+" travel on separate connections and the simulator may take them in another
+// order, leaving the engine at 40 % rather than 50 %.
+let sending = Promise.resolve();
+function send(message) {
+  const answer = sending.then(() => post(message));
+  sending = answer.catch(() => {});
+  return answer;
+}
+
+async function post(message) {
   try {
     const r = await fetch("/input", {
       method: "POST",
