@@ -154,16 +154,7 @@ bool parse_run_args(int argc, char** argv, RunArgs& a, std::string& error) {
             }
         } else if (arg == "--no-sound") {
             a.sound = false;
-        } else if (!arg.empty() && arg[0] == '-') {
-            error = "unknown option " + arg;
-            return false;
-        } else if (arg.empty()) {
-            error = "an empty scenario name";
-            return false;
-        } else if (a.scenario.empty()) {
-            a.scenario = arg;
-        } else {
-            error = "more than one scenario given (\"" + a.scenario + "\" and \"" + arg + "\")";
+        } else if (!take_scenario_arg(arg, a.scenario, error)) {
             return false;
         }
     }
@@ -187,13 +178,8 @@ int run(int argc, char** argv) {
     if (args.scenario.empty()) {
         scenario_path = root + "/scenarios/demo.scn";
         if (args.script.empty()) script_path = root + "/scenarios/demo.script";
-    } else if (args.scenario.find('/') == std::string::npos &&
-               args.scenario.find('\\') == std::string::npos &&
-               !(args.scenario.size() > 4 &&
-                 iequals(args.scenario.substr(args.scenario.size() - 4), ".scn"))) {
-        scenario_path = root + "/scenarios/" + args.scenario + ".scn";
     } else {
-        scenario_path = from_start(start, args.scenario);
+        scenario_path = scenario_file(root, start, args.scenario);
     }
     if (!args.script.empty()) script_path = from_start(start, args.script);
 

@@ -131,16 +131,7 @@ bool parse_serve_args(int argc, char** argv, ServeArgs& a, std::string& error) {
                 error = "--listen \"" + a.listen + "\" is not a numeric IPv4 or IPv6 address";
                 return false;
             }
-        } else if (!arg.empty() && arg[0] == '-') {
-            error = "unknown option " + arg;
-            return false;
-        } else if (arg.empty()) {
-            error = "an empty scenario name";
-            return false;
-        } else if (a.scenario.empty()) {
-            a.scenario = arg;
-        } else {
-            error = "more than one scenario given (\"" + a.scenario + "\" and \"" + arg + "\")";
+        } else if (!take_scenario_arg(arg, a.scenario, error)) {
             return false;
         }
     }
@@ -907,17 +898,9 @@ int serve(int argc, char** argv, const std::string& default_root) {
     const std::string start = platform::working_folder();
     const std::string root =
         platform::absolute_path(args.root.empty() ? default_root : from_start(start, args.root));
-    std::string scenario_path;
-    if (args.scenario.empty()) {
-        scenario_path = root + "/scenarios/demo.scn";
-    } else if (args.scenario.find('/') == std::string::npos &&
-               args.scenario.find('\\') == std::string::npos &&
-               !(args.scenario.size() > 4 &&
-                 iequals(args.scenario.substr(args.scenario.size() - 4), ".scn"))) {
-        scenario_path = root + "/scenarios/" + args.scenario + ".scn";
-    } else {
-        scenario_path = from_start(start, args.scenario);
-    }
+    const std::string scenario_path = args.scenario.empty()
+                                          ? root + "/scenarios/demo.scn"
+                                          : scenario_file(root, start, args.scenario);
     std::string scenario_text, read_error;
     if (!platform::read_file(scenario_path.c_str(), scenario_text, MAX_INPUT_BYTES, &read_error))
         return bad_input(scenario_path + ": cannot read the scenario: " + read_error);
