@@ -183,18 +183,13 @@ int run(int argc, char** argv) {
     }
     if (!args.script.empty()) script_path = from_start(start, args.script);
 
-    std::string scenario_text, read_error;
-    if (!platform::read_file(scenario_path.c_str(), scenario_text, MAX_INPUT_BYTES, &read_error))
-        return bad_input(scenario_path + ": cannot read the scenario: " + read_error);
     Scenario scenario;
-    Error error;
-    if (!check_text(scenario_path, scenario_text, error) ||
-        !parse_scenario(scenario_path, scenario_text, scenario, error))
-        return bad_input(error.text());
+    if (!read_scenario(scenario_path, scenario, message)) return bad_input(message);
 
     Script script;
+    Error error;
     if (!script_path.empty()) {
-        std::string script_text;
+        std::string script_text, read_error;
         if (!platform::read_file(script_path.c_str(), script_text, MAX_INPUT_BYTES, &read_error))
             return bad_input(script_path + ": cannot read the script: " + read_error);
         if (!parse_script(script_path, script_text, script, error)) return bad_input(error.text());

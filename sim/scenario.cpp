@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "host/platform/platform.h"
 #include "sim/scenario_io.h"
 #include "sim/text.h"
 #include "sim/world.h"
@@ -111,6 +112,20 @@ std::string save_scenario(World& world) {
     std::string text, error;
     save_scenario(world, text, error);
     return text;
+}
+
+bool read_scenario(const std::string& path, Scenario& out, std::string& message) {
+    std::string text, read_error;
+    if (!platform::read_file(path.c_str(), text, MAX_INPUT_BYTES, &read_error)) {
+        message = path + ": cannot read the scenario: " + read_error;
+        return false;
+    }
+    Error error;
+    if (!check_text(path, text, error) || !parse_scenario(path, text, out, error)) {
+        message = error.text();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace vek2sim

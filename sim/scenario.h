@@ -35,6 +35,9 @@ struct Scenario {
 
 /// Reads a scenario text; false with the line at fault in `error`.
 bool parse_scenario(const std::string& file, const std::string& text, Scenario& out, Error& error);
+/// Reads and parses the scenario file at `path` (a native path, at most MAX_INPUT_BYTES); false
+/// with the one message for the user, naming the file (and line), in `message`.
+bool read_scenario(const std::string& path, Scenario& out, std::string& message);
 
 /// Makes the scenario's vessels in `world` in the order of a vessel's life: for each block,
 /// construction, class set-up and its scenario lines; then the docking lines of every block;

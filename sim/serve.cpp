@@ -901,14 +901,8 @@ int serve(int argc, char** argv, const std::string& default_root) {
     const std::string scenario_path = args.scenario.empty()
                                           ? root + "/scenarios/demo.scn"
                                           : scenario_file(root, start, args.scenario);
-    std::string scenario_text, read_error;
-    if (!platform::read_file(scenario_path.c_str(), scenario_text, MAX_INPUT_BYTES, &read_error))
-        return bad_input(scenario_path + ": cannot read the scenario: " + read_error);
     Scenario scenario;
-    Error error;
-    if (!check_text(scenario_path, scenario_text, error) ||
-        !parse_scenario(scenario_path, scenario_text, scenario, error))
-        return bad_input(error.text());
+    if (!read_scenario(scenario_path, scenario, message)) return bad_input(message);
     std::error_code ec;
     const std::filesystem::path web =
         std::filesystem::canonical(std::filesystem::path(root) / WEB_FOLDER, ec);
@@ -944,6 +938,7 @@ int serve(int argc, char** argv, const std::string& default_root) {
         ClassRegistry classes;
         FlightLog log(stdout);
         World world(log, classes, bodies);
+        Error error;
         if (!load_scenario(world, scenario, error)) {
             status = bad_input(error.text());
         } else {
