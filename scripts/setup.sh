@@ -20,6 +20,8 @@ vek2_install_missing() {
     # The cockpit page is bundled with Node.js and npm (nodejs ships npm on some machines).
     command -v node >/dev/null 2>&1 || missing+=(nodejs)
     command -v npm >/dev/null 2>&1 || missing+=(npm)
+    # The benchmarks (scripts/bench): Google Benchmark.
+    [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
     if [ "${1:-}" = all ]; then
         command -v clang++ >/dev/null 2>&1 || missing+=(clang)
         command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(mingw-w64)

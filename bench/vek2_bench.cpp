@@ -1,0 +1,375 @@
+// The benchmarks of the VEK2 step, the world step, start-up and the crew entry scan.
+//
+// Every case runs in a copy of the build's simulator folder, with the stand-in sound and crew
+// add-ons loaded as vek2sim loads them and the class VEK2 served by the vessel code linked in,
+// so that a case can set the vessel's doors moving. Run without arguments (or with Google
+// Benchmark's flags) it times the cases; `vek2_bench --count CASE N` runs N iterations of one case
+// with callgrind's collection switched on around them alone, so that instructions per iteration
+// come out the same however noisy the machine is (scripts/bench does both).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define VEK2_BENCH_CALLGRIND 1
+#endif
+
+#include "crew/crew_data.h"
+#include "crew/crew_manager.h"
+#include "host/platform/platform.h"
+#include "host/sound_client.h"
+#include "sim/classes.h"
+#include "sim/flight_log.h"
+#include "sim/scenario.h"
+#include "sim/world.h"
+#include "support/temp_folder.h"
+#include "vessel/module.h"
+#include "vessel/vek2.h"
+
+namespace {
+
+/// Step length of the world-step cases, s: a display's frame.
+constexpr double FRAME_DT = 1.0 / 60.0;
+/// Step length that the lone VEK2 step is given, s: short enough that the doors, at 0.3 of their
+/// stroke per second, are still moving after millions of steps.
+constexpr double TINY_DT = 1e-6;
+/// The Moon's mean radius (m) and GM (m^3/s^2), as the shipped bodies table gives them.
+constexpr double MOON_R = 1737.4e3;
+constexpr double MOON_GM = 4.9048695e12;
+/// Height of the vessels in flight above the Moon's surface, m.
+constexpr double FLIGHT_HEIGHT = 10e3;
+
+void fail(const std::string& what) {
+    std::fprintf(stderr, "vek2_bench: %s\n", what.c_str());
+    std::exit(2);
+}
+
+// The process's simulator folder: a fresh copy of the build's, entered for the whole run, with
+// the sound add-on loaded once, before any vessel is made, as vek2sim does.
+class BenchFolder {
+public:
+    BenchFolder() {
+        std::error_code ec;
+        std::filesystem::copy(VEK2_BENCH_ROOT, folder_.path(),
+                              std::filesystem::copy_options::recursive, ec);
+        if (ec) fail(std::string("cannot copy the simulator folder: ") + ec.message());
+        std::string error;
+        sound_ = platform::load_module("modules\\OrbiterSound.dll", &error);
+        if (!sound_) fail("the sound add-on does not load: " + error);
+        if (!vek2sim::load_bodies(bodies_, error)) fail(error);
+    }
+    ~BenchFolder() { platform::unload_module(sound_); }
+    const std::vector<vek2sim::Body>& bodies() const { return bodies_; }
+
+private:
+    vek2test::TempFolder folder_;
+    platform::ModuleHandle sound_ = nullptr;
+    std::vector<vek2sim::Body> bodies_;
+};
+
+BenchFolder& bench_folder() {
+    static BenchFolder folder;
+    return folder;
+}
+
+// A fresh world whose scenario is `text`, its event log off and its flight log going nowhere,
+// as a run of vek2sim has it (apart from the log's printing).
+struct BenchWorld {
+    explicit BenchWorld(const std::string& text)
+        : log(nullptr, false), world(log, classes, bench_folder().bodies()) {
+        classes.add_builtin_module("VEK1A", ovcInit, ovcExit);
+        world.events().enable(false);
+        vek2sim::Scenario scenario;
+        vek2sim::Error error;
+        if (!vek2sim::parse_scenario("bench.scn", text, scenario, error) ||
+            !vek2sim::load_scenario(world, scenario, error))
+            fail(error.text());
+    }
+    VEK2& vek2(size_t i) { return *static_cast<VEK2*>(world.vessels().at(i)->iface); }
+
+    // The module-wide crew and sound tables start afresh with every world, as in a new run.
+    struct FreshTables {
+        FreshTables() {
+            crew::detail::reset();
+            sound_client_detail::reset();
+        }
+    } fresh;
+    vek2sim::ClassRegistry classes;
+    vek2sim::FlightLog log;
+    vek2sim::World world;
+};
+
+enum class Where { LANDED, FLIGHT };
+
+const char* where_name(Where w) {
+    return w == Where::LANDED ? "landed" : "flight";
+}
+
+// A scenario of `n` VEK2, engines armed, gear coming down. Landed: on the Moon's equator,
+// 0.01 degrees (303 m) apart. In flight: in a circular orbit 10 km up, 1e-4 rad (175 m) apart,
+// upright as in the approach scenario.
+std::string vek2_scenario(int n, Where where) {
+    std::string text;
+    char line[160];
+    const double r = MOON_R + FLIGHT_HEIGHT;
+    const double speed = std::sqrt(MOON_GM / r);
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(line, sizeof line, "vessel VEK2-%d VEK2\n", i + 1);
+        text += line;
+        if (where == Where::LANDED) {
+            std::snprintf(line, sizeof line, "  landed Moon %.6f 0 90\n", 0.01 * i);
+        } else {
+            const double a = 1e-4 * i;
+            std::snprintf(line, sizeof line,
+                          "  body Moon\n  pos %.3f 0 %.3f\n  vel %.6f 0 %.6f\n  att 0 0 90\n",
+                          r * std::cos(a), r * std::sin(a), -speed * std::sin(a),
+                          speed * std::cos(a));
+        }
+        text += line;
+        text += "  GEAR 3 0.9000\n  ENGINESTART 1\nend\n";
+    }
+    return text;
+}
+
+// The thrusters fired in the cases that fire them: main engine, retro, and two attitude groups.
+void fire_thrusters(vek2sim::World& world, vek2sim::Vessel& v) {
+    for (THGROUP_TYPE g : {THGROUP_MAIN, THGROUP_RETRO, THGROUP_ATT_PITCHUP, THGROUP_ATT_YAWLEFT})
+        world.hold_thrust(v, g, 1.0);
+}
+
+// One case: made once, then run an iteration at a time. `between` runs after each iteration,
+// outside the measured part (start-up drops its world there).
+class Runner {
+public:
+    virtual ~Runner() = default;
+    virtual void once() = 0;
+    virtual void between() {}
+    virtual bool has_between() const { return false; }
+};
+
+// The module's clbkPostStep alone for one VEK2 (host calls included): thrusters firing, ramp
+// and legs moving; the ramp turns round whenever it reaches an end.
+class Vek2StepRunner final : public Runner {
+public:
+    explicit Vek2StepRunner(Where where) : sim_(vek2_scenario(1, where)), v_(sim_.vek2(0)) {
+        fire_thrusters(sim_.world, *sim_.world.vessels()[0]);
+        // The gear, from 0.9, is out after 4 steps of 0.1 s; its exhaust streams come on next.
+        for (int i = 0; i < 10; ++i) sim_.world.step(0.1);
+        v_.ramp_status = DOOR_OPENING;
+        v_.land_status = DOOR_OPENING;
+    }
+    void once() override {
+        v_.clbkPostStep(sim_.world.simt(), TINY_DT, sim_.world.mjd());
+        if (v_.ramp_status == DOOR_OPEN) v_.ramp_status = DOOR_CLOSING;
+        if (v_.ramp_status == DOOR_CLOSED) v_.ramp_status = DOOR_OPENING;
+        if (v_.land_status == DOOR_OPEN) v_.land_status = DOOR_CLOSING;
+        if (v_.land_status == DOOR_CLOSED) v_.land_status = DOOR_OPENING;
+    }
+
+private:
+    BenchWorld sim_;
+    VEK2& v_;
+};
+
+// The world's step of FRAME_DT for `n` VEK2; in flight their thrusters fire.
+class WorldStepRunner final : public Runner {
+public:
+    WorldStepRunner(int n, Where where) : sim_(vek2_scenario(n, where)) {
+        if (where == Where::FLIGHT)
+            for (const auto& v : sim_.world.vessels()) fire_thrusters(sim_.world, *v);
+        // Past the gear's last stroke, so that the steps measured are the steady ones.
+        for (int i = 0; i < 30; ++i) sim_.world.step(FRAME_DT);
+    }
+    void once() override { sim_.world.step(FRAME_DT); }
+
+private:
+    BenchWorld sim_;
+};
+
+// A scenario of `n` landed VEK2 read and loaded into a fresh world (the text is made once).
+class StartupRunner final : public Runner {
+public:
+    explicit StartupRunner(int n) : text_(vek2_scenario(n, Where::LANDED)) {}
+    void once() override { sim_ = std::make_unique<BenchWorld>(text_); }
+    void between() override { sim_.reset(); }
+    bool has_between() const override { return true; }
+
+private:
+    std::string text_;
+    std::unique_ptr<BenchWorld> sim_;
+};
+
+/// VEK2 and crew vessels in the entry-scan case.
+constexpr int SCAN_SHIPS = 10;
+constexpr int SCAN_WALKERS = 10;
+
+// The crew entry scan of every one of SCAN_SHIPS landed VEK2 with their ramps, and so their
+// airlocks, open, among SCAN_WALKERS crew vessels (class "UMmu" with their member's "U-Mm"), each
+// standing 30 m beside a ship, outside its airlock: every scan walks all 20 vessels and finds
+// nobody. The scan timer is set past its interval before each scan, so that each one scans.
+class EntryScanRunner final : public Runner {
+public:
+    EntryScanRunner() : sim_(scenario()) {
+        for (int i = 0; i < SCAN_SHIPS; ++i) {
+            VEK2& v = sim_.vek2(static_cast<size_t>(i));
+            if (v.crew.airlock.state != 1) fail("the entry-scan ships' airlocks are not open");
+            ships_.push_back(&v);
+        }
+        for (int i = 0; i < SCAN_WALKERS; ++i) {
+            vek2sim::Vessel& w = *sim_.world.vessels().at(static_cast<size_t>(SCAN_SHIPS + i));
+            w.iface->CreateAttachment(true, _V(41, 65, 74), _V(0, 0, 0), _V(0, 0, 0), "U-Mm",
+                                      false);
+            sim_.world.place(w, *sim_.world.find(ships_[static_cast<size_t>(i)]->GetHandle()),
+                             _V(30, 0, 0));
+        }
+        sim_.world.step(FRAME_DT);
+    }
+    void once() override {
+        for (VEK2* v : ships_) {
+            v->crew.airlock.scan_timer = 1.0;
+            if (v->crew.airlock.scan_for_crew() != crew::SCAN_NONE) fail("a scan found someone");
+        }
+    }
+
+private:
+    static std::string scenario() {
+        std::string text;
+        char line[128];
+        for (int i = 0; i < SCAN_SHIPS; ++i) {
+            std::snprintf(line, sizeof line,
+                          "vessel VEK2-%d VEK2\n  landed Moon %.2f 0 90\n  RAMP 1 1.0000\nend\n",
+                          i + 1, 0.01 * i);
+            text += line;
+        }
+        for (int i = 0; i < SCAN_WALKERS; ++i) {
+            std::snprintf(line, sizeof line,
+                          "vessel UMmu_Walker%d UMmu\n  landed Moon %.2f 0.01 0\nend\n", i + 1,
+                          0.01 * i);
+            text += line;
+        }
+        return text;
+    }
+
+    BenchWorld sim_;
+    std::vector<VEK2*> ships_;
+};
+
+/// A case: its name, how many vessels an iteration covers, the simulation seconds an iteration
+/// advances (0: none), and how it is made.
+struct Case {
+    std::string name;
+    int vessels;
+    double sim_seconds;
+    std::function<std::unique_ptr<Runner>()> make;
+};
+
+std::vector<Case> cases() {
+    std::vector<Case> out;
+    for (Where w : {Where::LANDED, Where::FLIGHT})
+        out.push_back({std::string("vek2_step/") + where_name(w), 1, 0,
+                       [w] { return std::make_unique<Vek2StepRunner>(w); }});
+    for (Where w : {Where::LANDED, Where::FLIGHT})
+        for (int n : {1, 10, 100, 1000})
+            out.push_back({std::string("world_step/") + where_name(w) + "/" + std::to_string(n), n,
+                           FRAME_DT, [n, w] { return std::make_unique<WorldStepRunner>(n, w); }});
+    for (int n : {100, 1000, 10000})
+        out.push_back({"startup/" + std::to_string(n), n, 0,
+                       [n] { return std::make_unique<StartupRunner>(n); }});
+    out.push_back({"entry_scan/" + std::to_string(SCAN_SHIPS + SCAN_WALKERS), SCAN_SHIPS, 0,
+                   [] { return std::make_unique<EntryScanRunner>(); }});
+    return out;
+}
+
+// The part that callgrind counts: `iterations` iterations of the case, `between` outside.
+extern "C" __attribute__((noinline)) void vek2_bench_counted(Runner& r, long iterations) {
+    for (long i = 0; i < iterations; ++i) {
+#ifdef VEK2_BENCH_CALLGRIND
+        CALLGRIND_TOGGLE_COLLECT;
+#endif
+        r.once();
+#ifdef VEK2_BENCH_CALLGRIND
+        CALLGRIND_TOGGLE_COLLECT;
+#endif
+        r.between();
+    }
+}
+
+int count(const std::string& name, long iterations) {
+#ifndef VEK2_BENCH_CALLGRIND
+    (void)name;
+    (void)iterations;
+    fail("built without valgrind's callgrind.h: no counting");
+    return 2;
+#else
+    for (const Case& c : cases()) {
+        if (c.name != name) continue;
+        bench_folder();
+        std::unique_ptr<Runner> r = c.make();
+        // A first iteration outside the count: caches of the host and the module filled.
+        r->once();
+        r->between();
+        CALLGRIND_START_INSTRUMENTATION;
+        vek2_bench_counted(*r, iterations);
+        CALLGRIND_STOP_INSTRUMENTATION;
+        std::printf("%s %d %ld\n", c.name.c_str(), c.vessels, iterations);
+        return 0;
+    }
+    fail("no case " + name);
+    return 2;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) {
+        for (const Case& c : cases()) std::printf("%s %d\n", c.name.c_str(), c.vessels);
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--count") == 0) {
+        if (argc != 4 || std::atol(argv[3]) < 1) fail("usage: vek2_bench --count CASE ITERATIONS");
+        return count(argv[2], std::atol(argv[3]));
+    }
+    for (const Case& c : cases()) {
+        benchmark::RegisterBenchmark(
+            c.name.c_str(),
+            [c](benchmark::State& state) {
+                bench_folder();
+                std::unique_ptr<Runner> r = c.make();
+                const bool between = r->has_between();
+                for (auto _ : state) {
+                    r->once();
+                    if (between) {
+                        state.PauseTiming();
+                        r->between();
+                        state.ResumeTiming();
+                    }
+                }
+                state.counters["vessels"] = c.vessels;
+                // Seconds per vessel: the iteration's time over its vessels.
+                state.counters["per_vessel"] =
+                    benchmark::Counter(c.vessels, benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+                // Simulation seconds per second of wall time; 0 where an iteration advances no time
+                // (every case carries every counter, as the CSV output wants).
+                state.counters["x_real_time"] = benchmark::Counter(
+                    c.sim_seconds, benchmark::Counter::kIsIterationInvariantRate);
+            })
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
