@@ -146,14 +146,16 @@ void fire_thrusters(vek2sim::World& world, vek2sim::Vessel& v) {
         world.hold_thrust(v, g, 1.0);
 }
 
-// One case: made once, then run an iteration at a time. `between` runs after each iteration,
-// outside the measured part (start-up drops its world there).
+// One case: made once, then run an iteration at a time. `between` runs after an iteration
+// when `wants_between` says so, outside the measured part (start-up drops its world there).
 class Runner {
 public:
     virtual ~Runner() = default;
     virtual void once() = 0;
     virtual void between() {}
-    virtual bool has_between() const { return false; }
+    virtual bool wants_between() const { return false; }
+    /// What, after the run, makes its figures mean less than the case says; empty when nothing.
+    virtual std::string check() const { return {}; }
 };
 
 // The module's clbkPostStep alone for one VEK2 (host calls included): thrusters firing, ramp
@@ -180,19 +182,48 @@ private:
     VEK2& v_;
 };
 
-// The world's step of FRAME_DT for `n` VEK2; in flight their thrusters fire.
+/// Steps of FRAME_DT after which the vessels in flight start again from their orbit: with their
+/// thrusters firing, they would come down within minutes of simulation time.
+constexpr long FLIGHT_STEPS = 600;
+
+// The world's step of FRAME_DT for `n` VEK2; in flight their thrusters fire, and the world is
+// made afresh every FLIGHT_STEPS steps, so that every step measured is one in flight.
 class WorldStepRunner final : public Runner {
 public:
-    WorldStepRunner(int n, Where where) : sim_(vek2_scenario(n, where)) {
-        if (where == Where::FLIGHT)
-            for (const auto& v : sim_.world.vessels()) fire_thrusters(sim_.world, *v);
-        // Past the gear's last stroke, so that the steps measured are the steady ones.
-        for (int i = 0; i < 30; ++i) sim_.world.step(FRAME_DT);
+    WorldStepRunner(int n, Where where) : n_(n), where_(where) { between(); }
+    void once() override {
+        sim_->world.step(FRAME_DT);
+        ++steps_;
     }
-    void once() override { sim_.world.step(FRAME_DT); }
+    bool wants_between() const override {
+        return where_ == Where::FLIGHT && steps_ >= FLIGHT_STEPS;
+    }
+    void between() override {
+        sim_.reset();
+        sim_ = std::make_unique<BenchWorld>(vek2_scenario(n_, where_));
+        if (where_ == Where::FLIGHT)
+            for (const auto& v : sim_->world.vessels()) fire_thrusters(sim_->world, *v);
+        // Past the gear's last stroke, so that the steps measured are the steady ones.
+        for (int i = 0; i < 30; ++i) sim_->world.step(FRAME_DT);
+        steps_ = 0;
+    }
+    // Vessels that ran out of propellant or came down no longer do what the case claims.
+    std::string check() const override {
+        if (where_ != Where::FLIGHT) return {};
+        int dry = 0, down = 0;
+        for (const auto& v : sim_->world.vessels()) {
+            if (v->def.propellants.empty() || v->def.propellants[0].mass <= 0) ++dry;
+            if (v->status != vek2sim::FLYING) ++down;
+        }
+        if (dry == 0 && down == 0) return {};
+        return std::to_string(dry) + " out of propellant, " + std::to_string(down) + " down";
+    }
 
 private:
-    BenchWorld sim_;
+    int n_;
+    Where where_;
+    std::unique_ptr<BenchWorld> sim_;
+    long steps_ = 0;
 };
 
 // A scenario of `n` landed VEK2 read and loaded into a fresh world (the text is made once).
@@ -201,7 +232,7 @@ public:
     explicit StartupRunner(int n) : text_(vek2_scenario(n, Where::LANDED)) {}
     void once() override { sim_ = std::make_unique<BenchWorld>(text_); }
     void between() override { sim_.reset(); }
-    bool has_between() const override { return true; }
+    bool wants_between() const override { return true; }
 
 private:
     std::string text_;
@@ -299,7 +330,7 @@ extern "C" __attribute__((noinline)) void vek2_bench_counted(Runner& r, long ite
 #ifdef VEK2_BENCH_CALLGRIND
         CALLGRIND_TOGGLE_COLLECT;
 #endif
-        r.between();
+        if (r.wants_between()) r.between();
     }
 }
 
@@ -316,7 +347,7 @@ int count(const std::string& name, long iterations) {
         std::unique_ptr<Runner> r = c.make();
         // A first iteration outside the count: caches of the host and the module filled.
         r->once();
-        r->between();
+        if (r->wants_between()) r->between();
         CALLGRIND_START_INSTRUMENTATION;
         vek2_bench_counted(*r, iterations);
         CALLGRIND_STOP_INSTRUMENTATION;
@@ -345,15 +376,15 @@ int main(int argc, char** argv) {
             [c](benchmark::State& state) {
                 bench_folder();
                 std::unique_ptr<Runner> r = c.make();
-                const bool between = r->has_between();
                 for (auto _ : state) {
                     r->once();
-                    if (between) {
+                    if (r->wants_between()) {
                         state.PauseTiming();
                         r->between();
                         state.ResumeTiming();
                     }
                 }
+                state.SetLabel(r->check());
                 state.counters["vessels"] = c.vessels;
                 // Seconds per vessel: the iteration's time over its vessels.
                 state.counters["per_vessel"] =
