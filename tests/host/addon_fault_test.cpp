@@ -10,16 +10,11 @@
 #include <vector>
 
 #include "e2e/sim_run.h"
+#include "support/module_suffix.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-#ifdef _WIN32
-constexpr const char* MODULE_SUFFIX = ".dll";
-#else
-constexpr const char* MODULE_SUFFIX = ".so";
-#endif
 
 // The names of a comma-separated list.
 std::vector<std::string> split_names(const std::string& list) {

@@ -11,17 +11,12 @@
 
 #include "host/platform/faults.h"
 #include "host/platform/platform.h"
+#include "support/module_suffix.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-#ifdef _WIN32
-constexpr const char* MODULE_SUFFIX = ".dll";
-#else
-constexpr const char* MODULE_SUFFIX = ".so";
-#endif
 
 std::string content_of(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

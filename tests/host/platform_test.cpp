@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/module_suffix.h"
 #include "support/temp_folder.h"
 
 #ifndef _WIN32
@@ -33,12 +34,10 @@ extern "C" PLATFORM_TEST_EXPORT int platform_test_exported() {
 
 namespace {
 
-// What "X.dll" becomes on this platform, and its path separator.
+// The path separator of this platform ("X.dll" becomes X MODULE_SUFFIX).
 #ifdef _WIN32
-constexpr const char* MODULE_SUFFIX = ".dll";
 constexpr char SEPARATOR = '\\';
 #else
-constexpr const char* MODULE_SUFFIX = ".so";
 constexpr char SEPARATOR = '/';
 #endif
 
