@@ -1,4 +1,5 @@
-// The benchmarks of the VEK2 step, the world step, start-up and the crew entry scan.
+// The benchmarks of the VEK2 step and its floor (the host calls it makes, alone), single host
+// calls, the world step, start-up and the crew entry scan.
 //
 // Every case runs in a copy of the build's simulator folder, with the stand-in sound and crew
 // add-ons loaded as vek2sim loads them and the class VEK2 served by the vessel code linked in,
@@ -158,28 +159,187 @@ public:
     virtual std::string check() const { return {}; }
 };
 
-// The module's clbkPostStep alone for one VEK2 (host calls included): thrusters firing, ramp
-// and legs moving; the ramp turns round whenever it reaches an end.
+// One VEK2 ready for its lone step: thrusters firing, gear out with its exhaust streams on, ramp
+// and legs moving.
+struct Vek2Alone {
+    explicit Vek2Alone(Where where) : sim(vek2_scenario(1, where)), v(sim.vek2(0)) {
+        fire_thrusters(sim.world, record());
+        // The gear, from 0.9, is out after 4 steps of 0.1 s; its exhaust streams come on next.
+        for (int i = 0; i < 10; ++i) sim.world.step(0.1);
+        v.ramp_status = DOOR_OPENING;
+        v.land_status = DOOR_OPENING;
+    }
+    vek2sim::Vessel& record() { return *sim.world.vessels()[0]; }
+    void step() { v.clbkPostStep(sim.world.simt(), TINY_DT, sim.world.mjd()); }
+
+    BenchWorld sim;
+    VEK2& v;
+};
+
+// The module's clbkPostStep alone for one VEK2 (host calls included); the ramp and legs turn
+// round whenever they reach an end.
 class Vek2StepRunner final : public Runner {
 public:
-    explicit Vek2StepRunner(Where where) : sim_(vek2_scenario(1, where)), v_(sim_.vek2(0)) {
-        fire_thrusters(sim_.world, *sim_.world.vessels()[0]);
-        // The gear, from 0.9, is out after 4 steps of 0.1 s; its exhaust streams come on next.
-        for (int i = 0; i < 10; ++i) sim_.world.step(0.1);
-        v_.ramp_status = DOOR_OPENING;
-        v_.land_status = DOOR_OPENING;
-    }
+    explicit Vek2StepRunner(Where where) : a_(where) {}
     void once() override {
-        v_.clbkPostStep(sim_.world.simt(), TINY_DT, sim_.world.mjd());
-        if (v_.ramp_status == DOOR_OPEN) v_.ramp_status = DOOR_CLOSING;
-        if (v_.ramp_status == DOOR_CLOSED) v_.ramp_status = DOOR_OPENING;
-        if (v_.land_status == DOOR_OPEN) v_.land_status = DOOR_CLOSING;
-        if (v_.land_status == DOOR_CLOSED) v_.land_status = DOOR_OPENING;
+        a_.step();
+        VEK2& v = a_.v;
+        if (v.ramp_status == DOOR_OPEN) v.ramp_status = DOOR_CLOSING;
+        if (v.ramp_status == DOOR_CLOSED) v.ramp_status = DOOR_OPENING;
+        if (v.land_status == DOOR_OPEN) v.land_status = DOOR_CLOSING;
+        if (v.land_status == DOOR_CLOSED) v.land_status = DOOR_OPENING;
     }
 
 private:
-    BenchWorld sim_;
-    VEK2& v_;
+    Vek2Alone a_;
+};
+
+// The host calls that one step of a VEK2 makes, with their arguments. They are read from the
+// vessel itself rather than copied from its code: what the step sets (animation states, mesh
+// visibilities, maximum thrusts) shows in the host's records once every record holds a mark
+// before the step, and the thrusters whose levels the pod drive reads are those whose tilt
+// states move from a mark when the drive runs once.
+struct StepCalls {
+    std::vector<std::pair<UINT, double>> animations;  ///< SetAnimation: animation, state
+    std::vector<THRUSTER_HANDLE> levels_read;         ///< GetThrusterLevel: thruster
+    std::vector<std::pair<UINT, UINT>> meshes;        ///< SetMeshVisibilityMode: mesh, mode
+    std::vector<std::pair<THRUSTER_HANDLE, double>> max_thrusts;  ///< SetThrusterMax0: thruster, N
+};
+
+StepCalls step_calls(Vek2Alone& a) {
+    StepCalls calls;
+    VEK2& v = a.v;
+    vek2sim::VesselDefinition& def = a.record().def;
+    const flight::Vek2Handles& h = v.handles;
+
+    // The pod drive's reads: a tilt at the mark moves up or down when its thruster is read.
+    constexpr double TILT_MARK = 0.5;
+    const animation::PodTilts tilts = v.tilts;
+    std::vector<double> states;
+    for (const vek2sim::Animation& an : def.animations) states.push_back(an.state);
+    animation::PodTilts marked;
+    marked.tilt_main = marked.tilt_retro = TILT_MARK;
+    for (double& t : marked.tilt_rcs) t = TILT_MARK;
+    v.tilts = marked;
+    animation::drive_pods(v, {h.th_main, h.th_retro, h.th_rcs}, v.tilts, v.animations);
+    if (v.tilts.tilt_main != TILT_MARK) calls.levels_read.push_back(h.th_main);
+    if (v.tilts.tilt_retro != TILT_MARK) calls.levels_read.push_back(h.th_retro);
+    for (int i = 0; i < animation::RCS_COUNT; ++i)
+        if (v.tilts.tilt_rcs[i] != TILT_MARK) calls.levels_read.push_back(h.th_rcs[i]);
+    v.tilts = tilts;
+    for (size_t i = 0; i < states.size(); ++i) def.animations[i].state = states[i];
+
+    // What the step sets: marks no call would write, then one step.
+    constexpr UINT MESH_MARK = 0xffffffffu;
+    constexpr double THRUST_MARK = -1.0;
+    std::vector<UINT> visibilities;
+    std::vector<double> max0s;
+    for (vek2sim::Animation& an : def.animations) an.state = std::nan("");
+    for (vek2sim::MeshEntry& m : def.meshes) {
+        visibilities.push_back(m.visibility);
+        m.visibility = MESH_MARK;
+    }
+    for (vek2sim::Thruster& t : def.thrusters) {
+        max0s.push_back(t.max0);
+        t.max0 = THRUST_MARK;
+    }
+    a.step();
+    for (size_t i = 0; i < def.animations.size(); ++i) {
+        if (std::isnan(def.animations[i].state))
+            def.animations[i].state = states[i];
+        else
+            calls.animations.emplace_back(static_cast<UINT>(i), def.animations[i].state);
+    }
+    for (size_t i = 0; i < def.meshes.size(); ++i) {
+        if (def.meshes[i].visibility == MESH_MARK)
+            def.meshes[i].visibility = visibilities[i];
+        else
+            calls.meshes.emplace_back(static_cast<UINT>(i), def.meshes[i].visibility);
+    }
+    for (size_t i = 0; i < def.thrusters.size(); ++i) {
+        vek2sim::Thruster& t = def.thrusters[i];
+        if (t.max0 == THRUST_MARK)
+            t.max0 = max0s[i];
+        else
+            calls.max_thrusts.emplace_back(reinterpret_cast<THRUSTER_HANDLE>(&t), t.max0);
+    }
+    return calls;
+}
+
+// The floor of the VEK2 step: the host calls one step makes, with the same arguments, and
+// nothing else. The crew's install warning asks for the debug line on every step, too.
+class Vek2FloorRunner final : public Runner {
+public:
+    explicit Vek2FloorRunner(Where where) : a_(where), calls_(step_calls(a_)) {}
+    void once() override {
+        const VESSEL& v = a_.v;
+        benchmark::DoNotOptimize(oapiDebugString());
+        for (THRUSTER_HANDLE th : calls_.levels_read)
+            benchmark::DoNotOptimize(v.GetThrusterLevel(th));
+        for (const auto& [anim, state] : calls_.animations) v.SetAnimation(anim, state);
+        for (const auto& [mesh, mode] : calls_.meshes) v.SetMeshVisibilityMode(mesh, mode);
+        for (const auto& [th, thrust] : calls_.max_thrusts) v.SetThrusterMax0(th, thrust);
+    }
+
+private:
+    Vek2Alone a_;
+    StepCalls calls_;
+};
+
+/// Calls of one host function in an iteration of a single-call case.
+constexpr int CALLS = 100;
+
+enum class HostCall { SET_ANIMATION, GET_THRUSTER_LEVEL, SET_THRUSTER_LEVEL, SET_MESH_VISIBILITY };
+
+const char* host_call_name(HostCall c) {
+    switch (c) {
+        case HostCall::SET_ANIMATION:
+            return "SetAnimation";
+        case HostCall::GET_THRUSTER_LEVEL:
+            return "GetThrusterLevel";
+        case HostCall::SET_THRUSTER_LEVEL:
+            return "SetThrusterLevel";
+        case HostCall::SET_MESH_VISIBILITY:
+            return "SetMeshVisibilityMode";
+    }
+    return "";
+}
+
+// CALLS calls of one host function that a VEK2 step makes, with the arguments of the step's
+// first call of it (SetThrusterLevel: the first thruster the pod drive reads, at its own level).
+class HostCallRunner final : public Runner {
+public:
+    explicit HostCallRunner(HostCall call)
+        : call_(call), a_(Where::FLIGHT), calls_(step_calls(a_)) {
+        if (calls_.animations.empty() || calls_.levels_read.empty() || calls_.meshes.empty())
+            fail("the VEK2 step made none of a call the single-call cases make");
+    }
+    void once() override {
+        const VESSEL& v = a_.v;
+        const auto [anim, state] = calls_.animations[0];
+        const THRUSTER_HANDLE th = calls_.levels_read[0];
+        const double level = v.GetThrusterLevel(th);
+        const auto [mesh, mode] = calls_.meshes[0];
+        switch (call_) {
+            case HostCall::SET_ANIMATION:
+                for (int i = 0; i < CALLS; ++i) v.SetAnimation(anim, state);
+                break;
+            case HostCall::GET_THRUSTER_LEVEL:
+                for (int i = 0; i < CALLS; ++i) benchmark::DoNotOptimize(v.GetThrusterLevel(th));
+                break;
+            case HostCall::SET_THRUSTER_LEVEL:
+                for (int i = 0; i < CALLS; ++i) v.SetThrusterLevel(th, level);
+                break;
+            case HostCall::SET_MESH_VISIBILITY:
+                for (int i = 0; i < CALLS; ++i) v.SetMeshVisibilityMode(mesh, mode);
+                break;
+        }
+    }
+
+private:
+    HostCall call_;
+    Vek2Alone a_;
+    StepCalls calls_;
 };
 
 /// Steps of FRAME_DT after which the vessels in flight start again from their orbit: with their
@@ -294,8 +454,9 @@ private:
     std::vector<VEK2*> ships_;
 };
 
-/// A case: its name, how many vessels an iteration covers, the simulation seconds an iteration
-/// advances (0: none), and how it is made.
+/// A case: its name, how many vessels an iteration covers (in the single host-call cases: how
+/// many calls it makes), the simulation seconds an iteration advances (0: none), and how it is
+/// made.
 struct Case {
     std::string name;
     int vessels;
@@ -308,6 +469,13 @@ std::vector<Case> cases() {
     for (Where w : {Where::LANDED, Where::FLIGHT})
         out.push_back({std::string("vek2_step/") + where_name(w), 1, 0,
                        [w] { return std::make_unique<Vek2StepRunner>(w); }});
+    for (Where w : {Where::LANDED, Where::FLIGHT})
+        out.push_back({std::string("vek2_floor/") + where_name(w), 1, 0,
+                       [w] { return std::make_unique<Vek2FloorRunner>(w); }});
+    for (HostCall h : {HostCall::SET_ANIMATION, HostCall::GET_THRUSTER_LEVEL,
+                       HostCall::SET_THRUSTER_LEVEL, HostCall::SET_MESH_VISIBILITY})
+        out.push_back({std::string("host_call/") + host_call_name(h), CALLS, 0,
+                       [h] { return std::make_unique<HostCallRunner>(h); }});
     for (Where w : {Where::LANDED, Where::FLIGHT})
         for (int n : {1, 10, 100, 1000})
             out.push_back({std::string("world_step/") + where_name(w) + "/" + std::to_string(n), n,
