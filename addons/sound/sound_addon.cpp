@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <system_error>
 
 #include "host/addon.h"
 #include "host/oapi.h"
@@ -166,14 +170,46 @@ bool read_wave_info(std::FILE* file, WaveInfo& info) {
     return false;
 }
 
+// A wave file read before, and the size and modification time it had then.
+struct CachedWave {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    WaveInfo info;
+};
+
+// Waves read so far, by their absolute native path: each vessel of a class loads the same
+// files, and they are read once in the process. A file that changed on disk since (its size or
+// modification time) is read again, so that a wave a user replaces is the one that plays; a
+// file that failed to read is not kept.
+std::map<std::string, CachedWave> g_waves;
+
 // The header of a wave file named as the simulator names files; false when it is missing or
 // unreadable.
 bool wave_file_info(const char* path, WaveInfo& info) {
     if (path == nullptr || path[0] == '\0') return false;
+    std::string native = platform::absolute_path(platform::native_path(path));
+    std::error_code error;
+    const std::filesystem::path file_path(native);
+    const std::uintmax_t size = std::filesystem::file_size(file_path, error);
+    const bool known = !error;
+    const std::filesystem::file_time_type modified =
+        known ? std::filesystem::last_write_time(file_path, error)
+              : std::filesystem::file_time_type{};
+    const auto cached = g_waves.find(native);
+    if (known && !error && cached != g_waves.end() && cached->second.size == size &&
+        cached->second.modified == modified) {
+        info = cached->second.info;
+        return true;
+    }
+
     std::FILE* file = platform::open_file(path, "rb");
-    if (file == nullptr) return false;
-    const bool ok = read_wave_info(file, info);
-    std::fclose(file);
+    bool ok = file != nullptr && read_wave_info(file, info);
+    if (file != nullptr) std::fclose(file);
+    if (ok && known && !error) {
+        g_waves[std::move(native)] = CachedWave{size, modified, info};
+    } else if (cached != g_waves.end()) {
+        g_waves.erase(cached);
+    }
     return ok;
 }
 

@@ -2,7 +2,10 @@
 // given and prints, how long waves play in simulation time, unreadable waves, and vessel ids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -230,6 +233,77 @@ TEST_F(SoundAddon, SixtyIdsAreSharedOutAndADeletedVesselsIdIsGivenAgain) {
     EXPECT_EQ(ConnectToOrbiterSoundDLL(late), 5);
     EXPECT_EQ(PlayVesselWave(5, 51, 0, 255, 0), 0);  // V-6's wave went with it
     EXPECT_EQ(sound_events().back(), "sound V-61 play 51 0 255 0 missing");
+}
+
+// --- Waves shared between vessels -------------------------------------------------------------
+
+// Each vessel of a class loads the same waves, and the add-on reads a file once for all of them
+// until the file changes on disk. Whether it read the file again shows in how long the wave
+// plays: the file is rewritten with a wave of another length but the same size, and its
+// modification time set back, so that to the add-on it has not changed.
+class SharedWave : public SoundAddon {
+protected:
+    // 8,000 bytes at 8 kHz, 8-bit mono: 1 s; the same bytes at 4 kHz: 2 s, in a file as large.
+    const std::string one_second = wave_bytes(8000, 1, 8, 8000);
+    const std::string two_seconds = wave_bytes(4000, 1, 8, 8000);
+
+    std::filesystem::path file() const { return sim.folder.path() + "/" + WAVE_DIR + "w.wav"; }
+    // Writes the wave file and gives it modification time `stamp`.
+    void rewrite(const std::string& bytes, std::filesystem::file_time_type stamp) {
+        write_wave("w.wav", bytes);
+        std::filesystem::last_write_time(file(), stamp);
+    }
+    // The seconds the wave loaded into a vessel's slot plays: 1 or 2 (still playing at 1.5 s).
+    int seconds_played(int id) {
+        EXPECT_EQ(PlayVesselWave(id, 51, 0, 255, 0), 1);
+        sim.world.step(1.5);
+        const int seconds = IsPlaying(id, 51) ? 2 : 1;
+        StopVesselWave(id, 51);
+        return seconds;
+    }
+};
+
+TEST_F(SharedWave, IsReadOnceForAllVessels) {
+    ASSERT_EQ(ConnectToOrbiterSoundDLL(vessel("V-2")), 1);
+    write_wave("w.wav", one_second);
+    const auto stamp = std::filesystem::last_write_time(file());
+    ASSERT_EQ(RequestLoadVesselWave(0, 51, "w.wav", 2), 1);
+    rewrite(two_seconds, stamp);
+    ASSERT_EQ(RequestLoadVesselWave(1, 51, "w.wav", 2), 1);
+    EXPECT_EQ(seconds_played(0), 1);
+    EXPECT_EQ(seconds_played(1), 1) << "V-2's load read the file again";
+    // The log shows each load as before.
+    const std::vector<std::string> events = sound_events();
+    EXPECT_EQ(
+        std::count(events.begin(), events.end(), "sound V-2 load 51 " + WAVE_HOST_DIR + "w.wav 2"),
+        1);
+}
+
+TEST_F(SharedWave, IsReadAgainOnceItsFileChanged) {
+    struct Case {
+        const char* name;
+        std::string first;  // what the file holds at the first load
+        std::string then;   // what it holds at the second
+        bool later;         // the second with a later modification time; else the same
+        int seconds;        // how long the wave of the second load plays
+    };
+    const Case cases[] = {
+        {"a later modification time", one_second, two_seconds, true, 2},
+        // 16,000 bytes at 8 kHz: 2 s, in a larger file.
+        {"another size", one_second, wave_bytes(8000, 1, 8, 16000), false, 2},
+        // A read that failed is not kept: the same size and time read well the next time.
+        {"first a file that is no wave", std::string(one_second.size(), 'x'), one_second, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto stamp = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        rewrite(c.first, stamp);
+        const bool first_is_wave = c.first.compare(0, 4, "RIFF") == 0;
+        ASSERT_EQ(RequestLoadVesselWave(0, 51, "w.wav", 2), first_is_wave ? 1 : 0);
+        rewrite(c.then, c.later ? stamp + std::chrono::seconds(10) : stamp);
+        ASSERT_EQ(RequestLoadVesselWave(0, 51, "w.wav", 2), 1);
+        EXPECT_EQ(seconds_played(0), c.seconds);
+    }
 }
 
 // --- Entry points the client does not use, and calls from outside the client -------------------
