@@ -75,6 +75,7 @@ constexpr const char* INSPECT_HELP =
 constexpr const char* SOUND_ADDON = "modules\\OrbiterSound.dll";
 
 int bad_input(const std::string& message) {
+    std::fflush(stdout);  // the flight log's lines so far come first where both streams meet
     std::fprintf(stderr, "vek2sim: %s\n", message.c_str());
     return 2;
 }

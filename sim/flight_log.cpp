@@ -6,6 +6,15 @@ namespace vek2sim {
 
 FlightLog::FlightLog(std::FILE* out, bool capture) : out_(out), capture_(capture) {}
 
+FlightLog::~FlightLog() {
+    flush();
+}
+
+void FlightLog::flush() {
+    if (out_ && unflushed_) std::fflush(out_);
+    unflushed_ = false;
+}
+
 void FlightLog::event(double simt, std::string_view event, std::string_view args) {
     // Formatted to its full length: a fixed buffer would cut a large time short.
     const std::string stamp = format("%.3f", simt);
@@ -16,7 +25,7 @@ void FlightLog::event(double simt, std::string_view event, std::string_view args
     }
     if (out_) {
         std::fprintf(out_, "%s %s\n", stamp.c_str(), text.c_str());
-        std::fflush(out_);
+        unflushed_ = true;
     }
     if (capture_) {
         lines_.push_back(stamp + " " + text);

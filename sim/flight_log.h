@@ -9,11 +9,20 @@
 namespace vek2sim {
 
 /// Writes "<simulation time, 3 decimals> <event> <args>" lines, to a stream and, for tests, into
-/// a list of captured lines.
+/// a list of captured lines. The stream is flushed by flush() (the world calls it once a step)
+/// and when the log goes away, not after each line.
 class FlightLog {
 public:
     /// A log that writes to `out` (null: nowhere) and keeps the lines when `capture` is set.
     explicit FlightLog(std::FILE* out = stdout, bool capture = false);
+    /// Flushes what is still buffered.
+    ~FlightLog();
+    FlightLog(const FlightLog&) = delete;
+    FlightLog& operator=(const FlightLog&) = delete;
+
+    /// Hands the lines written so far to the stream's reader; cheap when nothing was written
+    /// since the last flush.
+    void flush();
 
     /// Writes one event line at simulation time `simt` (seconds); `args` may be empty.
     void event(double simt, std::string_view event, std::string_view args);
@@ -27,6 +36,7 @@ public:
 private:
     std::FILE* out_;
     bool capture_;
+    bool unflushed_ = false;  // lines written to `out_` since the last flush
     std::vector<std::string> captured_;
     std::vector<std::string> lines_;
 };

@@ -96,6 +96,8 @@ const char* ScriptCommand::name() const { return row ? row->name : ""; }
 
 void ScriptRun::fail(const ScriptCommand& c, const std::string& message) {
     if (failures++ == 0) first = {script.file, c.line, message};
+    // The log's lines so far come first, as they happened, where both streams meet.
+    world.log().flush();
     std::fprintf(stderr, "vek2sim: %s:%d: %s\n", script.file.c_str(), c.line, message.c_str());
 }
 

@@ -81,6 +81,7 @@ constexpr auto SNAPSHOT_EVERY = std::chrono::milliseconds(50);
 constexpr auto INPUT_TIMEOUT = std::chrono::seconds(10);
 
 int bad_input(const std::string& message) {
+    std::fflush(stdout);  // the flight log's lines so far come first where both streams meet
     std::fprintf(stderr, "vek2sim: %s\n", message.c_str());
     return 2;
 }
@@ -655,6 +656,8 @@ void fly(World& world, Hub& hub, InputRunner& inputs, double speed) {
             Reply reply = inputs.run(p->input);
             answers.emplace_back(std::move(p), std::move(reply));
         }
+        // What the inputs logged is seen now, also while the world is paused and takes no step.
+        if (!answers.empty()) world.log().flush();
         if (!answers.empty()) {
             hub.publish(snapshot(world, inputs.paused(), speed));
             for (auto& [p, reply] : answers) hub.answer(*p, std::move(reply));
@@ -942,6 +945,7 @@ int serve(int argc, char** argv, const std::string& default_root) {
         if (!load_scenario(world, scenario, error)) {
             status = bad_input(error.text());
         } else {
+            log.flush();  // the scenario's lines before the messages, where both streams meet
             std::fputs(sound_warning.c_str(), stderr);
             InputRunner inputs(world, root);
             hub->publish(snapshot(world, false, args.speed));

@@ -17,6 +17,8 @@ void warn(const std::string& line) {
         held.push_back(line);
         return;
     }
+    // The flight log's lines so far come first where both streams meet.
+    std::fflush(stdout);
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
@@ -32,6 +34,7 @@ WarningHold::~WarningHold() {
 
 void WarningHold::release() {
     holding = false;
+    if (!held.empty()) std::fflush(stdout);
     for (const std::string& line : held) std::fprintf(stderr, "%s\n", line.c_str());
     held.clear();
 }

@@ -304,6 +304,8 @@ void World::step(double dt) {
     remove_deleted();
     draw_hud();
     report_events();
+    // Once a step rather than once a line: a reader of the log sees each step whole.
+    log_.flush();
 }
 
 void World::deliver_input() {
