@@ -2,6 +2,7 @@
 // thruster fires, not how strongly: any level above 0 moves it up at the same rate.
 #include <cstddef>
 #include <iterator>
+#include <utility>
 
 #include "animation/vek2_animations.h"
 
@@ -24,13 +25,13 @@ constexpr Driver RCS(int i) { return {Driver::ATTITUDE, i}; }
 /// The pod animations k that one tilt state sets: at most ten.
 struct PodList {
     int k[10];
-    int count;
+    std::size_t count;
     constexpr const int* begin() const { return k; }
     constexpr const int* end() const { return k + count; }
 };
 template <typename... K>
 constexpr PodList pods(K... k) {
-    return {{k...}, static_cast<int>(sizeof...(k))};
+    return {{k...}, sizeof...(k)};
 }
 
 struct PodDriveRow {
@@ -85,16 +86,25 @@ constexpr bool drive_table_consistent() {
 static_assert(drive_table_consistent(),
               "attitude thrusters 0 to 19, one row per thruster, one thruster per pod animation");
 
-THRUSTER_HANDLE thruster_of(const PodThrusters& th, Driver d) {
-    if (d.engine == Driver::MAIN_ENGINE) return th.th_main;
-    if (d.engine == Driver::RETRO_ENGINE) return th.th_retro;
-    return th.th_rcs[static_cast<std::size_t>(d.rcs_index)];
+// The thruster and the tilt state of a driver, chosen while the drive is compiled.
+template <Driver D>
+THRUSTER_HANDLE thruster_of(const PodThrusters& th) {
+    if constexpr (D.engine == Driver::MAIN_ENGINE)
+        return th.th_main;
+    else if constexpr (D.engine == Driver::RETRO_ENGINE)
+        return th.th_retro;
+    else
+        return th.th_rcs[static_cast<std::size_t>(D.rcs_index)];
 }
 
-double& tilt_of(PodTilts& t, Driver d) {
-    if (d.engine == Driver::MAIN_ENGINE) return t.tilt_main;
-    if (d.engine == Driver::RETRO_ENGINE) return t.tilt_retro;
-    return t.tilt_rcs[d.rcs_index];
+template <Driver D>
+double& tilt_of(PodTilts& t) {
+    if constexpr (D.engine == Driver::MAIN_ENGINE)
+        return t.tilt_main;
+    else if constexpr (D.engine == Driver::RETRO_ENGINE)
+        return t.tilt_retro;
+    else
+        return t.tilt_rcs[D.rcs_index];
 }
 
 // One step of a tilt state `t` at thruster level `level`: up while the thruster fires, down
@@ -110,18 +120,41 @@ double next_tilt(double t, double level) {
     return t;
 }
 
+// The drive is the table above unrolled while it is compiled: each row's thruster, tilt state
+// and pod animations are constants in the code that a step runs, so that a step makes the
+// table's host calls, in the table's order, and does little else (it walks no rows or lists and
+// picks no thruster or tilt state as it goes).
+
+// Row `Row`'s thruster level moves its tilt state.
+template <std::size_t Row>
+void update_tilt(VESSEL& vessel, const PodThrusters& thrusters, PodTilts& tilts) {
+    constexpr Driver d = POD_DRIVE[Row].thruster;
+    double& tilt = tilt_of<d>(tilts);
+    tilt = next_tilt(tilt, vessel.GetThrusterLevel(thruster_of<d>(thrusters)));
+}
+
+// Row `Row`'s pod animations, in the row's order, each set to `tilt`.
+template <std::size_t Row, std::size_t... Pod>
+void set_pods(VESSEL& vessel, double tilt, const Vek2Animations& anims,
+              std::index_sequence<Pod...>) {
+    (vessel.SetAnimation(anims.anim_pod[POD_DRIVE[Row].animations.k[Pod]], tilt), ...);
+}
+
+template <std::size_t... Row>
+void drive_rows(VESSEL& vessel, const PodThrusters& thrusters, PodTilts& tilts,
+                const Vek2Animations& anims, std::index_sequence<Row...>) {
+    (update_tilt<Row>(vessel, thrusters, tilts), ...);
+    // Every driven pod is set on every step, whether or not its tilt changed.
+    (set_pods<Row>(vessel, tilt_of<POD_DRIVE[Row].thruster>(tilts), anims,
+                   std::make_index_sequence<POD_DRIVE[Row].animations.count>{}),
+     ...);
+}
+
 }  // namespace
 
 void drive_pods(VESSEL& vessel, const PodThrusters& thrusters, PodTilts& tilts,
                 const Vek2Animations& anims) {
-    for (const PodDriveRow& row : POD_DRIVE) {
-        double& tilt = tilt_of(tilts, row.thruster);
-        tilt = next_tilt(tilt, vessel.GetThrusterLevel(thruster_of(thrusters, row.thruster)));
-    }
-    // Every driven pod is set on every step, whether or not its tilt changed.
-    for (const PodDriveRow& row : POD_DRIVE)
-        for (int k : row.animations)
-            vessel.SetAnimation(anims.anim_pod[k], tilt_of(tilts, row.thruster));
+    drive_rows(vessel, thrusters, tilts, anims, std::make_index_sequence<std::size(POD_DRIVE)>{});
 }
 
 }  // namespace animation
