@@ -21,7 +21,7 @@ constexpr int RCS_COUNT = 20;
 /// transforms for as long as the vessel exists, so the record lives as long as the vessel.
 struct Vek2Animations {
     unsigned anim_pod[POD_ANIMATION_COUNT] = {};  ///< pod-tilt animations
-    unsigned anim_gear = 0;                       ///< landing gear, 0 stowed to 1 down
+    unsigned anim_gear = 0;                       ///< landing gear, 0 down to 1 folded up
     unsigned anim_ramp = 0;                       ///< ramp, 0 shut to 1 open
     unsigned anim_land = 0;                       ///< landing legs, 0 stowed to 1 extended
 

@@ -21,14 +21,19 @@ struct DoorLine {
     DoorStatus VEK2::*status;
     double VEK2::*proc;
     unsigned animation::Vek2Animations::*anim;
+    double (*shown)(double proc);  ///< the animation state that shows the part at `proc`
 };
+
+constexpr double as_it_is(double proc) {
+    return proc;
+}
 
 // In the order in which they are written.
 // clang-format off
 constexpr DoorLine DOOR_LINES[] = {
-    {"GEAR", &VEK2::gear_status, &VEK2::gear_proc, &animation::Vek2Animations::anim_gear},
-    {"RAMP", &VEK2::ramp_status, &VEK2::ramp_proc, &animation::Vek2Animations::anim_ramp},
-    {"LAND", &VEK2::land_status, &VEK2::land_proc, &animation::Vek2Animations::anim_land},
+    {"GEAR", &VEK2::gear_status, &VEK2::gear_proc, &animation::Vek2Animations::anim_gear, gear_animation_state},
+    {"RAMP", &VEK2::ramp_status, &VEK2::ramp_proc, &animation::Vek2Animations::anim_ramp, as_it_is},
+    {"LAND", &VEK2::land_status, &VEK2::land_proc, &animation::Vek2Animations::anim_land, as_it_is},
 };
 // clang-format on
 constexpr const char* ENGINE_KEY = "ENGINESTART";
@@ -83,7 +88,7 @@ void VEK2::clbkLoadStateEx(FILEHANDLE scn, void* status) {
         // that it does not read itself.
         ParseScenarioLineEx(line, status);
     }
-    for (const DoorLine& d : DOOR_LINES) SetAnimation(animations.*d.anim, this->*d.proc);
+    for (const DoorLine& d : DOOR_LINES) SetAnimation(animations.*d.anim, d.shown(this->*d.proc));
     // The airlock goes with the ramp, as the ramp key keeps it: a scenario saved with the ramp
     // open or opening comes back with the airlock open. Set-up left it closed.
     if (ramp_status == DOOR_OPEN || ramp_status == DOOR_OPENING) {

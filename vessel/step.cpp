@@ -29,13 +29,14 @@ constexpr VECTOR3 GEAR_STREAM_POSITIONS[] = {
 };
 // clang-format on
 
-// One step of a door of status `s` at position `p` shown by animation `anim`. Statuses below
-// DOOR_CLOSING rest, and their animation is left alone; DOOR_CLOSING moves toward 0; every
-// larger status (DOOR_OPENING, or a value above 3 from a scenario) moves toward 1. The position
-// reaches its end on one step and the status turns to rest on the next, so a step of length 0
-// still gives a door that sits at its end its resting status.
-void advance_door(const VEK2& v, DoorStatus& s, double& p, UINT anim, double dt) {
-    if (s < DOOR_CLOSING) return;
+// One step of a door of status `s` at position `p`; true when the door moved or turned to rest,
+// and so its animation is to be set. Statuses below DOOR_CLOSING rest, and their animation is
+// left alone; DOOR_CLOSING moves toward 0; every larger status (DOOR_OPENING, or a value above 3
+// from a scenario) moves toward 1. The position reaches its end on one step and the status turns
+// to rest on the next, so a step of length 0 still gives a door that sits at its end its resting
+// status.
+bool advance_door(DoorStatus& s, double& p, double dt) {
+    if (s < DOOR_CLOSING) return false;
     const double d = DOOR_SPEED * dt;
     if (s == DOOR_CLOSING) {
         if (p > 0)
@@ -48,7 +49,7 @@ void advance_door(const VEK2& v, DoorStatus& s, double& p, UINT anim, double dt)
         else
             s = DOOR_OPEN;
     }
-    v.SetAnimation(anim, p);
+    return true;
 }
 
 // Crew arrivals: a member who came in through the airlock or across from a docked vessel is
@@ -72,7 +73,7 @@ void tilt_pods(VEK2& v) {
 }
 
 void move_ramp(VEK2& v, double dt) {
-    advance_door(v, v.ramp_status, v.ramp_proc, v.animations.anim_ramp, dt);
+    if (advance_door(v.ramp_status, v.ramp_proc, dt)) v.SetAnimation(v.animations.anim_ramp, v.ramp_proc);
 }
 
 // The four streams go on th_main once the gear is fully out, and only once for the vessel's
@@ -104,13 +105,15 @@ void apply_engine_switch(const VEK2& v) {
 }
 
 void move_gear(VEK2& v, double dt) {
-    advance_door(v, v.gear_status, v.gear_proc, v.animations.anim_gear, dt);
+    if (advance_door(v.gear_status, v.gear_proc, dt))
+        v.SetAnimation(v.animations.anim_gear, gear_animation_state(v.gear_proc));
 }
 
 // The legs only move while the gear is fully extended; otherwise they halt where they are,
 // their status kept, and go on when the gear is out again.
 void move_legs(VEK2& v, double dt) {
-    if (v.gear_proc >= 1.0) advance_door(v, v.land_status, v.land_proc, v.animations.anim_land, dt);
+    if (v.gear_proc >= 1.0 && advance_door(v.land_status, v.land_proc, dt))
+        v.SetAnimation(v.animations.anim_land, v.land_proc);
 }
 
 }  // namespace

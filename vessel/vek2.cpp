@@ -23,6 +23,8 @@ VEK2::VEK2(OBJHANDLE hVessel, int flightmodel) : VESSEL2(hVessel, flightmodel) {
     gear_proc = ramp_proc = land_proc = 0.0;
     // Every animation exists before any scenario state is read.
     animation::define_animations(*this, animations);
+    // Retracted, the gear is shown folded into the hull.
+    SetAnimation(animations.anim_gear, gear_animation_state(gear_proc));
     engine_on = 0;
 }
 

@@ -59,7 +59,9 @@ TEST(AnimationCatalogue, DefinesItsAnimationsAndComponentsInOrder) {
     EXPECT_EQ(v.animations.anim_gear, 68u);
     EXPECT_EQ(v.animations.anim_land, 69u);
     EXPECT_EQ(v.animations.anim_ramp, 70u);
-    for (const vek2sim::Animation& a : def.animations) EXPECT_EQ(a.state, 0.0);
+    // Every animation is made at rest; the vessel then folds its retracted gear up.
+    for (const vek2sim::Animation& a : def.animations)
+        EXPECT_EQ(a.state, &a == &def.animations[68] ? 1.0 : 0.0);
 
     // 68 x 3 pod components + 21 gear + 12 legs + 2 ramp = 239.
     EXPECT_EQ(def.components.size(), 239u);

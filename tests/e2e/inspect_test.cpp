@@ -51,8 +51,10 @@ TEST(Inspect, PrintsTheWholeClassDefinition) {
 
     ASSERT_EQ(j["animations"].size(), 71u);
     size_t components = 0, rotations = 0, translations = 0, with_parent = 0;
-    for (const Json& a : j["animations"].items) {
-        EXPECT_EQ(a["state"].number, 0.0);
+    for (size_t k = 0; k < j["animations"].size(); ++k) {
+        const Json& a = j["animations"][k];
+        // All at rest but the gear (animation 68), which is folded up while it is retracted.
+        EXPECT_EQ(a["state"].number, k == 68 ? 1.0 : 0.0) << "animation " << k;
         for (const Json& c : a["components"].items) {
             ++components;
             rotations += c["rotate"].kind == Json::OBJECT;

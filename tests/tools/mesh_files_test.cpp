@@ -247,6 +247,34 @@ TEST_F(Vek2Meshes, StandOnTheTouchdownPlane) {
     EXPECT_NEAR(lowest, -13.2843, 1e-4);
 }
 
+// The gear as the vessel shows it: extended, its feet stand on the touchdown plane; retracted,
+// every member is folded up under the hull, no lower than half a metre below the gear's upper
+// hinges (y = -7.5992 m: the first hinge's beam hangs 0.25 m under it, and the lowest folded
+// hinge is leg A's third at about -7.41 m), from a fresh vessel and after G and 3.4 s.
+TEST_F(Vek2Meshes, ShowTheGearDownWhenExtendedAndFoldedWhenRetracted) {
+    auto lowest_gear_point = [&] {
+        double lowest = 1e9;
+        for (const animation::GearRow& row : animation::GEAR_ROWS) {
+            const UINT g = row.groups.index[0];
+            for (const VECTOR3& p : mesh[animation::MESH_MAIN].groups.at(g).corners())
+                lowest = std::min(lowest, vek2sim::animated_point(def, animation::MESH_MAIN, g, p).y);
+        }
+        return lowest;
+    };
+    const double upper_hinges = animation::GEAR_ROWS[0].ref_or_shift.y;
+    EXPECT_GT(lowest_gear_point(), upper_hinges - 0.5) << "a fresh vessel's gear is retracted";
+
+    world.world.press_key(OAPI_KEY_G, false, false);
+    for (int i = 0; i < 35; ++i) world.world.step(0.1);  // 0.03 a step: out on the 34th
+    ASSERT_EQ(vek2.gear_status, DOOR_OPEN);
+    EXPECT_NEAR(lowest_gear_point(), -13.2843, 1e-4);
+
+    world.world.press_key(OAPI_KEY_G, false, false);
+    for (int i = 0; i < 35; ++i) world.world.step(0.1);
+    ASSERT_EQ(vek2.gear_status, DOOR_CLOSED);
+    EXPECT_GT(lowest_gear_point(), upper_hinges - 0.5);
+}
+
 // One figure for every suit that the crew's function codes name, standing on the crew vessel's
 // touchdown plane (y = -0.9 m) and as tall as twice its size (2 x 0.9 m).
 TEST(CrewMeshes, StandForEverySuit) {

@@ -25,12 +25,13 @@ struct Door {
     double VEK2::*proc;
     unsigned Vek2Animations::*anim;
     const char* other_line;  // what the door needs to move: the legs move only with the gear out
+    bool shown_reversed;     // the gear's animation is at rest with the gear down, at 1 - position
 };
 
 const Door DOORS[] = {
-    {"GEAR", &VEK2::gear_status, &VEK2::gear_proc, &Vek2Animations::anim_gear, ""},
-    {"RAMP", &VEK2::ramp_status, &VEK2::ramp_proc, &Vek2Animations::anim_ramp, ""},
-    {"LAND", &VEK2::land_status, &VEK2::land_proc, &Vek2Animations::anim_land, "GEAR 1 1.0000"},
+    {"GEAR", &VEK2::gear_status, &VEK2::gear_proc, &Vek2Animations::anim_gear, "", true},
+    {"RAMP", &VEK2::ramp_status, &VEK2::ramp_proc, &Vek2Animations::anim_ramp, "", false},
+    {"LAND", &VEK2::land_status, &VEK2::land_proc, &Vek2Animations::anim_land, "GEAR 1 1.0000", false},
 };
 
 // A door loaded at a status and position, then stepped `steps` times by `dt`.
@@ -86,8 +87,9 @@ TEST_P(DoorTiming, PositionStatusAndAnimationAfterTheSteps) {
         for (int i = 0; i < c.steps; ++i) sim.world.step(c.dt);
         EXPECT_EQ(v.*door.status, c.status_after);
         EXPECT_NEAR(v.*door.proc, c.proc_after, 1e-12);
-        EXPECT_NEAR(sim.animation(v, v.animations.*door.anim),
-                    c.animated ? c.proc_after : UNTOUCHED, 1e-12);
+        const double shown = door.shown_reversed ? 1 - c.proc_after : c.proc_after;
+        EXPECT_NEAR(sim.animation(v, v.animations.*door.anim), c.animated ? shown : UNTOUCHED,
+                    1e-12);
     }
 }
 

@@ -148,14 +148,16 @@ try {
   const dragged = await until(async () => moved_from(await camera(), keyed_camera), WAIT);
   check(dragged, "a drag orbits the camera");
 
-  // G lowers the gear: its groups move in the page's scene within a few seconds.
+  // G lowers the gear: its groups move down in the page's scene within a few seconds. Folded
+  // up, the feet sit some 7 m above where they stand when the gear is down; a group's matrix
+  // holds its move up in element 13.
   await page.focus("#view");
   await page.keyboard.press("g");
-  const moved = await until(async () => {
+  const lowered = await until(async () => {
     const now = await gear();
-    return now && now.some((g, i) => g.matrix.some((x, j) => Math.abs(x - before[i].matrix[j]) > 1e-3));
+    return now && now.some((g, i) => before[i].matrix[13] - g.matrix[13] > 1);
   }, WAIT);
-  check(moved, "G moves the gear's mesh groups in the page's scene");
+  check(lowered, "G lowers the gear's mesh groups in the page's scene");
 
   // The HUD line over the view shows what the vessel posts: S posts the crew count.
   await page.keyboard.press("s");
