@@ -154,7 +154,10 @@ void drive_rows(VESSEL& vessel, const PodThrusters& thrusters, PodTilts& tilts,
 
 void drive_pods(VESSEL& vessel, const PodThrusters& thrusters, PodTilts& tilts,
                 const Vek2Animations& anims) {
-    drive_rows(vessel, thrusters, tilts, anims, std::make_index_sequence<std::size(POD_DRIVE)>{});
+    // A copy of the handles of our own, which no host call can change, so that they are not
+    // read again after every call.
+    const PodThrusters th = thrusters;
+    drive_rows(vessel, th, tilts, anims, std::make_index_sequence<std::size(POD_DRIVE)>{});
 }
 
 }  // namespace animation
