@@ -34,7 +34,7 @@ namespace {
 constexpr const char* USAGE =
     "usage: vek2sim run [SCENARIO] [--root DIR] [--script FILE] [--dt SECONDS] [--save FILE] "
     "[--no-sound]\n"
-    "                   [--telemetry FILE [--every SECONDS]]\n"
+    "                   [--telemetry FILE [--every SECONDS]] [--threads N]\n"
     "       vek2sim inspect CLASS [--root DIR]\n"
     "       vek2sim serve [SCENARIO] [--root DIR] [--port N] [--speed X] [--listen ADDR]\n"
     "       vek2sim --version\n"
@@ -43,7 +43,7 @@ constexpr const char* USAGE =
 constexpr const char* RUN_HELP =
     "usage: vek2sim run [SCENARIO] [--root DIR] [--script FILE] [--dt SECONDS] [--save FILE] "
     "[--no-sound]\n"
-    "                   [--telemetry FILE [--every SECONDS]]\n"
+    "                   [--telemetry FILE [--every SECONDS]] [--threads N]\n"
     "\n"
     "Flies a scenario and prints the flight log on standard output, one event a line.\n"
     "\n"
@@ -58,6 +58,10 @@ constexpr const char* RUN_HELP =
     "                 hover levels (header t,vessel,status,alt,vs,hs,pitch,bank,hdg,mass,prop,\n"
     "                 main,retro,hover), one row per vessel every --every seconds\n"
     "  --every SECONDS   how often telemetry rows are written, in simulation time, default %g\n"
+    "  --threads N    how many threads move the vessels, 1 to %u; by default 1 for fewer than %zu\n"
+    "                 vessels, else the processors there are, at most %u. The vessels' own code\n"
+    "                 runs on one thread, and the log and the saved scenario are the same\n"
+    "                 whatever N is.\n"
     "\n"
     "Paths are taken from the folder where vek2sim was started. Exit status: 0 done, 1 an\n"
     "expect of the script failed or a command of it could not be carried out (each named on\n"
@@ -98,7 +102,8 @@ bool wants_help(int argc, char** argv) {
 // The help texts name the default folder and, where they have an option for it, the default
 // step length.
 int help(const char* text) {
-    std::printf(text, default_root().c_str(), DEFAULT_STEP, DEFAULT_TELEMETRY_EVERY);
+    std::printf(text, default_root().c_str(), DEFAULT_STEP, DEFAULT_TELEMETRY_EVERY,
+                World::MAX_THREADS, World::THREADED_VESSELS, World::AUTOMATIC_THREADS_CAP);
     return 0;
 }
 
@@ -111,6 +116,7 @@ struct RunArgs {
     bool sound = true;
     std::string telemetry;
     double every = -1;  // -1: not given
+    unsigned threads = 0;  // 0: the world's automatic setting
 };
 
 // Reads the options of "run"; false with a message on standard error.
@@ -153,6 +159,16 @@ bool parse_run_args(int argc, char** argv, RunArgs& a, std::string& error) {
                 error = "--every \"" + text + "\" is not a number of seconds above 0";
                 return false;
             }
+        } else if (arg == "--threads") {
+            std::string text;
+            if (!value(text)) return false;
+            long n = 0;
+            if (!parse_int(text, n) || n < 1 || n > static_cast<long>(World::MAX_THREADS)) {
+                error = format("--threads \"%s\" is not a number of threads from 1 to %u",
+                               text.c_str(), World::MAX_THREADS);
+                return false;
+            }
+            a.threads = static_cast<unsigned>(n);
         } else if (arg == "--no-sound") {
             a.sound = false;
         } else if (!take_scenario_arg(arg, a.scenario, error)) {
@@ -232,6 +248,7 @@ int run(int argc, char** argv) {
         ClassRegistry classes;
         FlightLog log(stdout);
         World world(log, classes, bodies);
+        world.set_threads(args.threads);
         if (!load_scenario(world, scenario, error)) {
             status = bad_input(error.text());
         } else {

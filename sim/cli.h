@@ -1,6 +1,7 @@
 // The command line of vek2sim:
 //
 //   vek2sim run [SCENARIO] [--root DIR] [--script FILE] [--dt SECONDS] [--save FILE] [--no-sound]
+//               [--telemetry FILE [--every SECONDS]] [--threads N]
 //   vek2sim inspect CLASS [--root DIR]
 //
 // Exit status: 0 done; 1 an expectation of the script failed or one of its commands could not be

@@ -3,18 +3,33 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "sim/constants.h"
 #include "sim/physics.h"
 #include "sim/scenario_io.h"
 #include "sim/text.h"
 #include "sim/vecmath.h"
+#include "sim/worker_pool.h"
 
 namespace vek2sim {
 
 namespace {
 
 World* g_current = nullptr;
+
+// The log that the motion of the vessels writes to while it runs on several threads: the
+// thread's own, or null where the world's log is written at once.
+thread_local FlightLog* t_motion_log = nullptr;
+
+// Sets the thread's motion log for a scope.
+class MotionLog {
+public:
+    explicit MotionLog(FlightLog& log) { t_motion_log = &log; }
+    ~MotionLog() { t_motion_log = nullptr; }
+    MotionLog(const MotionLog&) = delete;
+    MotionLog& operator=(const MotionLog&) = delete;
+};
 
 // The simulation starts at the epoch J2000 (2000-01-01 12:00).
 constexpr double START_MJD = 51544.5;
@@ -44,6 +59,8 @@ World::~World() {
 }
 
 World* World::current() { return g_current; }
+
+FlightLog& World::log() { return t_motion_log ? *t_motion_log : log_; }
 
 OBJHANDLE World::new_handle() { return reinterpret_cast<OBJHANDLE>(next_handle_++); }
 
@@ -293,8 +310,12 @@ void World::step(double dt) {
     const double mjd_before = mjd();
     in_step_ = true;
     // The vessels that take part: those that exist as the step begins.
+    ++step_number_;
     step_order_.clear();
-    for (auto& v : vessels()) step_order_.push_back(v.get());
+    for (auto& v : vessels()) {
+        v->step_taken = step_number_;
+        step_order_.push_back(v.get());
+    }
 
     deliver_input();
     pre_step(mjd_before);
@@ -321,42 +342,141 @@ void World::pre_step(double mjd) {
 }
 
 void World::integrate(double dt) {
-    for (Vessel* v : step_order_)
-        if (!v->deleted) gather_forces(*v, dt);
-    step_moved_.clear();
-    for (Vessel* v : step_order_) {
-        if (v->deleted || step_moved_.contains(v)) continue;
-        bool docked = false;
-        for (size_t port = 0; port < v->def.docks.size() && !docked; ++port) docked = docked_at(*v, port);
-        if (!docked) {
-            const FlightState before = flight_state(*v);
-            vek2sim::integrate(*v, dt);
-            if (const char* fault = state_fault(*v))
-                stop_faulted(*v, before, fault);
-            else
-                v->faulted = false;
-            continue;
+    collect_units();
+    step_threads_ = step_units_.empty() ? 1 : threads_ > 0 ? threads_ : automatic_threads(step_order_.size());
+    if (step_threads_ == 1) {
+        // One thread: each unit moves and settles in turn, its lines going to the log at once.
+        for (StepUnit& u : step_units_) {
+            move_unit(u, dt);
+            settle_unit(u);
         }
-        // A docked set moves as one body, from its landed member when it has one; a fault of
-        // one member stops them all, each where it was.
-        collect_set(*v, step_set_);
-        collect_set(reference_of(step_set_), step_set_);
-        step_before_.clear();
-        for (Vessel* m : step_set_.members) step_before_.push_back(flight_state(*m));
-        integrate_set(step_set_, dt);
-        const char* fault = nullptr;
-        for (size_t i = 0; i < step_set_.members.size() && !fault; ++i)
-            fault = state_fault(*step_set_.members[i]);
-        for (size_t i = 0; i < step_set_.members.size(); ++i) {
-            if (fault)
-                stop_faulted(*step_set_.members[i], step_before_[i], fault);
-            else
-                step_set_.members[i]->faulted = false;
+    } else {
+        if (!pool_ || pool_->threads() != step_threads_) {
+            pool_.reset();
+            pool_ = std::make_unique<WorkerPool>(step_threads_);
+            thread_logs_.clear();
+            for (unsigned i = 0; i < step_threads_; ++i)
+                thread_logs_.push_back(std::make_unique<FlightLog>(nullptr, true));
         }
-        step_moved_.insert(step_set_.members.begin(), step_set_.members.end());
+        // The units move on the threads, each writing what it reports to its thread's log; then,
+        // on this thread and in the units' order, each one's lines go to the world's log and its
+        // faults are settled, as one thread would have done it.
+        pool_->run(step_units_.size(), [&](size_t i, unsigned thread) {
+            StepUnit& u = step_units_[i];
+            FlightLog& own = *thread_logs_[thread];
+            u.log_thread = thread;
+            u.log_first = own.captured().size();
+            {
+                MotionLog scope(own);
+                move_unit(u, dt);
+            }
+            u.log_count = own.captured().size() - u.log_first;
+        });
+        bool logged = false;
+        for (const StepUnit& u : step_units_) {
+            if (u.log_count > 0) {
+                logged = true;
+                const std::vector<std::string>& lines = thread_logs_[u.log_thread]->captured();
+                for (size_t k = u.log_first; k < u.log_first + u.log_count; ++k) {
+                    // "EVENT ARGS" as the thread's log took it: event names hold no space.
+                    const std::string& line = lines[k];
+                    const size_t space = line.find(' ');
+                    if (space == std::string::npos)
+                        log_.event(simt_, line, {});
+                    else
+                        log_.event(simt_, std::string_view(line).substr(0, space),
+                                   std::string_view(line).substr(space + 1));
+                }
+            }
+            settle_unit(u);
+        }
+        // The threads' logs start empty again; a step that reports nothing leaves them be.
+        if (logged)
+            for (auto& l : thread_logs_)
+                if (!l->captured().empty()) l = std::make_unique<FlightLog>(nullptr, true);
     }
     simt_ += dt;
     systime_ += dt;
+}
+
+void World::collect_units() {
+    step_units_.clear();
+    step_sets_used_ = 0;
+    size_t states = 0;
+    for (Vessel* v : step_order_) {
+        if (v->deleted || v->step_moved == step_number_) continue;
+        StepUnit u;
+        u.first = states;
+        bool docked = false;
+        for (size_t port = 0; port < v->def.docks.size() && !docked; ++port) docked = docked_at(*v, port);
+        if (!docked) {
+            u.vessel = v;
+            v->step_moved = step_number_;
+            states += 1;
+        } else {
+            // A docked set moves as one body, from its landed member when it has one; what the
+            // set holds is found here, before anything moves, as its members' places in it do
+            // not change with the motion.
+            if (step_sets_used_ == step_sets_.size()) step_sets_.emplace_back();
+            u.set = step_sets_used_++;
+            DockedSet& set = step_sets_[u.set];
+            collect_set(*v, set);
+            collect_set(reference_of(set), set);
+            for (Vessel* m : set.members) m->step_moved = step_number_;
+            states += set.members.size();
+        }
+        step_units_.push_back(u);
+    }
+    step_before_.resize(states);
+}
+
+void World::move_unit(StepUnit& u, double dt) {
+    if (u.vessel) {
+        Vessel& v = *u.vessel;
+        gather_forces(v, dt);
+        step_before_[u.first] = flight_state(v);
+        vek2sim::integrate(v, dt);
+        u.fault = state_fault(v);
+        return;
+    }
+    // A vessel made during the step moves with its set but brings no thrust to it yet.
+    const DockedSet& set = step_sets_[u.set];
+    for (size_t i = 0; i < set.members.size(); ++i) {
+        Vessel& m = *set.members[i];
+        if (m.step_taken == step_number_ && !m.deleted) gather_forces(m, dt);
+        step_before_[u.first + i] = flight_state(m);
+    }
+    integrate_set(set, dt);
+    // A fault of one member stops them all, each where it was.
+    u.fault = nullptr;
+    for (size_t i = 0; i < set.members.size() && !u.fault; ++i) u.fault = state_fault(*set.members[i]);
+}
+
+void World::settle_unit(const StepUnit& u) {
+    if (u.vessel) {
+        if (u.fault)
+            stop_faulted(*u.vessel, step_before_[u.first], u.fault);
+        else
+            u.vessel->faulted = false;
+        return;
+    }
+    const DockedSet& set = step_sets_[u.set];
+    for (size_t i = 0; i < set.members.size(); ++i) {
+        if (u.fault)
+            stop_faulted(*set.members[i], step_before_[u.first + i], u.fault);
+        else
+            set.members[i]->faulted = false;
+    }
+}
+
+void World::set_threads(unsigned threads) {
+    threads_ = std::min(threads, MAX_THREADS);
+}
+
+unsigned World::automatic_threads(size_t vessels) {
+    if (vessels < THREADED_VESSELS) return 1;
+    const unsigned processors = std::thread::hardware_concurrency();
+    return std::clamp(processors, 1u, AUTOMATIC_THREADS_CAP);
 }
 
 void World::stop_faulted(Vessel& v, const FlightState& before, const char* reason) {

@@ -7,7 +7,11 @@
 //   deliver input      the thruster levels that the user holds
 //   pre-step           the vessels' clbkPreStep
 //   integrate          thrust and propellant, then motion (sim/physics.h); docked vessels move
-//                      as one body; a vessel that a step leaves out of bounds stops there
+//                      as one body; a vessel that a step leaves out of bounds stops there.
+//                      In a large world the vessels and docked sets are moved on a few threads
+//                      at once (set_threads); what the motion reports (touchdown, lift-off, a
+//                      fault) is logged afterwards in the vessels' order, so that the log and
+//                      every figure are the same to the bit whatever the number of threads
 //   post-step          the vessels' clbkPostStep
 //   remove deleted     vessels deleted during the step are destroyed
 //   draw the HUD       the focus vessel's clbkDrawHUD on the display's HUD surface
@@ -38,6 +42,7 @@
 namespace vek2sim {
 
 class World;
+class WorkerPool;
 struct DockLine;
 
 /// Whether a vessel stands on its body or flies; the values are VESSELSTATUS's `status`.
@@ -72,6 +77,9 @@ struct Vessel {
     bool deleted = false;  ///< deleted during this step; gone at its end
     bool faulted = false;  ///< its last step was taken back by a fault (stop_on_fault)
     size_t slot = 0;       ///< where the world keeps it among its vessels (the world's business)
+    // The number of the last step it took part in, and of the last one in which it was moved
+    // (alone or with its docked set): the world's business.
+    std::uint64_t step_taken = 0, step_moved = 0;
 };
 
 class World {
@@ -89,7 +97,9 @@ public:
     /// The world that the SDK's functions act on, or null.
     static World* current();
 
-    FlightLog& log() { return log_; }
+    /// The flight log. While the vessels move on several threads, what a thread logs is kept
+    /// aside and logged in the vessels' order once they all have moved.
+    FlightLog& log();
     EventLog& events() { return events_; }
     ClassRegistry& classes() { return classes_; }
 
@@ -173,6 +183,27 @@ public:
     /// The next pseudo-random number, 0 to 1 (1 excluded); the sequence is the same every run.
     double rand();
 
+    // --- Threads ----------------------------------------------------------------------------
+    /// The most threads a world moves its vessels on.
+    static constexpr unsigned MAX_THREADS = 64;
+    /// Below this many vessels the automatic setting moves them on one thread: a small world
+    /// would spend more on handing the work out than it saves.
+    static constexpr size_t THREADED_VESSELS = 64;
+    /// The most threads the automatic setting takes.
+    static constexpr unsigned AUTOMATIC_THREADS_CAP = 4;
+    /// How many threads the integration of a step uses: `threads` (1 to MAX_THREADS, more is
+    /// taken as MAX_THREADS), or with 0 (the setting a world starts with) automatic_threads for
+    /// the vessels of the step. The vessels' callbacks run on the calling thread in any case, and
+    /// every result is the same whatever the setting. The threads start with the first step that
+    /// needs them and stay until the setting changes or the world goes.
+    void set_threads(unsigned threads);
+    unsigned threads() const { return threads_; }
+    /// The threads that the last step's integration ran on (1 before the first step).
+    unsigned step_threads() const { return step_threads_; }
+    /// What the automatic setting takes for `vessels` vessels: 1 below THREADED_VESSELS, else
+    /// the processors there are, at most AUTOMATIC_THREADS_CAP.
+    static unsigned automatic_threads(size_t vessels);
+
     // --- Input ----------------------------------------------------------------------------
     /// A buffered key press for the focus vessel (the key goes down, then up); the module's
     /// answer to the press, 0 when there is no focus vessel.
@@ -254,6 +285,23 @@ private:
     // A vessel whose step left it out of bounds stops (stop_on_fault), and the user lets go of
     // its thrust.
     void stop_faulted(Vessel& v, const FlightState& before, const char* reason);
+    // What moves as one in the integration: a vessel alone or a docked set, with what its move
+    // found (a fault, the log lines it left with its thread's log).
+    struct StepUnit {
+        Vessel* vessel = nullptr;  // alone; null for a docked set
+        size_t set = 0;            // the set in step_sets_, when vessel is null
+        size_t first = 0;          // its members' states before the move, from step_before_[first]
+        const char* fault = nullptr;
+        unsigned log_thread = 0;
+        size_t log_first = 0, log_count = 0;
+    };
+    // Finds what moves as one this step, in the vessels' order, into step_units_.
+    void collect_units();
+    // Moves one unit: the thrust of each member taking part, then the motion; touches nothing
+    // but the unit's own vessels and its entry.
+    void move_unit(StepUnit& u, double dt);
+    // Stops the unit's vessels when its move faulted.
+    void settle_unit(const StepUnit& u);
 
     void destroy(std::unique_ptr<Vessel>& v);
     // Frees a port and its mate's and tells both modules; deleted vessels stay for the caller.
@@ -278,11 +326,21 @@ private:
     std::unordered_map<std::string, Vessel*> by_name_;
     std::unordered_map<OBJHANDLE, Vessel*> by_handle_;
     std::vector<std::unique_ptr<Vessel>> deleted_;
-    std::vector<Vessel*> step_order_;  // the vessels that take part in this step; kept between
-                                       // steps so that a step allocates nothing
-    DockedSet step_set_;               // the docked set being integrated, and the vessels
-    std::unordered_set<Vessel*> step_moved_;  // that moved with a set this step; kept likewise
-    std::vector<FlightState> step_before_;    // the set's members as the step began
+    // What a step works through, kept from step to step so that a step allocates nothing: the
+    // vessels that take part in it, what moves as one, the docked sets among them (only the
+    // first step_sets_used_ belong to this step), and every member's state before its move.
+    std::vector<Vessel*> step_order_;
+    std::vector<StepUnit> step_units_;
+    std::vector<DockedSet> step_sets_;
+    size_t step_sets_used_ = 0;
+    std::vector<FlightState> step_before_;
+    std::uint64_t step_number_ = 0;
+    // The threads: the setting, the pool (made when a step first needs more than one thread),
+    // one log per thread for what the motion reports, and the count the last step used.
+    unsigned threads_ = 0;
+    unsigned step_threads_ = 1;
+    std::unique_ptr<WorkerPool> pool_;
+    std::vector<std::unique_ptr<FlightLog>> thread_logs_;
     struct HeldThrust {
         Vessel* vessel;
         THGROUP_TYPE group;

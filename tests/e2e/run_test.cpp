@@ -1,5 +1,7 @@
 // vek2sim run, end to end: the demo flight, bad input of every kind, expectations, saving.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -329,6 +331,64 @@ TEST(Run, SavesTheScenarioFromTheScriptAndAtTheEnd) {
     EXPECT_NE(f.read("again.scn").find(expected_blocks), std::string::npos);
 }
 
+TEST(Run, TheThreadCountLeavesTheLogAndTheSavedScenariosAlike) {
+    // 200 VEK2: 100 landed on the Moon's equator, 96 in a circular orbit 10 km up firing their
+    // main engines or hover engines at half, a docked pair in the orbit, and F at rest 8 m above
+    // the ground, which comes down within the run.
+    SimFolder f;
+    const double r = 1737.4e3 + 10e3, speed = std::sqrt(4.9048695e12 / r);
+    std::string scn, script;
+    char line[200];
+    for (int i = 0; i < 100; ++i) {
+        std::snprintf(line, sizeof line, "vessel L%d VEK2\n  landed Moon %.2f 0 90\nend\n", i, 0.01 * i);
+        scn += line;
+    }
+    auto orbit = [&](const std::string& name, double a) {
+        std::snprintf(line, sizeof line,
+                      "vessel %s VEK2\n  body Moon\n  pos %.3f 0 %.3f\n  vel %.6f 0 %.6f\n  att 0 0 90\n",
+                      name.c_str(), r * std::cos(a), r * std::sin(a), -speed * std::sin(a), speed * std::cos(a));
+        return std::string(line);
+    };
+    for (int i = 0; i < 96; ++i) {
+        scn += orbit("O" + std::to_string(i), 1e-4 * i) + "end\n";
+        script += "thrust O" + std::to_string(i) + (i % 2 ? " main" : " hover") + " 0.5\n";
+    }
+    scn += orbit("D1", 0.1) + "  dock 0 D2 0\nend\n" + orbit("D2", 0.1) + "end\n";
+    scn += "vessel F VEK2\n  pos 0 1737408 0\n  vel 0 0 0\nend\n";
+    script += "thrust D1 main 1\nwait 3\nprint F\nsave mid.scn\nwait 1\n";
+    f.write("many.scn", scn);
+    f.write("many.script", script);
+
+    struct Flight {
+        RunResult run;
+        std::string mid, end;
+    };
+    auto fly = [&](const std::string& threads) {
+        Flight out;
+        out.run = f.run("run many.scn --root root --script many.script --dt 0.05 --save end.scn --no-sound" + threads);
+        out.mid = f.read("mid.scn");
+        out.end = f.read("end.scn");
+        return out;
+    };
+    const Flight one = fly(" --threads 1");
+    ASSERT_EQ(one.run.status, 0) << one.run.err;
+    EXPECT_EQ(one.run.err, "");
+    // F came down (touchdown or crash), the pair is still docked.
+    EXPECT_TRUE(one.run.out.find(" touchdown F ") != std::string::npos ||
+                one.run.out.find(" crash F ") != std::string::npos);
+    EXPECT_NE(one.run.out.find("state F landed"), std::string::npos);
+    EXPECT_NE(one.end.find("  dock 0 D2 0\n"), std::string::npos);
+    // Threads the world picks by itself (200 vessels: more than one where there is more than one
+    // processor), two and five.
+    for (const std::string threads : {"", " --threads 2", " --threads 5"}) {
+        const Flight many = fly(threads);
+        EXPECT_EQ(many.run.status, 0) << threads << ": " << many.run.err;
+        EXPECT_TRUE(many.run.out == one.run.out) << "the log differs with" << threads;
+        EXPECT_TRUE(many.mid == one.mid) << "the scenario saved mid-run differs with" << threads;
+        EXPECT_TRUE(many.end == one.end) << "the scenario saved at the end differs with" << threads;
+    }
+}
+
 TEST(Run, ASaveOverAReadOnlyFileIsRefusedAndLeavesItAsItWas) {
     SimFolder f;
     f.write("s.script", "save kept.scn\n");
@@ -469,6 +529,11 @@ TEST(Run, BadCommandLinesAreRefused) {
         {"run --root root --telemetry t.csv --every 0",
          "--every \"0\" is not a number of seconds above 0"},
         {"run --root root --every 1", "--every needs --telemetry"},
+        {"run --root root --threads 0", "--threads \"0\" is not a number of threads from 1 to 64"},
+        {"run --root root --threads 65", "--threads \"65\" is not a number of threads from 1 to 64"},
+        {"run --root root --threads two", "--threads \"two\" is not a number of threads"},
+        {"run --root root --threads 1.5", "--threads \"1.5\" is not a number of threads"},
+        {"run --root root --threads", "--threads needs a value"},
         {"run --root root --telemetry no/such/t.csv", ""},
         {"run missing.scn --root root", ""},
         {"run --root nowhere", ""},

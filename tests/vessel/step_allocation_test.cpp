@@ -1,6 +1,7 @@
 // The step update allocates nothing and opens no file: 1,000 world steps of a vessel whose
 // ramp and legs move and whose thrusters fire, counted by a replacement of the global operator
-// new and delete (this executable's own) and by the platform layer's count of opened files.
+// new and delete (this executable's own) and by the platform layer's count of opened files; the
+// world moves its vessels on two threads.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -166,6 +167,9 @@ TEST(StepAllocation, ThousandStepsOfMovingDoorsAndFiringThrustersAllocateNothing
     vek2test::Vek2World sim(/*with_sound=*/false);
     VEK2& v = sim.vek2("VEK2-1", {"GEAR 3 0.9000", "ENGINESTART 1"});
     vek2sim::Vessel& host = *sim.world.find("VEK2-1");
+    // The vessels move on two threads, as in a large world: handing the work out allocates
+    // nothing either.
+    sim.world.set_threads(2);
     for (THGROUP_TYPE g : {THGROUP_MAIN, THGROUP_RETRO, THGROUP_ATT_PITCHUP, THGROUP_ATT_YAWLEFT})
         sim.world.hold_thrust(host, g, 1.0);
     // Gear out: 0.9 + 4 x 0.03 reaches 1 on the 4th step, the streams come on the 5th.
@@ -187,6 +191,7 @@ TEST(StepAllocation, ThousandStepsOfMovingDoorsAndFiringThrustersAllocateNothing
 
     EXPECT_EQ(c.allocations_made(), 0);
     EXPECT_EQ(c.files_opened(), 0);
+    EXPECT_EQ(sim.world.step_threads(), 2u);
     // The window did what it claims: ramp up 600 x 0.0009 = 0.54 and down 400 x 0.0009 = 0.36;
     // legs out 1,000 x 0.0009 = 0.9; the retro engine fired throughout.
     EXPECT_EQ(v.ramp_status, DOOR_CLOSING);

@@ -1,0 +1,71 @@
+// A small pool of threads for work that splits into pieces that share nothing: a run hands the
+// pieces 0 to count - 1 out among the pool's threads and the calling thread, and returns when
+// every piece is done. The threads start with the pool and sleep between runs; a run starts no
+// thread and allocates nothing.
+#pragma once
+
+#include <atomic>
+#include <cfenv>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace vek2sim {
+
+class WorkerPool {
+public:
+    /// A pool of `threads` threads in all, the caller's among them: threads - 1 are started here
+    /// (none for 0 or 1, when a run is the caller's alone).
+    explicit WorkerPool(unsigned threads);
+    /// Lets the threads finish and joins them.
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    /// The threads a run uses, the caller's included.
+    unsigned threads() const { return static_cast<unsigned>(helpers_.size()) + 1; }
+
+    /// Calls task(piece, thread) once for every piece from 0 to count - 1, spread over the
+    /// threads (`thread` is 0 on the calling thread, 1 to threads() - 1 on the pool's), and
+    /// returns when all are done: what the tasks wrote is then seen by the caller. Pieces are
+    /// handed out in runs of consecutive pieces as the threads come free, so which thread takes
+    /// a piece differs from run to run. Every thread computes under the caller's floating-point
+    /// environment (rounding and the like). The first exception a task throws is thrown here
+    /// once the other pieces are done. Not to be called from a task.
+    template <class Task>
+    void run(std::size_t count, Task&& task) {
+        using T = std::remove_reference_t<Task>;
+        run_pieces(count, [](void* t, std::size_t piece, unsigned thread) {
+            (*static_cast<T*>(t))(piece, thread);
+        }, static_cast<void*>(&task));
+    }
+
+private:
+    using PieceFn = void (*)(void*, std::size_t, unsigned);
+    void run_pieces(std::size_t count, PieceFn fn, void* task);
+    // Takes runs of pieces until none are left; false when a task threw.
+    void take_pieces(unsigned thread);
+    void helper(unsigned thread);
+
+    std::vector<std::thread> helpers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    // Under mutex_: the run's number, the helpers still in it, the first exception, the end.
+    std::uint64_t generation_ = 0;
+    unsigned busy_ = 0;
+    std::exception_ptr error_;
+    bool stopping_ = false;
+    // The run: set by its caller before the helpers wake, read by them after.
+    PieceFn fn_ = nullptr;
+    void* task_ = nullptr;
+    std::size_t count_ = 0, chunk_ = 1;
+    std::fenv_t env_{};
+    std::atomic<std::size_t> next_{0};
+};
+
+}  // namespace vek2sim
