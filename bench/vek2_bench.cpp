@@ -83,12 +83,14 @@ BenchFolder& bench_folder() {
 }
 
 // A fresh world whose scenario is `text`, its event log off and its flight log going nowhere,
-// as a run of vek2sim has it (apart from the log's printing).
+// as a run of vek2sim has it (apart from the log's printing), moving its vessels on `threads`
+// threads: one unless a case says otherwise, so that a case's figure is one thread's work.
 struct BenchWorld {
-    explicit BenchWorld(const std::string& text)
+    explicit BenchWorld(const std::string& text, unsigned threads = 1)
         : log(nullptr, false), world(log, classes, bench_folder().bodies()) {
         classes.add_builtin_module("VEK1A", ovcInit, ovcExit);
         world.events().enable(false);
+        world.set_threads(threads);
         vek2sim::Scenario scenario;
         vek2sim::Error error;
         if (!vek2sim::parse_scenario("bench.scn", text, scenario, error) ||
@@ -346,11 +348,14 @@ private:
 /// thrusters firing, they would come down within minutes of simulation time.
 constexpr long FLIGHT_STEPS = 600;
 
-// The world's step of FRAME_DT for `n` VEK2; in flight their thrusters fire, and the world is
-// made afresh every FLIGHT_STEPS steps, so that every step measured is one in flight.
+// The world's step of FRAME_DT for `n` VEK2, their motion on `threads` threads; in flight their
+// thrusters fire, and the world is made afresh every FLIGHT_STEPS steps, so that every step
+// measured is one in flight.
 class WorldStepRunner final : public Runner {
 public:
-    WorldStepRunner(int n, Where where) : n_(n), where_(where) { between(); }
+    WorldStepRunner(int n, Where where, unsigned threads = 1) : n_(n), where_(where), threads_(threads) {
+        between();
+    }
     void once() override {
         sim_->world.step(FRAME_DT);
         ++steps_;
@@ -360,28 +365,36 @@ public:
     }
     void between() override {
         sim_.reset();
-        sim_ = std::make_unique<BenchWorld>(vek2_scenario(n_, where_));
+        sim_ = std::make_unique<BenchWorld>(vek2_scenario(n_, where_), threads_);
         if (where_ == Where::FLIGHT)
             for (const auto& v : sim_->world.vessels()) fire_thrusters(sim_->world, *v);
         // Past the gear's last stroke, so that the steps measured are the steady ones.
         for (int i = 0; i < 30; ++i) sim_->world.step(FRAME_DT);
         steps_ = 0;
     }
-    // Vessels that ran out of propellant or came down no longer do what the case claims.
+    // Vessels that ran out of propellant or came down no longer do what the case claims, nor
+    // does a world that moved its vessels on another number of threads.
     std::string check() const override {
-        if (where_ != Where::FLIGHT) return {};
-        int dry = 0, down = 0;
-        for (const auto& v : sim_->world.vessels()) {
-            if (v->def.propellants.empty() || v->def.propellants[0].mass <= 0) ++dry;
-            if (v->status != vek2sim::FLYING) ++down;
+        std::string problems;
+        if (where_ == Where::FLIGHT) {
+            int dry = 0, down = 0;
+            for (const auto& v : sim_->world.vessels()) {
+                if (v->def.propellants.empty() || v->def.propellants[0].mass <= 0) ++dry;
+                if (v->status != vek2sim::FLYING) ++down;
+            }
+            if (dry != 0 || down != 0)
+                problems = std::to_string(dry) + " out of propellant, " + std::to_string(down) + " down";
         }
-        if (dry == 0 && down == 0) return {};
-        return std::to_string(dry) + " out of propellant, " + std::to_string(down) + " down";
+        if (sim_->world.step_threads() != threads_)
+            problems += (problems.empty() ? "" : ", ") + std::string("moved on ") +
+                        std::to_string(sim_->world.step_threads()) + " threads";
+        return problems;
     }
 
 private:
     int n_;
     Where where_;
+    unsigned threads_;
     std::unique_ptr<BenchWorld> sim_;
     long steps_ = 0;
 };
@@ -480,6 +493,12 @@ std::vector<Case> cases() {
         for (int n : {1, 10, 100, 1000})
             out.push_back({std::string("world_step/") + where_name(w) + "/" + std::to_string(n), n,
                            FRAME_DT, [n, w] { return std::make_unique<WorldStepRunner>(n, w); }});
+    // The world step of 1,000 VEK2 in flight with their motion on several threads: its time
+    // against world_step/flight/1000's in the same run is the speed-up. Under callgrind, which
+    // runs one thread at a time, the count is the work of every thread.
+    for (unsigned t : {2u, 4u, 8u})
+        out.push_back({"world_step/flight/1000/threads_" + std::to_string(t), 1000, FRAME_DT,
+                       [t] { return std::make_unique<WorldStepRunner>(1000, Where::FLIGHT, t); }});
     for (int n : {100, 1000, 10000})
         out.push_back({"startup/" + std::to_string(n), n, 0,
                        [n] { return std::make_unique<StartupRunner>(n); }});
