@@ -342,15 +342,32 @@ void World::pre_step(double mjd) {
 }
 
 void World::integrate(double dt) {
-    collect_units();
-    step_threads_ = step_units_.empty() ? 1 : threads_ > 0 ? threads_ : automatic_threads(step_order_.size());
+    step_threads_ = step_order_.empty() ? 1 : threads_ > 0 ? threads_ : automatic_threads(step_order_.size());
     if (step_threads_ == 1) {
-        // One thread: each unit moves and settles in turn, its lines going to the log at once.
-        for (StepUnit& u : step_units_) {
+        // One thread: each vessel or docked set moves and settles in turn, what it reports going
+        // to the log at once. A vessel alone, the common case, is moved here as move_unit and
+        // settle_unit would, without their bookkeeping, which would cost it a tenth of what it
+        // costs to move.
+        StepUnit u;
+        for (Vessel* v : step_order_) {
+            if (v->deleted || v->step_moved == step_number_) continue;
+            if (!has_mate(*v)) {
+                gather_forces(*v, dt);
+                const FlightState before = flight_state(*v);
+                vek2sim::integrate(*v, dt);
+                if (const char* fault = state_fault(*v))
+                    stop_faulted(*v, before, fault);
+                else
+                    v->faulted = false;
+                continue;
+            }
+            step_sets_used_ = 0;
+            take_unit(*v, u, 0);
             move_unit(u, dt);
             settle_unit(u);
         }
     } else {
+        collect_units();
         if (!pool_ || pool_->threads() != step_threads_) {
             pool_.reset();
             pool_ = std::make_unique<WorkerPool>(step_threads_);
@@ -399,35 +416,46 @@ void World::integrate(double dt) {
     systime_ += dt;
 }
 
+bool World::has_mate(const Vessel& v) const {
+    for (size_t port = 0; port < v.def.docks.size(); ++port)
+        if (docked_at(v, port)) return true;
+    return false;
+}
+
+bool World::take_unit(Vessel& v, StepUnit& u, size_t first) {
+    if (v.deleted || v.step_moved == step_number_) return false;
+    v.step_moved = step_number_;
+    u.first = first;
+    u.fault = nullptr;
+    u.log_count = 0;
+    if (!has_mate(v)) {
+        u.vessel = &v;
+        if (step_before_.size() <= first) step_before_.resize(first + 1);
+        return true;
+    }
+    // A docked set moves as one body, from its landed member when it has one; what the set
+    // holds is found before anything moves, as the motion changes no member's place in it.
+    u.vessel = nullptr;
+    if (step_sets_used_ == step_sets_.size()) step_sets_.emplace_back();
+    u.set = step_sets_used_++;
+    DockedSet& set = step_sets_[u.set];
+    collect_set(v, set);
+    collect_set(reference_of(set), set);
+    for (Vessel* m : set.members) m->step_moved = step_number_;
+    if (step_before_.size() < first + set.members.size()) step_before_.resize(first + set.members.size());
+    return true;
+}
+
 void World::collect_units() {
     step_units_.clear();
     step_sets_used_ = 0;
     size_t states = 0;
+    StepUnit u;
     for (Vessel* v : step_order_) {
-        if (v->deleted || v->step_moved == step_number_) continue;
-        StepUnit u;
-        u.first = states;
-        bool docked = false;
-        for (size_t port = 0; port < v->def.docks.size() && !docked; ++port) docked = docked_at(*v, port);
-        if (!docked) {
-            u.vessel = v;
-            v->step_moved = step_number_;
-            states += 1;
-        } else {
-            // A docked set moves as one body, from its landed member when it has one; what the
-            // set holds is found here, before anything moves, as its members' places in it do
-            // not change with the motion.
-            if (step_sets_used_ == step_sets_.size()) step_sets_.emplace_back();
-            u.set = step_sets_used_++;
-            DockedSet& set = step_sets_[u.set];
-            collect_set(*v, set);
-            collect_set(reference_of(set), set);
-            for (Vessel* m : set.members) m->step_moved = step_number_;
-            states += set.members.size();
-        }
+        if (!take_unit(*v, u, states)) continue;
+        states += u.vessel ? 1 : step_sets_[u.set].members.size();
         step_units_.push_back(u);
     }
-    step_before_.resize(states);
 }
 
 void World::move_unit(StepUnit& u, double dt) {
