@@ -60,6 +60,7 @@ void touch_down(Vessel& v) {
     set_rotation(v, v.rot);  // it keeps the heading it came down with
     v.rvel = _V(0, 0, 0);
     v.vrot = _V(0, 0, 0);
+    keep_frame(v);
 }
 
 // The inverse of a 3 x 3 matrix from its cofactors; false when its determinant is not above a
@@ -213,10 +214,29 @@ MATRIX3 surface_rotation(double lon, double lat, double heading) {
     return _M(right.x, up.x, forward.x, right.y, up.y, forward.y, right.z, up.z, forward.z);
 }
 
-MATRIX3 stance(const Vessel& v) {
+namespace {
+
+bool same(const VECTOR3& a, const VECTOR3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// The kept stance holds for the vessel's touchdown points as they are now.
+bool stance_kept(const Vessel& v) {
+    const KeptFrame& k = v.kept_frame;
+    const VECTOR3* t = v.def.touchdown;
+    return k.has_stance && same(k.touchdown[0], t[0]) && same(k.touchdown[1], t[1]) &&
+           same(k.touchdown[2], t[2]);
+}
+
+// The kept place holds for where the landed vessel stands now.
+bool place_kept(const Vessel& v) {
+    const KeptFrame& k = v.kept_frame;
+    return k.has_place && v.status == LANDED && v.body && k.radius == v.body->radius &&
+           k.longitude == v.longitude && k.latitude == v.latitude && k.heading == v.heading &&
+           stance_kept(v);
+}
+
+MATRIX3 stance_of(const VECTOR3* t) {
     // The normal of the plane through the three points, turned to point from them toward the
     // vessel's up (+y); points in a line, or a plane standing on its edge, leave the vessel upright.
-    const VECTOR3* t = v.def.touchdown;
     VECTOR3 n = cross(sub(t[1], t[0]), sub(t[2], t[0]));
     const double len = length(n);
     if (!(len > 0)) return identity_matrix();
@@ -231,11 +251,43 @@ MATRIX3 stance(const Vessel& v) {
     return rotation(axis.x / s, axis.y / s, axis.z / s, angle);
 }
 
-double touchdown_height(const Vessel& v) {
-    // The origin's height above the plane of the points once that plane is level.
-    const MATRIX3 T = stance(v);
-    const VECTOR3* t = v.def.touchdown;
+// The origin's height above the plane of the points once the stance T has levelled it.
+double height_of(const MATRIX3& T, const VECTOR3* t) {
     return -(mul(T, t[0]).y + mul(T, t[1]).y + mul(T, t[2]).y) / 3;
+}
+
+}  // namespace
+
+MATRIX3 stance(const Vessel& v) {
+    return stance_kept(v) ? v.kept_frame.stance : stance_of(v.def.touchdown);
+}
+
+double touchdown_height(const Vessel& v) {
+    if (stance_kept(v)) return v.kept_frame.height;
+    return height_of(stance_of(v.def.touchdown), v.def.touchdown);
+}
+
+void keep_frame(Vessel& v) {
+    KeptFrame& k = v.kept_frame;
+    if (!stance_kept(v)) {
+        k.has_place = false;  // the place stands on the stance
+        k.stance = stance_of(v.def.touchdown);
+        k.height = height_of(k.stance, v.def.touchdown);
+        for (int i = 0; i < 3; ++i) k.touchdown[i] = v.def.touchdown[i];
+        k.has_stance = true;
+    }
+    if (v.status != LANDED || !v.body) {
+        k.has_place = false;
+        return;
+    }
+    if (place_kept(v)) return;
+    k.rot = mul(surface_rotation(v.longitude, v.latitude, v.heading), k.stance);
+    k.rpos = surface_position(*v.body, v.longitude, v.latitude, k.height);
+    k.radius = v.body->radius;
+    k.longitude = v.longitude;
+    k.latitude = v.latitude;
+    k.heading = v.heading;
+    k.has_place = true;
 }
 
 double vessel_mass(const Vessel& v) {
@@ -245,9 +297,9 @@ double vessel_mass(const Vessel& v) {
 }
 
 VECTOR3 relative_position(const Vessel& v) {
-    if (v.status == LANDED && v.body)
-        return surface_position(*v.body, v.longitude, v.latitude, touchdown_height(v));
-    return v.rpos;
+    if (v.status != LANDED || !v.body) return v.rpos;
+    if (place_kept(v)) return v.kept_frame.rpos;
+    return surface_position(*v.body, v.longitude, v.latitude, touchdown_height(v));
 }
 
 VECTOR3 relative_velocity(const Vessel& v) { return v.status == LANDED ? _V(0, 0, 0) : v.rvel; }
@@ -258,8 +310,9 @@ VECTOR3 global_position(const Vessel& v) {
 }
 
 MATRIX3 global_rotation(const Vessel& v) {
-    if (v.status == LANDED) return mul(surface_rotation(v.longitude, v.latitude, v.heading), stance(v));
-    return v.rot;
+    if (v.status != LANDED) return v.rot;
+    if (place_kept(v)) return v.kept_frame.rot;
+    return mul(surface_rotation(v.longitude, v.latitude, v.heading), stance(v));
 }
 
 VECTOR3 angular_velocity(const Vessel& v) { return v.status == LANDED ? _V(0, 0, 0) : v.vrot; }
@@ -308,6 +361,7 @@ void gather_forces(Vessel& v, double dt) {
 }
 
 void integrate(Vessel& v, double dt) {
+    keep_frame(v);
     if (!(dt > 0) || !v.body) return;
     const double m = vessel_mass(v);
     // A vessel without mass falls like any other, but its thrusters have nothing to push.
@@ -452,6 +506,7 @@ void integrate_set(const DockedSet& set, double dt) {
     if (!(dt > 0) || set.members.empty() || !set.members.front()->body) return;
     Vessel& ref = *set.members.front();
     const Body& body = *ref.body;
+    for (Vessel* m : set.members) keep_frame(*m);
 
     // The set as one body, in the reference's frame: mass, centre of mass, then thrust, torque
     // about the centre of mass and inertia about it (each member's principal moments turned into

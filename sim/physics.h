@@ -35,6 +35,29 @@ VECTOR3 surface_position(const Body& body, double lon, double lat, double height
 /// east): its y axis points up, its z axis along the heading.
 MATRIX3 surface_rotation(double lon, double lat, double heading);
 
+/// What a vessel's place costs to work out, kept with the figures it was worked out from: its
+/// stance on its touchdown points and, while it stands on the ground, its orientation and
+/// position on its body (five sines and cosines). The physics brings it up to date once a step
+/// (keep_frame); every reader takes a kept figure only while the vessel still has the
+/// touchdown points, body radius, longitude, latitude and heading it was worked out from, and
+/// works the figure out afresh otherwise, so a vessel moved by anything gets its new place.
+struct KeptFrame {
+    // The stance, for these touchdown points.
+    bool has_stance = false;
+    VECTOR3 touchdown[3] = {};
+    MATRIX3 stance{};
+    double height = 0;  ///< the origin's height above the plane of the points, metres
+    // The place of a landed vessel, for this stance and these figures.
+    bool has_place = false;
+    double radius = 0, longitude = 0, latitude = 0, heading = 0;
+    MATRIX3 rot{};  ///< vessel frame to global frame
+    VECTOR3 rpos{}; ///< relative to the body, global axes, metres
+};
+
+/// Brings the vessel's kept frame up to date with its touchdown points and, while it is landed,
+/// where it stands; a vessel in flight keeps no place.
+void keep_frame(Vessel& v);
+
 /// A landed vessel stands on its three touchdown points, their plane level with the ground: the
 /// rotation from the vessel frame to a frame whose y axis is the ground's up (identity when the
 /// points lie level in the vessel frame, or do not make a plane).

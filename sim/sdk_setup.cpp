@@ -52,6 +52,10 @@ int VesselDefinition::index_of(const Thruster* t) const {
 }
 
 ThrusterGroup* VesselDefinition::group(THGROUP_TYPE type) {
+    if (type >= THGROUP_MAIN && type <= THGROUP_ATT_BACK) {
+        const int index = group_of_type[type];
+        return index >= 0 ? &groups[static_cast<size_t>(index)] : nullptr;
+    }
     for (ThrusterGroup& g : groups)
         if (g.type == type) return &g;
     return nullptr;
@@ -60,7 +64,13 @@ ThrusterGroup* VesselDefinition::group(THGROUP_TYPE type) {
 void VesselDefinition::set_group_level(THGROUP_TYPE type, double level) {
     ThrusterGroup* g = group(type);
     if (!g) return;
-    for (int i : g->thrusters) thrusters[static_cast<size_t>(i)].level = clamp_level(level);
+    const double kept = clamp_level(level);
+    // A level held by the user is set again every step: a thruster already there is left alone,
+    // so that its record is only read.
+    for (int i : g->thrusters) {
+        Thruster& t = thrusters[static_cast<size_t>(i)];
+        if (t.level != kept) t.level = kept;
+    }
 }
 
 }  // namespace vek2sim
@@ -233,6 +243,8 @@ THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP
         if (vek2sim::ThrusterGroup* old = v->def.group(type)) old->type = THGROUP_USER;
     }
     v->def.groups.push_back(g);
+    if (type >= THGROUP_MAIN && type <= THGROUP_ATT_BACK)
+        v->def.group_of_type[type] = static_cast<int>(v->def.groups.size() - 1);
     note(*v, "CreateThrusterGroup", [&] {
         std::string members;
         for (int index : g.thrusters)
@@ -325,7 +337,8 @@ bool VESSEL::SetMeshVisibilityMode(UINT idx, UINT mode) const {
 UINT VESSEL::CreateAnimation(double initial_state) const {
     Vessel* v = record(host_);
     if (!v) return 0;
-    v->def.animations.push_back({initial_state, initial_state, {}});
+    double& state = v->def.animation_states.emplace_back(initial_state);
+    v->def.animations.push_back({state, initial_state, {}});
     return static_cast<UINT>(v->def.animations.size() - 1);
 }
 
@@ -354,8 +367,9 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
 
 bool VESSEL::SetAnimation(UINT anim, double state) const {
     Vessel* v = record(host_);
-    if (!v || anim >= v->def.animations.size()) return false;
-    v->def.animations[anim].state = state;
+    double* slot = v ? v->def.animation_states.find(anim) : nullptr;
+    if (!slot) return false;
+    *slot = state;
     return true;
 }
 

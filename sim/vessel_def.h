@@ -1,6 +1,9 @@
 // What the simulator holds of a vessel's definition: everything a module hands it at class
 // set-up (and later), kept as plain records. Handles given to the module point at these records,
-// which stay where they are for the vessel's life.
+// which stay where they are for the vessel's life. What a step reads or writes of every vessel
+// (thrusters, their groups and tanks, the animation states) lies in contiguous arrays apart from
+// what only set-up and the inspection read, so that a step over many vessels touches little
+// memory.
 #pragma once
 
 #include <deque>
@@ -9,6 +12,7 @@
 
 #include "host/types.h"
 #include "sim/constants.h"
+#include "sim/record_list.h"
 
 namespace vek2sim {
 
@@ -34,14 +38,17 @@ struct Propellant {
     double efficiency = 1;
 };
 
-struct Thruster {
-    VECTOR3 pos{}, dir{};
+/// A thruster. What a step reads of every thruster comes first, in 32 bytes that lie within one
+/// cache line (the records are aligned to 32 bytes); where it is and which way it pushes are
+/// read only while it fires.
+struct alignas(32) Thruster {
+    double level = 0;     ///< 0 to 1
     double max0 = 0;      ///< vacuum maximum thrust, N
     double isp0 = 0;      ///< vacuum specific impulse, m/s
+    int propellant = -1;  ///< index of its tank, -1 for none
+    VECTOR3 pos{}, dir{};
     double isp_ref = 0;   ///< specific impulse at p_ref, m/s
     double p_ref = 0;     ///< reference pressure, Pa
-    int propellant = -1;  ///< index of its tank, -1 for none
-    double level = 0;     ///< 0 to 1
 };
 
 struct ThrusterGroup {
@@ -82,9 +89,11 @@ struct AnimationComponent {
     int parent = -1;                    ///< index of the parent component in the same animation
 };
 
+/// An animation: its state lives with the vessel's other animation states in one array
+/// (VesselDefinition::animation_states), which SetAnimation writes without reaching the rest.
 struct Animation {
+    double& state;  ///< 0 to 1: this animation's entry in animation_states
     double default_state = 0;
-    double state = 0;
     std::vector<AnimationComponent*> components;
 };
 
@@ -123,13 +132,20 @@ struct VesselDefinition {
     bool transponder = false;
 
     std::vector<MeshEntry> meshes;
-    std::deque<Propellant> propellants;  // deques keep records in place: handles point at them
-    std::deque<Thruster> thrusters;
-    std::deque<ThrusterGroup> groups;
+    // Record lists and deques keep records in place: handles point at them. A VEK2's thrusters,
+    // groups and tank each fit in one block of their list.
+    RecordList<Propellant, 4> propellants;
+    RecordList<Thruster, 32> thrusters;
+    RecordList<ThrusterGroup, 16> groups;
+    /// The index in `groups` of the group of each standard type (THGROUP_MAIN to
+    /// THGROUP_ATT_BACK), -1 where there is none, so that a step finds a group at once.
+    int group_of_type[THGROUP_ATT_BACK + 1] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     std::deque<ExhaustStream> streams;
     std::deque<Airfoil> airfoils;
     std::deque<ControlSurface> control_surfaces;
-    std::vector<Animation> animations;
+    /// The state of every animation, by id; entries never move, as each Animation refers to its own.
+    RecordList<double, 128> animation_states;
+    std::vector<Animation> animations;  ///< by id, in creation order
     std::deque<AnimationComponent> components;
     std::deque<Attachment> attachments;  ///< both kinds, in creation order
     std::deque<DockPort> docks;           ///< the class's docking ports, in their order

@@ -67,6 +67,7 @@ struct Vessel {
     MATRIX3 rot = _M(1, 0, 0, 0, 1, 0, 0, 0, 1);
 
     VECTOR3 force{}, torque{};  ///< thrust of the last step, vessel frame (N, N m)
+    KeptFrame kept_frame;       ///< its stance and landed place, kept by the physics
 
     VesselDefinition def;  ///< what the module defined
     /// Lines of its scenario block that neither its module nor the host took, in the block's
@@ -295,12 +296,6 @@ private:
         unsigned log_thread = 0;
         size_t log_first = 0, log_count = 0;
     };
-    // True when a vessel is docked to `v`.
-    bool has_mate(const Vessel& v) const;
-    // What moves with `v` this step (v alone or its docked set) into `u`, its members' states
-    // before the move to go from step_before_[first] on; false when v does not move of its own
-    // this step (deleted, or moved with a docked set already).
-    bool take_unit(Vessel& v, StepUnit& u, size_t first);
     // Finds what moves as one this step, in the vessels' order, into step_units_.
     void collect_units();
     // Moves one unit: the thrust of each member taking part, then the motion; touches nothing

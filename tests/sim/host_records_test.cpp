@@ -1,0 +1,181 @@
+// The host's records of a vessel: record lists that keep every record in place, thruster
+// handles that stay valid however many thrusters come after them, and the landed place that the
+// physics keeps while a vessel stands still.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/sdk.h"
+#include "sim/constants.h"
+#include "sim/physics.h"
+#include "sim/record_list.h"
+#include "sim/scenario.h"
+#include "sim/vecmath.h"
+#include "support/sim_world.h"
+
+namespace {
+
+using vek2sim::DEG;
+using vek2test::MOON_R;
+
+TEST(RecordList, RecordsStayWhereTheyWereMadeAndComeBackInOrder) {
+    // Blocks of 4, 8, 16, 32, 64 records: the sizes around their ends.
+    for (size_t n : {0u, 1u, 3u, 4u, 5u, 12u, 13u, 100u}) {
+        SCOPED_TRACE(testing::Message() << n << " records");
+        vek2sim::RecordList<std::string, 4> list;
+        std::vector<const std::string*> made;
+        for (size_t i = 0; i < n; ++i) made.push_back(&list.emplace_back(std::to_string(i)));
+        ASSERT_EQ(list.size(), n);
+        EXPECT_EQ(list.empty(), n == 0);
+        std::vector<std::string> seen;
+        for (const std::string& s : list) seen.push_back(s);
+        ASSERT_EQ(seen.size(), n);
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(&list[i], made[i]) << "record " << i << " moved";
+            EXPECT_EQ(list.find(i), made[i]);
+            EXPECT_EQ(seen[i], std::to_string(i));
+        }
+        EXPECT_EQ(list.find(n), nullptr);
+        EXPECT_EQ(list.find(n + 1000), nullptr);
+    }
+}
+
+// A test vessel that makes FIRST_THRUSTERS thrusters of 1 N each along +y at its origin, in
+// vacuum, with no tank, at class set-up; more can be made later through its interface.
+constexpr int FIRST_THRUSTERS = 40;
+
+class Cluster final : public VESSEL2 {
+public:
+    Cluster(OBJHANDLE h, int fm) : VESSEL2(h, fm) {}
+    void clbkSetClassCaps(FILEHANDLE) override {
+        SetEmptyMass(1000);
+        SetPMI(_V(1, 1, 1));
+        for (int i = 0; i < FIRST_THRUSTERS; ++i) add();
+        CreateThrusterGroup(handles.data(), 2, THGROUP_MAIN);
+    }
+    THRUSTER_HANDLE add() {
+        handles.push_back(CreateThruster(_V(0, 0, 0), _V(0, 1, 0), 1.0));
+        return handles.back();
+    }
+    std::vector<THRUSTER_HANDLE> handles;
+};
+
+VESSEL* cluster_init(OBJHANDLE h, int fm) { return new Cluster(h, fm); }
+void cluster_exit(VESSEL* v) { delete static_cast<Cluster*>(v); }
+
+TEST(HostRecords, ThrusterHandlesStayValidAsMoreThrustersAreMade) {
+    vek2test::SimWorld sim;
+    sim.add_class("Cluster", "ClusterModule", cluster_init, cluster_exit);
+    vek2sim::Vessel& v = sim.create("C", "Cluster");
+    auto& c = *static_cast<Cluster*>(v.iface);
+    // 60 more after set-up, past the end of the first blocks: 100 in all.
+    for (int i = 0; i < 60; ++i) c.add();
+    ASSERT_EQ(v.def.thrusters.size(), 100u);
+    for (size_t i = 0; i < c.handles.size(); ++i) {
+        ASSERT_EQ(v.def.index_of(reinterpret_cast<const vek2sim::Thruster*>(c.handles[i])), static_cast<int>(i));
+        c.SetThrusterLevel(c.handles[i], 0.01 * static_cast<double>(i));
+    }
+    for (size_t i = 0; i < c.handles.size(); ++i)
+        EXPECT_EQ(c.GetThrusterLevel(c.handles[i]), 0.01 * static_cast<double>(i)) << "thruster " << i;
+
+    // The group made at set-up of the first two still reaches them; every thruster pushes.
+    c.SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
+    EXPECT_EQ(c.GetThrusterLevel(c.handles[0]), 1.0);
+    EXPECT_EQ(c.GetThrusterLevel(c.handles[1]), 1.0);
+    for (THRUSTER_HANDLE h : c.handles) c.SetThrusterLevel(h, 1.0);
+    vek2sim::gather_forces(v, 0.1);
+    EXPECT_EQ(v.force.y, 100.0);  // 100 thrusters of 1 N
+}
+
+TEST(HostRecords, ALaterGroupOfATypeTakesThePlaceOfTheEarlierOne) {
+    vek2test::SimWorld sim;
+    sim.add_class("Cluster", "ClusterModule", cluster_init, cluster_exit);
+    vek2sim::Vessel& v = sim.create("C", "Cluster");
+    auto& c = *static_cast<Cluster*>(v.iface);
+    c.CreateThrusterGroup(&c.handles[5], 1, THGROUP_MAIN);
+    c.SetThrusterGroupLevel(THGROUP_MAIN, 0.5);
+    EXPECT_EQ(c.GetThrusterLevel(c.handles[5]), 0.5);
+    EXPECT_EQ(c.GetThrusterLevel(c.handles[0]), 0.0);  // the earlier main group is a user group now
+    EXPECT_EQ(v.def.group_level(THGROUP_MAIN), 0.5);
+    EXPECT_EQ(v.def.group(THGROUP_RETRO), nullptr);
+}
+
+// A vessel landed on the Moon whose touchdown points lie level 2 m under its origin, so that it
+// stands upright with its origin 2 m above the ground.
+class Lander final : public VESSEL2 {
+public:
+    Lander(OBJHANDLE h, int fm) : VESSEL2(h, fm) {}
+    void clbkSetClassCaps(FILEHANDLE) override {
+        SetEmptyMass(100);
+        SetTouchdownPoints(_V(0, -2, 1), _V(-1, -2, -1), _V(1, -2, -1));
+    }
+};
+
+VESSEL* lander_init(OBJHANDLE h, int fm) { return new Lander(h, fm); }
+void lander_exit(VESSEL* v) { delete static_cast<Lander*>(v); }
+
+void expect_near(const VECTOR3& a, const VECTOR3& b, double tolerance, const char* what) {
+    EXPECT_NEAR(a.x, b.x, tolerance) << what;
+    EXPECT_NEAR(a.y, b.y, tolerance) << what;
+    EXPECT_NEAR(a.z, b.z, tolerance) << what;
+}
+
+TEST(HostRecords, ALandedVesselMovedBetweenStepsStandsWhereItsNewFiguresSay) {
+    vek2test::SimWorld sim;
+    sim.add_class("Lander", "LanderModule", lander_init, lander_exit);
+    vek2sim::Scenario scn;
+    vek2sim::Error error;
+    ASSERT_TRUE(vek2sim::parse_scenario("l.scn", "vessel L Lander\n  landed Moon 10 20 30\nend\n", scn, error) &&
+                vek2sim::load_scenario(sim.world, scn, error))
+        << error.text();
+    vek2sim::Vessel& v = *sim.world.find("L");
+    sim.world.step(0.1);  // its place is kept now
+
+    struct Case {
+        const char* what;
+        void (*move)(vek2sim::Vessel&, const vek2sim::World&);
+        VECTOR3 pos;      // relative to its body, m
+        VECTOR3 up, fwd;  // its y and z axes in global axes
+        double height;    // of its origin above the ground, m
+    };
+    // On the equator up is (cos lon, 0, sin lon), north +y and east (-sin lon, 0, cos lon);
+    // a heading h faces north cos h + east sin h. Each case changes one figure.
+    const double c10 = std::cos(10 * DEG), s10 = std::sin(10 * DEG);
+    const Case cases[] = {
+        {"latitude 0",
+         [](vek2sim::Vessel& m, const vek2sim::World&) { m.latitude = 0; },
+         _V((MOON_R + 2) * c10, 0, (MOON_R + 2) * s10), _V(c10, 0, s10),
+         _V(-s10 * 0.5, std::sqrt(3.0) / 2, c10 * 0.5), 2},
+        {"heading 90",
+         [](vek2sim::Vessel& m, const vek2sim::World&) { m.heading = 90 * DEG; },
+         _V((MOON_R + 2) * c10, 0, (MOON_R + 2) * s10), _V(c10, 0, s10), _V(-s10, 0, c10), 2},
+        {"longitude 90",
+         [](vek2sim::Vessel& m, const vek2sim::World&) { m.longitude = 90 * DEG; },
+         _V(0, 0, MOON_R + 2), _V(0, 0, 1), _V(-1, 0, 0), 2},
+        {"touchdown points 3 m down",
+         [](vek2sim::Vessel& m, const vek2sim::World&) {
+             for (VECTOR3& p : m.def.touchdown) p.y = -3;
+         },
+         _V(0, 0, MOON_R + 3), _V(0, 0, 1), _V(-1, 0, 0), 3},
+        {"the Earth",
+         [](vek2sim::Vessel& m, const vek2sim::World& w) { m.body = w.body("Earth"); },
+         _V(0, 0, 6371.0e3 + 3), _V(0, 0, 1), _V(-1, 0, 0), 3},
+    };
+    for (const Case& c : cases) {
+        c.move(v, sim.world);
+        // Between steps, and after a step has kept the new place.
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(testing::Message() << c.what << (pass ? ", after a step" : ", before a step"));
+            expect_near(vek2sim::relative_position(v), c.pos, 1e-6, "position");
+            const MATRIX3 R = vek2sim::global_rotation(v);
+            expect_near(_V(R.m12, R.m22, R.m32), c.up, 1e-12, "up");
+            expect_near(_V(R.m13, R.m23, R.m33), c.fwd, 1e-12, "forward");
+            EXPECT_EQ(vek2sim::touchdown_height(v), c.height);
+            sim.world.step(0.1);
+        }
+    }
+}
+
+}  // namespace
