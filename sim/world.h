@@ -296,6 +296,12 @@ private:
         unsigned log_thread = 0;
         size_t log_first = 0, log_count = 0;
     };
+    // True when a vessel is docked to `v`.
+    bool has_mate(const Vessel& v) const;
+    // What moves with `v` this step (v alone or its docked set) into `u`, its members' states
+    // before the move to go from step_before_[first] on; false when v does not move of its own
+    // this step (deleted, or moved with a docked set already).
+    bool take_unit(Vessel& v, StepUnit& u, size_t first);
     // Finds what moves as one this step, in the vessels' order, into step_units_.
     void collect_units();
     // Moves one unit: the thrust of each member taking part, then the motion; touches nothing
