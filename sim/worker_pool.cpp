@@ -1,7 +1,13 @@
 #include "sim/worker_pool.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <utility>
+
+#if defined(__x86_64__) || defined(_M_X64) || (defined(__i386__) && defined(__SSE2__))
+#include <xmmintrin.h>
+#define VEK2_SSE_CONTROL 1
+#endif
 
 namespace vek2sim {
 
@@ -33,7 +39,7 @@ void WorkerPool::run_pieces(std::size_t count, PieceFn fn, void* task) {
         take_pieces(0);
         return;
     }
-    std::fegetenv(&env_);
+    take_modes();
     {
         std::lock_guard lock(mutex_);
         error_ = nullptr;
@@ -55,6 +61,27 @@ void WorkerPool::run_pieces(std::size_t count, PieceFn fn, void* task) {
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
 }
 
+#ifdef VEK2_SSE_CONTROL
+// The status flags of the SSE control and status register, which belong to each thread's own
+// computation and are not handed on.
+constexpr unsigned SSE_FLAGS = 0x3F;
+#endif
+
+void WorkerPool::take_modes() {
+    rounding_ = std::fegetround();
+#ifdef VEK2_SSE_CONTROL
+    sse_control_ = _mm_getcsr() & ~SSE_FLAGS;
+#endif
+}
+
+void WorkerPool::apply_modes() const {
+    if (std::fegetround() != rounding_) std::fesetround(rounding_);
+#ifdef VEK2_SSE_CONTROL
+    const unsigned now = _mm_getcsr();
+    if ((now & ~SSE_FLAGS) != sse_control_) _mm_setcsr(sse_control_ | (now & SSE_FLAGS));
+#endif
+}
+
 void WorkerPool::take_pieces(unsigned thread) {
     for (;;) {
         const std::size_t first = next_.fetch_add(chunk_, std::memory_order_relaxed);
@@ -73,7 +100,7 @@ void WorkerPool::helper(unsigned thread) {
             if (stopping_) return;
             seen = generation_;
         }
-        std::fesetenv(&env_);
+        apply_modes();
         std::exception_ptr error;
         try {
             take_pieces(thread);

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <atomic>
-#include <cfenv>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -35,8 +34,9 @@ public:
     /// returns when all are done: what the tasks wrote is then seen by the caller. Pieces are
     /// handed out in runs of consecutive pieces as the threads come free, so which thread takes
     /// a piece differs from run to run. Every thread computes under the caller's floating-point
-    /// environment (rounding and the like). The first exception a task throws is thrown here
-    /// once the other pieces are done. Not to be called from a task.
+    /// modes (the rounding and, on x86, the flushing of subnormal numbers). An exception that a
+    /// task throws (one of them, when several do) is thrown here once the other threads are
+    /// done. Not to be called from a task.
     template <class Task>
     void run(std::size_t count, Task&& task) {
         using T = std::remove_reference_t<Task>;
@@ -51,6 +51,8 @@ private:
     // Takes runs of pieces until none are left; false when a task threw.
     void take_pieces(unsigned thread);
     void helper(unsigned thread);
+    void take_modes();
+    void apply_modes() const;
 
     std::vector<std::thread> helpers_;
     std::mutex mutex_;
@@ -64,7 +66,11 @@ private:
     PieceFn fn_ = nullptr;
     void* task_ = nullptr;
     std::size_t count_ = 0, chunk_ = 1;
-    std::fenv_t env_{};
+    // The caller's floating-point modes: the rounding, and on x86 the SSE control bits (rounding,
+    // flushing of subnormal numbers, exception masks), which a thread does not inherit on every
+    // platform.
+    int rounding_ = 0;
+    unsigned sse_control_ = 0;
     std::atomic<std::size_t> next_{0};
 };
 

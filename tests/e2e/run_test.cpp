@@ -350,8 +350,10 @@ TEST(Run, TheThreadCountLeavesTheLogAndTheSavedScenariosAlike) {
         return std::string(line);
     };
     for (int i = 0; i < 96; ++i) {
-        scn += orbit("O" + std::to_string(i), 1e-4 * i) + "end\n";
-        script += "thrust O" + std::to_string(i) + (i % 2 ? " main" : " hover") + " 0.5\n";
+        char name[16];
+        std::snprintf(name, sizeof name, "O%d", i);
+        scn += orbit(name, 1e-4 * i) + "end\n";
+        script += std::string("thrust ") + name + (i % 2 ? " main" : " hover") + " 0.5\n";
     }
     scn += orbit("D1", 0.1) + "  dock 0 D2 0\nend\n" + orbit("D2", 0.1) + "end\n";
     scn += "vessel F VEK2\n  pos 0 1737408 0\n  vel 0 0 0\nend\n";

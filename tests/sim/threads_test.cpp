@@ -1,5 +1,5 @@
 // Moving the vessels on several threads: the pool runs every piece once, under the caller's
-// floating-point environment, and hands a task's exception back; a world of a few hundred
+// floating-point modes, and hands a task's exception back; a world of a few hundred
 // vessels (landed, lifting off, flying with thrust through vacuum and air, a docked pair, one
 // touching down, one crashing, one faulting) flown on 1, 2, 3 and 8 threads leaves the same
 // log, the same saved scenario and the same state to the bit, with every callback on the
@@ -17,6 +17,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
 
 #include "host/sdk.h"
 #include "sim/scenario.h"
@@ -82,6 +86,21 @@ TEST(WorkerPool, EveryThreadComputesUnderTheCallersRounding) {
     EXPECT_EQ(here, std::nextafter(1.0 / 3.0, 1.0));
     for (int t = 0; t < 4; ++t) EXPECT_EQ(std::memcmp(&there[t], &here, sizeof here), 0) << "thread " << t;
 }
+
+#if defined(__x86_64__) || defined(_M_X64)
+TEST(WorkerPool, EveryThreadFlushesSubnormalsWhenTheCallerDoes) {
+    WorkerPool pool(3);
+    const unsigned csr = _mm_getcsr();
+    _mm_setcsr(csr | 0x8000);  // flush to zero: a result below the smallest normal double is 0
+    volatile double tiny = 1e-300, small = 1e-10;
+    double there[3] = {1, 1, 1};
+    const bool met = one_piece_a_thread(pool, [&](unsigned thread) { there[thread] = tiny * small; });
+    _mm_setcsr(csr);
+    ASSERT_TRUE(met) << "the pool's threads did not each take a piece";
+    EXPECT_GT(tiny * small, 0.0) << "1e-310 is a subnormal double when not flushed";
+    for (int t = 0; t < 3; ++t) EXPECT_EQ(there[t], 0.0) << "thread " << t;
+}
+#endif
 
 TEST(WorkerPool, AnExceptionOfATaskComesBackAndThePoolWorksOn) {
     WorkerPool pool(3);
@@ -179,7 +198,7 @@ Outcome fly(unsigned threads) {
     };
     std::string text;
     for (int i = 0; i < 120; ++i) text += vek2sim::format("vessel L%d Craft\n  landed Moon %.2f 0 0\nend\n", i, 0.01 * i);
-    for (int i = 0; i < 150; ++i) text += orbit("O" + std::to_string(i), "Craft", 1e-4 * i);
+    for (int i = 0; i < 150; ++i) text += orbit(vek2sim::format("O%d", i), "Craft", 1e-4 * i);
     const vek2sim::Body& earth = *sim.world.body("Earth");
     for (int i = 0; i < 20; ++i)
         text += vek2sim::format("vessel A%d Craft\n  body Earth\n  pos 0 %.1f %.1f\n  vel 0 0 300\nend\n", i,
@@ -298,7 +317,7 @@ TEST(ThreadedWorld, TheAutomaticSettingTakesOneThreadForASmallWorld) {
     vek2test::SimWorld sim;
     sim.add_class("Craft", "CraftModule", craft_init, craft_exit);
     EXPECT_EQ(sim.world.threads(), 0u);
-    for (size_t i = 0; i < World::THREADED_VESSELS - 1; ++i) sim.create("V" + std::to_string(i), "Craft");
+    for (size_t i = 0; i < World::THREADED_VESSELS - 1; ++i) sim.create(vek2sim::format("V%zu", i), "Craft");
     sim.world.step(0.1);
     EXPECT_EQ(sim.world.step_threads(), 1u);
     sim.create("Last", "Craft");
