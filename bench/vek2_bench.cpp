@@ -263,7 +263,7 @@ StepCalls step_calls(Vek2Alone& a) {
         if (t.max0 == THRUST_MARK)
             t.max0 = max0s[i];
         else
-            calls.max_thrusts.emplace_back(reinterpret_cast<THRUSTER_HANDLE>(&t), t.max0);
+            calls.max_thrusts.emplace_back(def.thruster_handle(i), t.max0);
     }
     return calls;
 }

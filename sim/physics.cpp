@@ -335,11 +335,16 @@ void set_rotation(Vessel& v, const MATRIX3& R) {
 
 void gather_forces(Vessel& v, double dt) {
     VECTOR3 force{}, torque{};
-    for (Thruster& t : v.def.thrusters) {
-        if (t.level <= 0 || t.max0 <= 0) continue;
+    // The levels lie together; only a thruster that has one is read further.
+    const RecordList<double, 32>& levels = v.def.thruster_levels;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const double level = levels[i];
+        if (level <= 0) continue;
+        const Thruster& t = v.def.thrusters[i];
+        if (t.max0 <= 0) continue;
         Propellant* tank = t.propellant >= 0 ? &v.def.propellants[static_cast<size_t>(t.propellant)] : nullptr;
         if (tank && tank->mass <= 0) continue;
-        double thrust = t.level * t.max0;
+        double thrust = level * t.max0;
         VECTOR3 f = scale(t.dir, thrust);
         force = add(force, f);
         torque = add(torque, cross(t.pos, f));
@@ -445,7 +450,7 @@ void stop_on_fault(Vessel& v, const FlightState& before, const char* reason) {
     v.rpos = before.rpos;
     v.rot = before.rot;
     v.rvel = v.vrot = _V(0, 0, 0);
-    for (Thruster& t : v.def.thrusters) t.level = 0;
+    for (double& level : v.def.thruster_levels) level = 0;
     for (Propellant& p : v.def.propellants)
         if (!std::isfinite(p.mass)) p.mass = 0;
     if (state_fault(v)) {

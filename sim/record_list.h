@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -83,6 +84,20 @@ public:
     T* find(std::size_t i) { return i < in_first_ ? first_ + i : (i < size_ ? &far(i) : nullptr); }
     const T* find(std::size_t i) const {
         return i < in_first_ ? first_ + i : (i < size_ ? &far(i) : nullptr);
+    }
+    /// What index_of gives for an address that is none of the list's records.
+    static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+    /// The index of the record at `p`, or NONE when `p` is not one of this list's records: one
+    /// range check for a record of the first block, one a block for the others.
+    std::size_t index_of(const T* p) const {
+        const std::less<const T*> before;
+        if (!before(p, first_) && before(p, first_ + in_first_)) return static_cast<std::size_t>(p - first_);
+        for (std::size_t b = 1; b < blocks_.size(); ++b) {
+            const T* start = blocks_[b];
+            if (!before(p, start) && before(p, start + used(b)))
+                return FIRST * ((std::size_t{1} << b) - 1) + static_cast<std::size_t>(p - start);
+        }
+        return NONE;
     }
     T& front() { return (*this)[0]; }
     const T& front() const { return (*this)[0]; }

@@ -45,12 +45,6 @@ int VesselDefinition::index_of(const Propellant* p) const {
     return -1;
 }
 
-int VesselDefinition::index_of(const Thruster* t) const {
-    for (size_t i = 0; i < thrusters.size(); ++i)
-        if (&thrusters[i] == t) return static_cast<int>(i);
-    return -1;
-}
-
 ThrusterGroup* VesselDefinition::group(THGROUP_TYPE type) {
     if (type >= THGROUP_MAIN && type <= THGROUP_ATT_BACK) {
         const int index = group_of_type[type];
@@ -66,10 +60,10 @@ void VesselDefinition::set_group_level(THGROUP_TYPE type, double level) {
     if (!g) return;
     const double kept = clamp_level(level);
     // A level held by the user is set again every step: a thruster already there is left alone,
-    // so that its record is only read.
+    // so that its level is only read.
     for (int i : g->thrusters) {
-        Thruster& t = thrusters[static_cast<size_t>(i)];
-        if (t.level != kept) t.level = kept;
+        double& now = thruster_levels[static_cast<size_t>(i)];
+        if (now != kept) now = kept;
     }
 }
 
@@ -212,7 +206,8 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, d
                                        double p_ref) const {
     Vessel* v = record(host_);
     if (!v) return nullptr;
-    vek2sim::Thruster t;
+    vek2sim::Thruster& t = v->def.thrusters.emplace_back();
+    double& level = v->def.thruster_levels.emplace_back(0.0);
     t.pos = pos;
     t.dir = dir;
     t.max0 = maxth0;
@@ -220,13 +215,12 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, d
     t.isp_ref = isp_ref;
     t.p_ref = p_ref;
     t.propellant = v->def.index_of(reinterpret_cast<const vek2sim::Propellant*>(hp));
-    v->def.thrusters.push_back(t);
     note(*v, "CreateThruster", [&] {
         return v3(pos) + ", " + v3(dir) +
                vek2sim::format(", %g, tank %d, %g, %g, %g", maxth0, t.propellant, isp0, isp_ref,
                                p_ref);
     });
-    return reinterpret_cast<THRUSTER_HANDLE>(&v->def.thrusters.back());
+    return reinterpret_cast<THRUSTER_HANDLE>(&level);
 }
 
 THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP_TYPE type) const {
@@ -235,7 +229,7 @@ THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP
     vek2sim::ThrusterGroup g;
     g.type = type;
     for (int i = 0; th && i < nth; ++i) {
-        int index = v->def.index_of(reinterpret_cast<const vek2sim::Thruster*>(th[i]));
+        int index = v->def.index_of(th[i]);
         if (index >= 0) g.thrusters.push_back(index);
     }
     // A later group of the same type takes the place of the earlier one.
@@ -259,7 +253,7 @@ PSTREAM_HANDLE VESSEL::AddExhaustStream(THRUSTER_HANDLE th, const VECTOR3& pos,
     Vessel* v = record(host_);
     if (!v) return nullptr;
     vek2sim::ExhaustStream s;
-    s.thruster = v->def.index_of(reinterpret_cast<const vek2sim::Thruster*>(th));
+    s.thruster = v->def.index_of(th);
     s.pos = pos;
     if (pss) {
         s.look = *pss;
@@ -271,12 +265,11 @@ PSTREAM_HANDLE VESSEL::AddExhaustStream(THRUSTER_HANDLE th, const VECTOR3& pos,
 }
 
 double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
-    const auto* t = reinterpret_cast<const vek2sim::Thruster*>(th);
-    return t ? t->level : 0.0;
+    return th ? vek2sim::VesselDefinition::level_of(th) : 0.0;
 }
 
 void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) const {
-    if (auto* t = reinterpret_cast<vek2sim::Thruster*>(th)) t->level = vek2sim::clamp_level(level);
+    if (th) vek2sim::VesselDefinition::level_of(th) = vek2sim::clamp_level(level);
 }
 
 void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE thgt, double level) const {
@@ -284,7 +277,8 @@ void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE thgt, double level) const {
 }
 
 void VESSEL::SetThrusterMax0(THRUSTER_HANDLE th, double maxth0) const {
-    if (auto* t = reinterpret_cast<vek2sim::Thruster*>(th)) t->max0 = maxth0 > 0 ? maxth0 : 0.0;
+    Vessel* v = record(host_);
+    if (vek2sim::Thruster* t = v ? v->def.thruster(th) : nullptr) t->max0 = maxth0 > 0 ? maxth0 : 0.0;
 }
 
 // --- Meshes ------------------------------------------------------------------------------------

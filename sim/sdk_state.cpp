@@ -26,7 +26,7 @@ namespace vek2sim {
 double VesselDefinition::group_level(THGROUP_TYPE type) {
     ThrusterGroup* g = group(type);
     if (!g || g->thrusters.empty()) return 0.0;
-    return thrusters[static_cast<size_t>(g->thrusters.front())].level;
+    return thruster_levels[static_cast<size_t>(g->thrusters.front())];
 }
 
 Attachment* VesselDefinition::attachment(ATTACHMENTHANDLE h) {

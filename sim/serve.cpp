@@ -507,7 +507,7 @@ std::string snapshot(World& world, bool paused, double speed) {
                  {"R", matrix_json(a.R)},
                  {"t", vector_json(a.t)}});
         json thrusters = json::array();
-        for (const Thruster& t : v.def.thrusters) thrusters.push_back(t.level);
+        for (const double level : v.def.thruster_levels) thrusters.push_back(level);
         // Where each exhaust stream leaves and which way its thruster pushes (vessel frame), so
         // a page can draw its flame along -dir, as long as its thruster's level.
         json exhausts = json::array();

@@ -38,11 +38,10 @@ struct Propellant {
     double efficiency = 1;
 };
 
-/// A thruster. What a step reads of every thruster comes first, in 32 bytes that lie within one
-/// cache line (the records are aligned to 32 bytes); where it is and which way it pushes are
-/// read only while it fires.
-struct alignas(32) Thruster {
-    double level = 0;     ///< 0 to 1
+/// A thruster: where it is, which way it pushes and how hard. Its level is not here but in
+/// the vessel's list of levels (VesselDefinition::thruster_levels), which a step reads from end
+/// to end; the record is read only while its thruster fires.
+struct Thruster {
     double max0 = 0;      ///< vacuum maximum thrust, N
     double isp0 = 0;      ///< vacuum specific impulse, m/s
     int propellant = -1;  ///< index of its tank, -1 for none
@@ -136,6 +135,10 @@ struct VesselDefinition {
     // groups and tank each fit in one block of their list.
     RecordList<Propellant, 4> propellants;
     RecordList<Thruster, 32> thrusters;
+    /// The level of each thruster (0 to 1), by the thruster's index. A thruster's handle is the
+    /// address of its level here, so that the calls made every step (GetThrusterLevel,
+    /// SetThrusterLevel) reach the level alone; the others find the record by the level's index.
+    RecordList<double, 32> thruster_levels;
     RecordList<ThrusterGroup, 16> groups;
     /// The index in `groups` of the group of each standard type (THGROUP_MAIN to
     /// THGROUP_ATT_BACK), -1 where there is none, so that a step finds a group at once.
@@ -151,7 +154,22 @@ struct VesselDefinition {
     std::deque<DockPort> docks;           ///< the class's docking ports, in their order
 
     int index_of(const Propellant* p) const;
-    int index_of(const Thruster* t) const;
+    /// The index of the thruster that a handle names, -1 when it is not one of this vessel's.
+    int index_of(THRUSTER_HANDLE th) const {
+        const size_t i = thruster_levels.index_of(reinterpret_cast<const double*>(th));
+        return i == RecordList<double, 32>::NONE ? -1 : static_cast<int>(i);
+    }
+    /// The thruster that a handle names, or null when it is not one of this vessel's.
+    Thruster* thruster(THRUSTER_HANDLE th) {
+        const size_t i = thruster_levels.index_of(reinterpret_cast<const double*>(th));
+        return i == RecordList<double, 32>::NONE ? nullptr : &thrusters[i];
+    }
+    /// The handle of thruster i.
+    THRUSTER_HANDLE thruster_handle(std::size_t i) {
+        return reinterpret_cast<THRUSTER_HANDLE>(&thruster_levels[i]);
+    }
+    /// The level that a thruster handle names (any vessel's).
+    static double& level_of(THRUSTER_HANDLE th) { return *reinterpret_cast<double*>(th); }
     /// The group of a type, or null.
     ThrusterGroup* group(THGROUP_TYPE type);
     /// Sets every thruster of the group of a type to `level`, kept within 0 to 1 (a level that

@@ -45,7 +45,7 @@ public:
         if (level >= 0 && level <= 1)
             vessel.SetThrusterLevel(thruster(which), level);
         else
-            reinterpret_cast<vek2sim::Thruster*>(thruster(which))->level = level;
+            vek2sim::VesselDefinition::level_of(thruster(which)) = level;
     }
 
     double pod_state(int k) const {

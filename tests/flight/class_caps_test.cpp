@@ -27,7 +27,7 @@ VECTOR3 cross(const VECTOR3& a, const VECTOR3& b) {
 class ClassCaps : public ::testing::Test {
 protected:
     int host_index(THRUSTER_HANDLE th) const {
-        return def.index_of(reinterpret_cast<const vek2sim::Thruster*>(th));
+        return def.index_of(th);
     }
 
     vek2test::Vek2World sim{/*with_sound=*/false};
@@ -382,7 +382,7 @@ TEST_F(ClassCaps, SecondVesselGetsTheSameDefinitionAndTheFirstTexture) {
     EXPECT_NE(vek2b.handles.th_main, vek2.handles.th_main);
     EXPECT_NE(vek2b.handles.ph_main, vek2.handles.ph_main);
     EXPECT_EQ(
-        second.def.index_of(reinterpret_cast<const vek2sim::Thruster*>(vek2b.handles.th_rcs[19])),
+        second.def.index_of(vek2b.handles.th_rcs[19]),
         22);
 }
 

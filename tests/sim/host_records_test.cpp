@@ -74,7 +74,7 @@ TEST(HostRecords, ThrusterHandlesStayValidAsMoreThrustersAreMade) {
     for (int i = 0; i < 60; ++i) c.add();
     ASSERT_EQ(v.def.thrusters.size(), 100u);
     for (size_t i = 0; i < c.handles.size(); ++i) {
-        ASSERT_EQ(v.def.index_of(reinterpret_cast<const vek2sim::Thruster*>(c.handles[i])), static_cast<int>(i));
+        ASSERT_EQ(v.def.index_of(c.handles[i]), static_cast<int>(i));
         c.SetThrusterLevel(c.handles[i], 0.01 * static_cast<double>(i));
     }
     for (size_t i = 0; i < c.handles.size(); ++i)

@@ -521,7 +521,7 @@ TEST_F(PhysicsTest, AStepThatWouldLeaveTheBoundsStopsTheVesselWhereItWas) {
         EXPECT_EQ(v.rpos.z, before.z);
         EXPECT_EQ(vek2sim::length(v.rvel), 0);
         EXPECT_EQ(vek2sim::length(v.vrot), 0);
-        EXPECT_EQ(v.def.thrusters[0].level, 0);
+        EXPECT_EQ(v.def.thruster_levels[0], 0);
         EXPECT_GE(v.def.propellants[0].mass, 0);
         // The thrust is let go: the next step is a quiet one, or faults again without a word.
         const size_t events = world.log.captured().size();

@@ -198,7 +198,7 @@ TEST(StepAllocation, ThousandStepsOfMovingDoorsAndFiringThrustersAllocateNothing
     EXPECT_NEAR(v.ramp_proc, 0.18, 1e-9);
     EXPECT_EQ(v.land_status, DOOR_OPENING);
     EXPECT_NEAR(v.land_proc, 0.9, 1e-9);
-    EXPECT_EQ(vek2test::Vek2World::thruster(v.handles.th_retro).level, 1.0);
+    EXPECT_EQ(vek2test::Vek2World::level(v.handles.th_retro), 1.0);
     EXPECT_EQ(v.tilts.tilt_retro, 1.0);
     EXPECT_EQ(sim.def(v).streams.size(), 14u);
 }

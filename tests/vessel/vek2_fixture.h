@@ -59,9 +59,9 @@ public:
     /// What the host holds for a vessel.
     vek2sim::VesselDefinition& def(const VEK2& v) { return world.find(v.GetHandle())->def; }
     /// The host's record of one of the vessel's thrusters.
-    static vek2sim::Thruster& thruster(THRUSTER_HANDLE th) {
-        return *reinterpret_cast<vek2sim::Thruster*>(th);
-    }
+    vek2sim::Thruster& thruster(const VEK2& v, THRUSTER_HANDLE th) { return *def(v).thruster(th); }
+    /// The level the host holds for one of the vessel's thrusters.
+    static double level(THRUSTER_HANDLE th) { return vek2sim::VesselDefinition::level_of(th); }
     /// The state of an animation of the vessel, 0 to 1.
     double animation(const VEK2& v, unsigned anim) { return def(v).animations.at(anim).state; }
 
