@@ -20,11 +20,15 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #endif
 
 namespace platform {
@@ -970,6 +974,36 @@ void* resolve_symbol(ModuleHandle module, const char* name) {
     return ::dlsym(module, name);
 }
 
+#endif
+
+// --- Large pages -------------------------------------------------------------------------------
+
+#if defined(__linux__) && defined(__GLIBC__)
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25  // Linux 6.1 and later: make large pages of what is there, at once
+#endif
+
+bool back_heap_with_large_pages() {
+    // The main heap, which the allocator grows upwards from its start: it ends where the
+    // program break is and holds `arena` bytes. An allocator that is not glibc's (a sanitizer's,
+    // valgrind's) reports no arena, and its memory is left alone.
+    const struct mallinfo2 info = ::mallinfo2();
+    if (info.arena == 0) return false;
+    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    if (end == static_cast<std::uintptr_t>(-1) || end < info.arena) return false;
+    // Only whole large pages can be made: the 2 MiB-aligned span inside the heap.
+    constexpr std::uintptr_t LARGE = std::uintptr_t{2} << 20;
+    const std::uintptr_t first = (end - info.arena + LARGE - 1) & ~(LARGE - 1);
+    const std::uintptr_t last = end & ~(LARGE - 1);
+    if (last <= first || last - first < 2 * LARGE) return false;
+    void* at = reinterpret_cast<void*>(first);
+    const std::size_t length = last - first;
+    // Marked first, so that the system keeps the span in large pages; then made into them now.
+    if (::madvise(at, length, MADV_HUGEPAGE) != 0) return false;
+    return ::madvise(at, length, MADV_COLLAPSE) == 0;
+}
+#else
+bool back_heap_with_large_pages() { return false; }
 #endif
 
 }  // namespace platform

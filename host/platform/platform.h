@@ -77,4 +77,11 @@ ModuleHandle module_of_address(const void* address);
 /// An entry point of a module by name, or null.
 void* resolve_symbol(ModuleHandle module, const char* name);
 
+/// Asks the system to back the memory the heap holds now with large pages (2 MiB on x86-64
+/// Linux) where it can, so that a step that walks the records of many vessels misses the
+/// processor's address cache far less often. Called once a world's vessels are made; what is
+/// in the heap stays as it was. True when some of it is now in large pages; false where the
+/// system or the allocator offers none (Windows, a heap under 4 MiB, another allocator).
+bool back_heap_with_large_pages();
+
 }  // namespace platform

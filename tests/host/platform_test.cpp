@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -486,3 +488,27 @@ TEST_F(PlatformTest, ModuleOfAddress) {
 }
 
 }  // namespace
+
+// The heap in large pages: what it holds stays as it was, and where the call says it made large
+// pages the system counts some. 24 MiB in small blocks, which the allocator takes from the heap.
+TEST(LargePages, TheHeapKeepsItsContentsAndTheSystemCountsTheLargePages) {
+    std::vector<std::unique_ptr<std::uint64_t[]>> blocks;
+    for (std::uint64_t i = 0; i < 48 * 1024; ++i) {
+        blocks.emplace_back(new std::uint64_t[64]);
+        for (std::uint64_t k = 0; k < 64; ++k) blocks.back()[k] = i * 64 + k;
+    }
+    const bool made = platform::back_heap_with_large_pages();
+    for (std::uint64_t i = 0; i < blocks.size(); ++i)
+        for (std::uint64_t k = 0; k < 64; ++k) ASSERT_EQ(blocks[i][k], i * 64 + k) << "block " << i;
+#ifdef __linux__
+    if (!made) GTEST_SKIP() << "no large pages here (another allocator, or the system offers none)";
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    long huge_kb = -1;
+    while (std::getline(rollup, line))
+        if (line.rfind("AnonHugePages:", 0) == 0) huge_kb = std::stol(line.substr(14));
+    EXPECT_GE(huge_kb, 2048) << "the call said it made large pages, the system counts none";
+#else
+    EXPECT_FALSE(made);
+#endif
+}
