@@ -26,6 +26,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -1002,8 +1004,19 @@ bool back_heap_with_large_pages() {
     if (::madvise(at, length, MADV_HUGEPAGE) != 0) return false;
     return ::madvise(at, length, MADV_COLLAPSE) == 0;
 }
+
+void start_backing_heap_with_large_pages() {
+    // The thread reads the allocator's figures and asks the system; it touches no object of the
+    // program, so it may still be at work when the program ends.
+    try {
+        std::thread([] { back_heap_with_large_pages(); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the heap stays in small pages.
+    }
+}
 #else
 bool back_heap_with_large_pages() { return false; }
+void start_backing_heap_with_large_pages() {}
 #endif
 
 }  // namespace platform

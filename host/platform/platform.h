@@ -82,6 +82,11 @@ void* resolve_symbol(ModuleHandle module, const char* name);
 /// processor's address cache far less often. Called once a world's vessels are made; what is
 /// in the heap stays as it was. True when some of it is now in large pages; false where the
 /// system or the allocator offers none (Windows, a heap under 4 MiB, another allocator).
+/// Copies what it makes into large pages: some tens of milliseconds for a heap of 100 MiB.
 bool back_heap_with_large_pages();
+/// back_heap_with_large_pages on a thread of its own, which ends when it is done: the caller
+/// goes on at once, and its memory reads and writes go on as they would (a page being made
+/// into a large one is waited for, some microseconds). Nothing where there are no large pages.
+void start_backing_heap_with_large_pages();
 
 }  // namespace platform
