@@ -82,7 +82,7 @@ void* resolve_symbol(ModuleHandle module, const char* name);
 /// processor's address cache far less often. Called once a world's vessels are made; what is
 /// in the heap stays as it was. True when some of it is now in large pages; false where the
 /// system or the allocator offers none (Windows, a heap under 4 MiB, another allocator).
-/// Copies what it makes into large pages: some tens of milliseconds for a heap of 100 MiB.
+/// Copies what it makes into large pages: about 0.1 to 0.2 s for each 100 MiB of heap.
 bool back_heap_with_large_pages();
 /// back_heap_with_large_pages on a thread of its own, which ends when it is done: the caller
 /// goes on at once, and its memory reads and writes go on as they would (a page being made
