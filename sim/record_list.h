@@ -85,6 +85,17 @@ public:
     const T* find(std::size_t i) const {
         return i < in_first_ ? first_ + i : (i < size_ ? &far(i) : nullptr);
     }
+    /// Sets the record at `i` to `value`; false, and nothing set, when there is none. The
+    /// store made every step for a record of the first block: one comparison and the store.
+    bool assign_at(std::size_t i, const T& value) {
+        if (i < in_first_) {
+            first_[i] = value;
+            return true;
+        }
+        if (i >= size_) return false;
+        far(i) = value;
+        return true;
+    }
     /// What index_of gives for an address that is none of the list's records.
     static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
     /// The index of the record at `p`, or NONE when `p` is not one of this list's records: one

@@ -361,10 +361,7 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
 
 bool VESSEL::SetAnimation(UINT anim, double state) const {
     Vessel* v = record(host_);
-    double* slot = v ? v->def.animation_states.find(anim) : nullptr;
-    if (!slot) return false;
-    *slot = state;
-    return true;
+    return v && v->def.animation_states.assign_at(anim, state);
 }
 
 // --- Empty mass --------------------------------------------------------------------------------

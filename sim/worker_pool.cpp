@@ -18,26 +18,13 @@ WorkerPool::WorkerPool(unsigned threads) {
 }
 
 WorkerPool::~WorkerPool() {
-    stopping_.store(true, std::memory_order_relaxed);
-    generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
     for (std::thread& t : helpers_) t.join();
 }
-
-namespace {
-
-// A breath between two looks at a counter that another thread is about to change.
-inline void pause() {
-#ifdef VEK2_SSE_CONTROL
-    _mm_pause();
-#endif
-}
-
-// How many looks the caller takes at the busy threads before it sleeps: some tens of
-// microseconds.
-constexpr int SPINS = 2000;
-
-}  // namespace
 
 void WorkerPool::run_pieces(std::size_t count, PieceFn fn, void* task) {
     if (count == 0) return;
@@ -53,11 +40,13 @@ void WorkerPool::run_pieces(std::size_t count, PieceFn fn, void* task) {
         return;
     }
     take_modes();
-    error_ = nullptr;
-    busy_.store(static_cast<std::uint32_t>(helpers_.size()), std::memory_order_relaxed);
-    // What the run is, written above, reaches each helper with the new run's number.
-    generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
+    {
+        std::lock_guard lock(mutex_);
+        error_ = nullptr;
+        busy_ = static_cast<unsigned>(helpers_.size());
+        ++generation_;
+    }
+    wake_.notify_all();
     std::exception_ptr own;
     try {
         take_pieces(0);
@@ -66,37 +55,10 @@ void WorkerPool::run_pieces(std::size_t count, PieceFn fn, void* task) {
         // The others stop taking pieces.
         next_.store(count_, std::memory_order_relaxed);
     }
-    // What the helpers' tasks wrote is seen here once their count is down to 0.
-    for (int spin = 0;; ++spin) {
-        const std::uint32_t busy = busy_.load(std::memory_order_acquire);
-        if (busy == 0) break;
-        if (spin < SPINS)
-            pause();
-        else
-            busy_.wait(busy, std::memory_order_acquire);
-    }
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [this] { return busy_ == 0; });
     if (own) std::rethrow_exception(own);
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-}
-
-void WorkerPool::helper(unsigned thread) {
-    std::uint32_t seen = 0;
-    for (;;) {
-        generation_.wait(seen, std::memory_order_acquire);
-        const std::uint32_t now = generation_.load(std::memory_order_acquire);
-        if (stopping_.load(std::memory_order_relaxed)) return;
-        if (now == seen) continue;
-        seen = now;
-        apply_modes();
-        try {
-            take_pieces(thread);
-        } catch (...) {
-            next_.store(count_, std::memory_order_relaxed);
-            std::lock_guard lock(error_mutex_);
-            if (!error_) error_ = std::current_exception();
-        }
-        if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) busy_.notify_one();
-    }
 }
 
 #ifdef VEK2_SSE_CONTROL
@@ -126,6 +88,33 @@ void WorkerPool::take_pieces(unsigned thread) {
         if (first >= count_) return;
         const std::size_t end = std::min(count_, first + chunk_);
         for (std::size_t piece = first; piece < end; ++piece) fn_(task_, piece, thread);
+    }
+}
+
+void WorkerPool::helper(unsigned thread) {
+    std::uint64_t seen = 0;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+            if (stopping_) return;
+            seen = generation_;
+        }
+        apply_modes();
+        std::exception_ptr error;
+        try {
+            take_pieces(thread);
+        } catch (...) {
+            error = std::current_exception();
+            next_.store(count_, std::memory_order_relaxed);
+        }
+        bool last = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (error && !error_) error_ = error;
+            last = --busy_ == 0;
+        }
+        if (last) finished_.notify_one();
     }
 }
 

@@ -1,12 +1,11 @@
 // A small pool of threads for work that splits into pieces that share nothing: a run hands the
 // pieces 0 to count - 1 out among the pool's threads and the calling thread, and returns when
 // every piece is done. The threads start with the pool and sleep between runs; a run starts no
-// thread, takes no lock and allocates nothing: the threads wake on a counter of runs and report
-// their end on a counter of busy threads, on which the caller waits a few microseconds before
-// it sleeps (the last threads often end about then).
+// thread and allocates nothing.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -56,13 +55,13 @@ private:
     void apply_modes() const;
 
     std::vector<std::thread> helpers_;
-    // The number of the latest run, the helpers still in it, and whether the pool is going.
-    std::atomic<std::uint32_t> generation_{0};
-    std::atomic<std::uint32_t> busy_{0};
-    std::atomic<bool> stopping_{false};
-    // The first exception of a helper's task in the run, under error_mutex_ (taken only then).
-    std::mutex error_mutex_;
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    // Under mutex_: the run's number, the helpers still in it, the first exception, the end.
+    std::uint64_t generation_ = 0;
+    unsigned busy_ = 0;
     std::exception_ptr error_;
+    bool stopping_ = false;
     // The run: set by its caller before the helpers wake, read by them after.
     PieceFn fn_ = nullptr;
     void* task_ = nullptr;

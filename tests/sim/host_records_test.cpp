@@ -39,6 +39,18 @@ TEST(RecordList, RecordsStayWhereTheyWereMadeAndComeBackInOrder) {
         }
         EXPECT_EQ(list.find(n), nullptr);
         EXPECT_EQ(list.find(n + 1000), nullptr);
+
+        // From a record back to its index, and a record set in place through its index.
+        const std::string elsewhere;
+        EXPECT_EQ(list.index_of(&elsewhere), list.NONE);
+        EXPECT_EQ(list.index_of(nullptr), list.NONE);
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(list.index_of(made[i]), i);
+            ASSERT_TRUE(list.assign_at(i, "set " + std::to_string(i)));
+            EXPECT_EQ(*made[i], "set " + std::to_string(i));
+        }
+        EXPECT_FALSE(list.assign_at(n, "none"));
+        EXPECT_EQ(list.size(), n);
     }
 }
 
