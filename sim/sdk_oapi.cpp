@@ -1,4 +1,5 @@
 // The simulator's definitions of the SDK's free functions.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -39,7 +40,12 @@ void oapiGetObjectName(OBJHANDLE hObj, char* name, int n) {
     } else if (const vek2sim::Body* b = w->find_body(hObj)) {
         text = &b->name;
     }
-    if (text) std::snprintf(name, static_cast<size_t>(n), "%s", text->c_str());
+    if (text) {
+        // Cut to the buffer, as the name is copied for every vessel the sound add-on looks at.
+        const size_t length = std::min(text->size(), static_cast<size_t>(n) - 1);
+        std::memcpy(name, text->data(), length);
+        name[length] = '\0';
+    }
 }
 
 DWORD oapiGetVesselCount() {
