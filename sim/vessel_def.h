@@ -161,8 +161,8 @@ struct VesselDefinition {
     }
     /// The thruster that a handle names, or null when it is not one of this vessel's.
     Thruster* thruster(THRUSTER_HANDLE th) {
-        const size_t i = thruster_levels.index_of(reinterpret_cast<const double*>(th));
-        return i == RecordList<double, 32>::NONE ? nullptr : &thrusters[i];
+        const int i = index_of(th);
+        return i < 0 ? nullptr : &thrusters[static_cast<size_t>(i)];
     }
     /// The handle of thruster i.
     THRUSTER_HANDLE thruster_handle(std::size_t i) {

@@ -86,7 +86,8 @@ void* resolve_symbol(ModuleHandle module, const char* name);
 bool back_heap_with_large_pages();
 /// back_heap_with_large_pages on a thread of its own, which ends when it is done: the caller
 /// goes on at once, and its memory reads and writes go on as they would (a page being made
-/// into a large one is waited for, some microseconds). Nothing where there are no large pages.
+/// into a large one is waited for, some microseconds). No thread, and nothing done, where
+/// there are no large pages to make.
 void start_backing_heap_with_large_pages();
 
 }  // namespace platform
