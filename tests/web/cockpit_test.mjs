@@ -115,9 +115,9 @@ try {
   check(before && before.length > 0, "the VEK2's main mesh loads with its gear groups",
     JSON.stringify(before));
 
-  // The view is drawn: the picture is not one colour (the hull, the ground and the sky).
-  await page.waitForTimeout(500);
-  const colours = await page.evaluate(() => {
+  // The view is drawn: the picture is not one colour (the hull, the ground and the sky). The
+  // first frames after the meshes load may not show all of it yet, on a busy machine.
+  const count_colours = () => page.evaluate(() => {
     const gl = document.querySelector("#view canvas");
     const c = document.createElement("canvas");
     c.width = 160;
@@ -129,6 +129,8 @@ try {
     for (let i = 0; i < px.length; i += 4) seen.add((px[i] >> 3) << 10 | (px[i + 1] >> 3) << 5 | px[i + 2] >> 3);
     return seen.size;
   });
+  let colours = 0;
+  await until(async () => (colours = await count_colours()) >= 8, WAIT);
   check(colours >= 8, "the 3-D view is drawn (its pixels vary)", `${colours} colours`);
 
   // The camera orbits the focus vessel: Shift and an arrow turn it, and so does a drag.
