@@ -13,7 +13,7 @@
 
 #include "host/platform/platform.h"
 #include "host/sdk.h"
-#include "sim/scenario.h"
+#include "sim/formats/scenario.h"
 #include "support/sim_world.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../vessel/vek2_fixture.h"
-#include "sim/animation_eval.h"
+#include "sim/core/animation_eval.h"
 
 namespace {
 

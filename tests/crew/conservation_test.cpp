@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "crew_fixture.h"
-#include "sim/scenario.h"
+#include "sim/formats/scenario.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "crew/crew_data.h"
 #include "crew/crew_manager.h"
 #include "host/platform/platform.h"
-#include "sim/scenario_io.h"
+#include "sim/formats/scenario_io.h"
 #include "support/sim_world.h"
 
 namespace crewtest {

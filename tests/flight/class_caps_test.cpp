@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "flight/airfoils.h"
-#include "sim/inspect.h"
+#include "sim/app/inspect.h"
 #include "vessel/vek2_fixture.h"
 
 namespace {

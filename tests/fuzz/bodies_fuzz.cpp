@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "sim/bodies.h"
-#include "sim/classes.h"
-#include "sim/flight_log.h"
-#include "sim/world.h"
+#include "sim/core/bodies.h"
+#include "sim/formats/class_config.h"
+#include "sim/core/flight_log.h"
+#include "sim/core/world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vek2sim;

@@ -8,12 +8,12 @@
 
 #include "fuzz_support.h"
 #include "host/platform/platform.h"
-#include "sim/classes.h"
-#include "sim/flight_log.h"
-#include "sim/scenario.h"
-#include "sim/text.h"
-#include "sim/vecmath.h"
-#include "sim/world.h"
+#include "sim/formats/class_config.h"
+#include "sim/core/flight_log.h"
+#include "sim/formats/scenario.h"
+#include "sim/core/text.h"
+#include "sim/core/vecmath.h"
+#include "sim/core/world.h"
 #include "sim_host.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "fuzz_support.h"
 #include "host/platform/platform.h"
-#include "sim/cli.h"
-#include "sim/text.h"
+#include "sim/app/cli.h"
+#include "sim/core/text.h"
 #include "sim_host.h"
 
 namespace {

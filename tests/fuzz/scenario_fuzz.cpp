@@ -6,10 +6,10 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "sim/flight_log.h"
-#include "sim/scenario.h"
-#include "sim/text.h"
-#include "sim/world.h"
+#include "sim/core/flight_log.h"
+#include "sim/formats/scenario.h"
+#include "sim/core/text.h"
+#include "sim/core/world.h"
 #include "sim_host.h"
 
 namespace {

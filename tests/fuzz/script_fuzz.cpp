@@ -8,11 +8,11 @@
 
 #include "fuzz_support.h"
 #include "host/platform/platform.h"
-#include "sim/flight_log.h"
-#include "sim/scenario.h"
-#include "sim/script.h"
-#include "sim/text.h"
-#include "sim/world.h"
+#include "sim/core/flight_log.h"
+#include "sim/formats/scenario.h"
+#include "sim/formats/script.h"
+#include "sim/core/text.h"
+#include "sim/core/world.h"
 #include "sim_host.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "fuzz_support.h"
 #include "host/platform/platform.h"
-#include "sim/bodies.h"
-#include "sim/classes.h"
+#include "sim/core/bodies.h"
+#include "sim/formats/class_config.h"
 
 namespace vek2fuzz {
 

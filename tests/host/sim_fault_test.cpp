@@ -11,7 +11,7 @@
 
 #include "host/platform/faults.h"
 #include "host/platform/platform.h"
-#include "sim/cli.h"
+#include "sim/app/cli.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "host/sdk.h"
-#include "sim/inspect.h"
-#include "sim/physics.h"
-#include "sim/scenario.h"
-#include "sim/script.h"
-#include "sim/text.h"
-#include "sim/vecmath.h"
+#include "sim/app/inspect.h"
+#include "sim/core/physics.h"
+#include "sim/formats/scenario.h"
+#include "sim/formats/script.h"
+#include "sim/core/text.h"
+#include "sim/core/vecmath.h"
 #include "support/json_reader.h"
 #include "support/sim_world.h"
 

@@ -1,6 +1,6 @@
 // The flight figures of a vessel at a known place, velocity and attitude, worked out by hand, and
 // the script commands that show and check them: print and expect state.
-#include "sim/flight_figures.h"
+#include "sim/core/flight_figures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "host/sdk.h"
-#include "sim/physics.h"
-#include "sim/scenario.h"
-#include "sim/script.h"
-#include "sim/vecmath.h"
-#include "sim/constants.h"
+#include "sim/core/physics.h"
+#include "sim/formats/scenario.h"
+#include "sim/formats/script.h"
+#include "sim/core/vecmath.h"
+#include "sim/core/constants.h"
 #include "support/sim_world.h"
 
 namespace {

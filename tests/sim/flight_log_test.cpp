@@ -1,13 +1,13 @@
 // The flight log hands its lines to its stream once a world step, not once a line.
-#include "sim/flight_log.h"
+#include "sim/core/flight_log.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "sim/classes.h"
-#include "sim/world.h"
+#include "sim/formats/class_config.h"
+#include "sim/core/world.h"
 #include "support/sim_world.h"
 #include "support/temp_folder.h"
 

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "host/sdk.h"
-#include "sim/physics.h"
-#include "sim/scenario.h"
-#include "sim/constants.h"
+#include "sim/core/physics.h"
+#include "sim/formats/scenario.h"
+#include "sim/core/constants.h"
 #include "support/sim_world.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/sdk.h"
-#include "sim/scenario.h"
+#include "sim/formats/scenario.h"
 #include "support/sim_world.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "host/sdk.h"
-#include "sim/scenario.h"
-#include "sim/script.h"
-#include "sim/text.h"
+#include "sim/formats/scenario.h"
+#include "sim/formats/script.h"
+#include "sim/core/text.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "host/sdk.h"
-#include "sim/bodies.h"
-#include "sim/constants.h"
-#include "sim/physics.h"
-#include "sim/scenario.h"
-#include "sim/vecmath.h"
+#include "sim/core/bodies.h"
+#include "sim/core/constants.h"
+#include "sim/core/physics.h"
+#include "sim/formats/scenario.h"
+#include "sim/core/vecmath.h"
 #include "support/sim_world.h"
 
 namespace {

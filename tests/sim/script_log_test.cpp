@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "host/sdk.h"
-#include "sim/flight_log.h"
-#include "sim/scenario.h"
-#include "sim/script.h"
+#include "sim/core/flight_log.h"
+#include "sim/formats/scenario.h"
+#include "sim/formats/script.h"
 #include "support/sim_world.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The telemetry file: its header, one row per vessel at the first step at or after each
 // multiple of the interval, and the figures and group levels in a row.
-#include "sim/telemetry.h"
+#include "sim/formats/telemetry.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "host/platform/platform.h"
 #include "host/sdk.h"
-#include "sim/scenario.h"
-#include "sim/script.h"
+#include "sim/formats/scenario.h"
+#include "sim/formats/script.h"
 #include "support/sim_world.h"
 
 namespace {

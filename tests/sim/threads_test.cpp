@@ -23,9 +23,9 @@
 #endif
 
 #include "host/sdk.h"
-#include "sim/scenario.h"
-#include "sim/text.h"
-#include "sim/worker_pool.h"
+#include "sim/formats/scenario.h"
+#include "sim/core/text.h"
+#include "sim/core/worker_pool.h"
 #include "support/sim_world.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // Warnings given while a scenario loads wait for the load to succeed: a load that fails on bad
 // input drops them, so its error is the one message; a good load prints them in order.
-#include "sim/warnings.h"
+#include "sim/formats/warnings.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "host/sdk.h"
-#include "sim/scenario.h"
+#include "sim/formats/scenario.h"
 #include "support/sim_world.h"
 
 namespace {

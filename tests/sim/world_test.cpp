@@ -11,8 +11,8 @@
 
 #include "host/platform/platform.h"
 #include "host/sdk.h"
-#include "sim/scenario.h"
-#include "sim/text.h"
+#include "sim/formats/scenario.h"
+#include "sim/core/text.h"
 #include "support/sim_world.h"
 #include "support/temp_folder.h"
 

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/classes.h"
-#include "sim/flight_log.h"
-#include "sim/world.h"
+#include "sim/formats/class_config.h"
+#include "sim/core/flight_log.h"
+#include "sim/core/world.h"
 #include "support/temp_folder.h"
 
 namespace vek2test {

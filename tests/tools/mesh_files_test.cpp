@@ -14,8 +14,8 @@
 
 #include "animation/catalogue.h"
 #include "crew/crew_tables.h"
-#include "sim/animation_eval.h"
-#include "sim/vecmath.h"
+#include "sim/core/animation_eval.h"
+#include "sim/core/vecmath.h"
 #include "tools/gltf_check.h"
 #include "vessel/vek2_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/text.h"
+#include "sim/core/text.h"
 #include "vek2_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "host/platform/platform.h"
 #include "crew/crew_data.h"
 #include "host/sound_client.h"
-#include "sim/scenario_io.h"
+#include "sim/formats/scenario_io.h"
 #include "support/sim_world.h"
 #include "vessel/module.h"
 #include "vessel/vek2.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sim/vecmath.h"
+#include "sim/core/vecmath.h"
 
 namespace meshes {
 namespace {

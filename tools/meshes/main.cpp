@@ -16,10 +16,10 @@
 #include "crew/crew_data.h"
 #include "crew/crew_tables.h"
 #include "host/platform/platform.h"
-#include "sim/bodies.h"
-#include "sim/classes.h"
-#include "sim/flight_log.h"
-#include "sim/world.h"
+#include "sim/core/bodies.h"
+#include "sim/formats/class_config.h"
+#include "sim/core/flight_log.h"
+#include "sim/core/world.h"
 #include "tools/meshes/vek2_layout.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "animation/catalogue.h"
-#include "sim/vecmath.h"
+#include "sim/core/vecmath.h"
 
 namespace meshes {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/vessel_def.h"
+#include "sim/core/vessel_def.h"
 #include "tools/meshes/gltf.h"
 
 namespace meshes {

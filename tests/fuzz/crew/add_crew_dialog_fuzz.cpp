@@ -18,8 +18,8 @@
 #include "crew/function_code.h"
 #include "crew/text.h"
 #include "crew_fuzz_world.h"
-#include "sim/scenario_io.h"
-#include "sim/text.h"
+#include "sim/formats/scenario_io.h"
+#include "sim/core/text.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include "crew/crew_manager.h"
 #include "host/platform/platform.h"
 #include "host/sdk.h"
-#include "sim/bodies.h"
-#include "sim/classes.h"
-#include "sim/flight_log.h"
-#include "sim/world.h"
+#include "sim/core/bodies.h"
+#include "sim/formats/class_config.h"
+#include "sim/core/flight_log.h"
+#include "sim/core/world.h"
 #include "support/temp_folder.h"
 
 namespace crewfuzz {

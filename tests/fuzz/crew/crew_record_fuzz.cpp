@@ -15,8 +15,8 @@
 #include "addons/crew/crew_record.h"
 #include "addons/crew/ummu.h"
 #include "crew_fuzz_world.h"
-#include "sim/error.h"
-#include "sim/text.h"
+#include "sim/core/error.h"
+#include "sim/core/text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "crew_fuzz_world.h"
-#include "sim/scenario_io.h"
+#include "sim/formats/scenario_io.h"
 
 namespace {
 

@@ -1,0 +1,36 @@
+#include "sim/core/flight_log.h"
+
+#include "sim/core/text.h"
+
+namespace vek2sim {
+
+FlightLog::FlightLog(std::FILE* out, bool capture) : out_(out), capture_(capture) {}
+
+FlightLog::~FlightLog() {
+    flush();
+}
+
+void FlightLog::flush() {
+    if (out_ && unflushed_) std::fflush(out_);
+    unflushed_ = false;
+}
+
+void FlightLog::event(double simt, std::string_view event, std::string_view args) {
+    // Formatted to its full length: a fixed buffer would cut a large time short.
+    const std::string stamp = format("%.3f", simt);
+    std::string text(event);
+    if (!args.empty()) {
+        text += ' ';
+        text += args;
+    }
+    if (out_) {
+        std::fprintf(out_, "%s %s\n", stamp.c_str(), text.c_str());
+        unflushed_ = true;
+    }
+    if (capture_) {
+        lines_.push_back(stamp + " " + text);
+        captured_.push_back(std::move(text));
+    }
+}
+
+}  // namespace vek2sim

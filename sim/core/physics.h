@@ -1,0 +1,176 @@
+// The simulator's flight physics: thrust and propellant, gravity, the air, free flight, landing
+// and lift-off. Frames: a vessel's position and velocity are kept relative to its body, in global
+// axes (left-handed, y toward every body's north pole; bodies do not turn); the global frame puts
+// each body at its fixed global position (World's body table); a vessel's frame is x right, y up,
+// z forward. Orientation is kept as the
+// rotation matrix from the vessel frame to the global frame; scenario files give it as Euler
+// angles (a, b, c) with R = Rx(a) Ry(b) Rz(c), where Rx(a) has the rows (1, 0, 0),
+// (0, cos a, sin a), (0, -sin a, cos a), Ry(b) the rows (cos b, 0, sin b), (0, 1, 0),
+// (-sin b, 0, cos b), and Rz(c) the rows (cos c, sin c, 0), (-sin c, cos c, 0), (0, 0, 1).
+//
+// Docked vessels move as one rigid body (a docked set: a vessel and everything docked to it,
+// through any number of ports): their masses, thrust and torques are summed about the set's
+// centre of mass, the body is integrated, and each member's position, velocity, orientation and
+// angular velocity follow from the body's, so that the ports stay together exactly.
+#pragma once
+
+#include <vector>
+
+#include "host/types.h"
+#include "sim/core/constants.h"
+#include "sim/core/vessel_def.h"
+
+namespace vek2sim {
+
+struct Vessel;
+struct Body;
+
+MATRIX3 euler_to_matrix(const VECTOR3& arot);
+VECTOR3 matrix_to_euler(const MATRIX3& R);
+
+/// Where a vessel landed at longitude `lon`, latitude `lat` (radians) stands: `height` metres
+/// above the surface, global frame.
+VECTOR3 surface_position(const Body& body, double lon, double lat, double height);
+/// Orientation of a vessel landed at `lon`, `lat` facing `heading` (radians from north toward
+/// east): its y axis points up, its z axis along the heading.
+MATRIX3 surface_rotation(double lon, double lat, double heading);
+
+/// What a vessel's place costs to work out, kept with the figures it was worked out from: its
+/// stance on its touchdown points and, while it stands on the ground, its orientation and
+/// position on its body (five sines and cosines). The physics brings it up to date once a step
+/// (keep_frame); every reader takes a kept figure only while the vessel still has the
+/// touchdown points, body radius, longitude, latitude and heading it was worked out from, and
+/// works the figure out afresh otherwise, so a vessel moved by anything gets its new place.
+struct KeptFrame {
+    // The stance, for these touchdown points.
+    bool has_stance = false;
+    VECTOR3 touchdown[3] = {};
+    MATRIX3 stance{};
+    double height = 0;  ///< the origin's height above the plane of the points, metres
+    // The place of a landed vessel, for this stance and these figures.
+    bool has_place = false;
+    double radius = 0, longitude = 0, latitude = 0, heading = 0;
+    MATRIX3 rot{};  ///< vessel frame to global frame
+    VECTOR3 rpos{}; ///< relative to the body, global axes, metres
+};
+
+/// Brings the vessel's kept frame up to date with its touchdown points and, while it is landed,
+/// where it stands; a vessel in flight keeps no place.
+void keep_frame(Vessel& v);
+
+/// A landed vessel stands on its three touchdown points, their plane level with the ground: the
+/// rotation from the vessel frame to a frame whose y axis is the ground's up (identity when the
+/// points lie level in the vessel frame, or do not make a plane).
+MATRIX3 stance(const Vessel& v);
+
+/// How far above the ground a landed vessel's origin stands: its height above the plane of its
+/// touchdown points, metres.
+double touchdown_height(const Vessel& v);
+
+/// Vertical speed at touchdown above which the log reports a crash, m/s (the vessel still stands
+/// where it came down).
+inline constexpr double CRASH_SPEED = 3.0;
+
+/// The bounds of a vessel's state, which a scenario's host lines are held to as well, so that
+/// every state the physics keeps can be saved and loaded again: distance from the body's
+/// centre (m), speed relative to the body (m/s) and turn rate (rad/s, a million degrees per
+/// second).
+inline constexpr double MAX_DISTANCE = 1e15;
+inline constexpr double MAX_SPEED = 1e8;
+inline constexpr double MAX_TURN_RATE = 1e6 * DEG;
+
+/// Why the vessel's state is out of bounds ("non-finite state" when a number of its position,
+/// velocity, orientation, turn rate or propellant is not finite, "state out of range" when its
+/// distance, speed or turn rate is beyond the bounds above), or null when it is within them.
+const char* state_fault(const Vessel& v);
+
+/// What a step changes of a vessel's flight, kept before the step so that a step that leaves
+/// the vessel out of bounds can be taken back.
+struct FlightState {
+    const Body* body = nullptr;
+    int status = 0;
+    double longitude = 0, latitude = 0, heading = 0;
+    VECTOR3 rpos{}, rvel{}, vrot{};
+    MATRIX3 rot{};
+};
+FlightState flight_state(const Vessel& v);
+
+/// Stops a vessel whose step left it out of bounds: the log says `fault NAME REASON` (REASON
+/// from state_fault; once, while every step faults again), and the vessel is put back where
+/// `before` had it, at rest relative to its body, with every thruster off; when `before` is out
+/// of bounds as well, it is landed at rest under its position (at longitude 0, latitude 0 when
+/// that is not finite either).
+void stop_on_fault(Vessel& v, const FlightState& before, const char* reason);
+
+/// Empty mass and propellant, kg.
+double vessel_mass(const Vessel& v);
+
+/// The thrust of every thruster at its level (none from a thruster whose maximum is 0 or whose
+/// tank is empty), and for a vessel in flight through air the hull's drag and the airfoils' and
+/// control surfaces' forces, summed into a force and a torque about the vessel's origin in the
+/// vessel frame; and the propellant the thrust burns in `dt` seconds: thrust / (specific
+/// impulse x tank efficiency) kg per second.
+void gather_forces(Vessel& v, double dt);
+
+/// Moves a vessel by `dt` seconds: a landed vessel stays where it is unless its thrust along the
+/// local vertical exceeds its weight, when it lifts off; a vessel in free flight follows the
+/// body's gravity, its thrust and the air, turns with its torque about its principal axes, and
+/// lands when it reaches the ground (it then stands there on its touchdown points, at rest, with
+/// the heading it had; the log says `touchdown` or `crash` with its speed). Lift-off is logged
+/// as `liftoff`.
+void integrate(Vessel& v, double dt);
+
+/// How one vessel sits in another's frame: the rotation from its frame to the other's, and its
+/// origin in the other's frame (metres).
+struct Pose {
+    MATRIX3 rot = _M(1, 0, 0, 0, 1, 0, 0, 0, 1);
+    VECTOR3 pos{};
+};
+
+/// Pose `inner`, given in the frame of a vessel whose own pose is `outer`, in outer's frame.
+Pose compose(const Pose& outer, const Pose& inner);
+/// The pose of the frame that `p` is given in, seen from the vessel that `p` places.
+Pose inverse(const Pose& p);
+
+/// Where vessel B sits in vessel A's frame when B's port `b` meets A's port `a`: the two ports at
+/// one point, B's approach direction opposite A's, the rotation references alike.
+Pose docked_pose(const DockPort& a, const DockPort& b);
+
+/// A docked set: its members and each one's pose in the frame of the first, the reference. The
+/// reference of a set that stands on the ground is a landed member.
+struct DockedSet {
+    std::vector<Vessel*> members;
+    std::vector<Pose> poses;
+};
+
+/// Puts every member of the set where its pose from member `index` says, moving with it: in
+/// free flight, with the velocity of its point of that member's frame and the member's angular
+/// velocity (at rest when member `index` is landed).
+void hold_together(const DockedSet& set, size_t index);
+
+/// Moves a docked set by `dt` seconds as one rigid body, after gather_forces of every member:
+/// mass the sum of the members' (empty mass and propellant), thrust and torques about the
+/// combined centre of mass, inertia from each member's principal moments and its place. A set
+/// with a landed member stays where it is unless its thrust along that member's local vertical
+/// exceeds the set's weight; a set in free flight lands when one of its members reaches the
+/// ground, which then stands there as a single vessel does and holds the others.
+void integrate_set(const DockedSet& set, double dt);
+
+/// The vessel's position relative to its body, global axes, metres, as it stands now (landed:
+/// on the surface, its touchdown points on the ground).
+VECTOR3 relative_position(const Vessel& v);
+/// The vessel's velocity relative to its body, global axes, m/s (0 while landed: bodies do not
+/// turn).
+VECTOR3 relative_velocity(const Vessel& v);
+/// The vessel's position in the global frame: its body's position plus its relative position.
+VECTOR3 global_position(const Vessel& v);
+/// The rotation from the vessel frame to the global frame as it stands now.
+MATRIX3 global_rotation(const Vessel& v);
+/// The vessel's angular velocity about its own axes, rad/s (0 while landed).
+VECTOR3 angular_velocity(const Vessel& v);
+/// Sets the vessel's orientation to `R` (vessel frame to global frame). A vessel in free flight
+/// takes it as given, made orthonormal; a landed vessel stays on its touchdown points and takes
+/// only the heading of R's forward axis (with its stance taken off).
+void set_rotation(Vessel& v, const MATRIX3& R);
+
+}  // namespace vek2sim

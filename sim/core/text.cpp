@@ -1,0 +1,157 @@
+#include "sim/core/text.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vek2sim {
+
+std::string trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n'))
+        --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && lower(a) == lower(b);
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        size_t stop = end;
+        if (stop > start && text[stop - 1] == '\r') --stop;
+        lines.push_back(text.substr(start, stop - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+namespace {
+
+// The UTF-8 byte-order mark that some editors put at the start of a file.
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+}  // namespace
+
+SourceLines content_lines(const std::string& text, std::string_view comment_marks) {
+    SourceLines out;
+    int number = 0;
+    for (const std::string& raw : split_lines(text)) {
+        ++number;
+        std::string line = trim(number == 1 && std::string_view(raw).substr(0, 3) == BYTE_ORDER_MARK
+                                    ? std::string_view(raw).substr(3)
+                                    : std::string_view(raw));
+        if (line.empty() || comment_marks.find(line[0]) != std::string_view::npos) continue;
+        out.emplace_back(std::move(line), number);
+    }
+    return out;
+}
+
+bool check_text(const std::string& file, const std::string& text, Error& error) {
+    int number = 0;
+    for (const std::string& line : split_lines(text)) {
+        ++number;
+        const size_t nul = line.find('\0');
+        if (nul != std::string::npos) {
+            error = {file, number,
+                     format("a NUL byte at character %zu; a scenario or script is text", nul + 1)};
+            return false;
+        }
+        if (line.size() > MAX_LINE_CHARS) {
+            error = {file, number, format("line longer than %zu characters", MAX_LINE_CHARS)};
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string from_start(const std::string& start, const std::string& path) {
+    if (path.empty()) return start;
+    const bool absolute = path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':');
+    return absolute ? path : start + "/" + path;
+}
+
+bool take_scenario_arg(const std::string& arg, std::string& scenario, std::string& error) {
+    if (!arg.empty() && arg[0] == '-') {
+        error = "unknown option " + arg;
+    } else if (arg.empty()) {
+        error = "an empty scenario name";
+    } else if (!scenario.empty()) {
+        error = "more than one scenario given (\"" + scenario + "\" and \"" + arg + "\")";
+    } else {
+        scenario = arg;
+        return true;
+    }
+    return false;
+}
+
+std::string scenario_file(const std::string& root, const std::string& start,
+                          const std::string& name) {
+    const bool bare = name.find('/') == std::string::npos &&
+                      name.find('\\') == std::string::npos &&
+                      !(name.size() > 4 && iequals(name.substr(name.size() - 4), ".scn"));
+    return bare ? root + "/scenarios/" + name + ".scn" : from_start(start, name);
+}
+
+std::vector<std::string> split_words(std::string_view s) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        size_t b = i;
+        while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
+        if (i > b) words.emplace_back(s.substr(b, i - b));
+    }
+    return words;
+}
+
+bool parse_double(const std::string& word, double& out) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(word.c_str(), &end);
+    if (end != word.c_str() + word.size() || errno == ERANGE || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool parse_int(const std::string& word, long& out) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(word.c_str(), &end, 10);
+    if (end != word.c_str() + word.size() || errno == ERANGE) return false;
+    out = v;
+    return true;
+}
+
+std::string format(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(out.data(), out.size() + 1, fmt, args);
+    va_end(args);
+    return out;
+}
+
+}  // namespace vek2sim

@@ -1,0 +1,56 @@
+// Small text helpers of the simulator: trimming, splitting, case, numbers.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/types.h"
+#include "sim/core/error.h"
+
+namespace vek2sim {
+
+std::string trim(std::string_view s);
+std::string lower(std::string_view s);
+/// ASCII letter case ignored.
+bool iequals(std::string_view a, std::string_view b);
+/// The lines of a text, without their line ends ("\n" or "\r\n").
+std::vector<std::string> split_lines(const std::string& text);
+/// Lines of a file with their numbers (from 1).
+using SourceLines = std::vector<std::pair<std::string, int>>;
+/// The one line reader of scenarios, scripts and class configurations: the lines of a text that
+/// carry something, trimmed, with their numbers; blank lines and lines whose first character is
+/// one of `comment_marks` are left out. A UTF-8 byte-order mark at the start is passed over.
+SourceLines content_lines(const std::string& text, std::string_view comment_marks);
+
+/// The largest scenario or script file read, bytes (16 MiB).
+constexpr std::size_t MAX_INPUT_BYTES = std::size_t{16} << 20;
+/// The longest line of a scenario or script, characters without its line end.
+constexpr std::size_t MAX_LINE_CHARS = 4096;
+/// Checks that a text read from `file` can be taken line by line: no line longer than
+/// MAX_LINE_CHARS, no NUL byte (which would cut its line short); false with the line at fault
+/// in `error`.
+bool check_text(const std::string& file, const std::string& text, Error& error);
+/// A path that the user gave, taken relative to the folder `start` (where the simulator was
+/// started) unless it is absolute: it starts with a slash or a backslash, or with a drive
+/// letter and a colon.
+std::string from_start(const std::string& start, const std::string& path);
+/// Takes a word of the command line that no option took as its SCENARIO argument; false with
+/// the reason in `error` for an unknown option, an empty name or a second scenario.
+bool take_scenario_arg(const std::string& arg, std::string& scenario, std::string& error);
+/// The file that a SCENARIO argument names: a bare name (no folder in it, and no ".scn" at its
+/// end in any case) is ROOT/scenarios/NAME.scn; anything else is a path taken from `start`.
+std::string scenario_file(const std::string& root, const std::string& start,
+                          const std::string& name);
+/// Words separated by blanks and tabs.
+std::vector<std::string> split_words(std::string_view s);
+/// A whole word as a finite number; false when it is not one.
+bool parse_double(const std::string& word, double& out);
+/// A whole word as a decimal integer; false when it is not one or is out of range.
+bool parse_int(const std::string& word, long& out);
+/// printf into a std::string.
+std::string format(const char* fmt, ...) VEK2_PRINTF_LIKE(1, 2);
+
+}  // namespace vek2sim

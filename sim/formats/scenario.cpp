@@ -1,0 +1,135 @@
+#include "sim/formats/scenario.h"
+
+#include <unordered_map>
+
+#include "host/platform/platform.h"
+#include "sim/formats/scenario_io.h"
+#include "sim/core/text.h"
+#include "sim/core/world.h"
+
+namespace vek2sim {
+
+bool parse_scenario(const std::string& file, const std::string& text, Scenario& out,
+                    Error& error) {
+    out = Scenario{};
+    out.file = file;
+    VesselBlock* block = nullptr;
+    std::unordered_map<std::string, int> defined;  // vessel names and the lines that define them
+    auto bad = [&](int line, std::string message) {
+        error = {file, line, std::move(message)};
+        return false;
+    };
+    for (const auto& [line, line_no] : content_lines(text, "#")) {
+        std::vector<std::string> words = split_words(line);
+        // Keys ignore letter case, as the host's own lines in a block do.
+        const std::string key = lower(words[0]);
+
+        if (block) {
+            if (key == "end") {
+                if (words.size() != 1) return bad(line_no, "\"end\" takes nothing after it");
+                block = nullptr;
+            } else if (key == "vessel") {
+                return bad(line_no, "vessel block \"" + block->name + "\" of line " +
+                                        std::to_string(block->line) + " has no \"end\"");
+            } else {
+                block->lines.emplace_back(line, line_no);
+            }
+            continue;
+        }
+        if (key == "vessel") {
+            if (words.size() != 3) return bad(line_no, "\"vessel\" needs a name and a class");
+            // A save writes the name back on its lines, where a control character (a carriage
+            // return at the end of the focus line) would not read back as the same name.
+            for (const unsigned char c : words[1])
+                if (c < 0x20 || c == 0x7F)
+                    return bad(line_no,
+                               format("the vessel name holds the control character 0x%02X", c));
+            if (const auto [at, fresh] = defined.emplace(words[1], line_no); !fresh)
+                return bad(line_no, "vessel \"" + words[1] + "\" is already defined in line " +
+                                        std::to_string(at->second));
+            out.vessels.push_back({words[1], words[2], line_no, {}});
+            block = &out.vessels.back();
+        } else if (key == "focus") {
+            if (words.size() != 2) return bad(line_no, "\"focus\" needs one vessel name");
+            if (!out.focus.empty())
+                return bad(line_no, "the focus is already given in line " +
+                                        std::to_string(out.focus_line));
+            out.focus = words[1];
+            out.focus_line = line_no;
+        } else if (key == "end") {
+            return bad(line_no, "\"end\" outside a vessel block");
+        } else {
+            return bad(line_no, "unknown line \"" + line + "\" (expected vessel, end or focus)");
+        }
+    }
+    if (block)
+        return bad(block->line, "vessel block \"" + block->name + "\" has no \"end\"");
+    if (!out.focus.empty() && !defined.contains(out.focus))
+        return bad(out.focus_line, "no vessel \"" + out.focus + "\" to focus on");
+    return true;
+}
+
+bool load_scenario(World& world, const Scenario& scenario, Error& error) {
+    std::vector<Vessel*> made;
+    std::vector<std::vector<DockLine>> docks;
+    for (const VesselBlock& b : scenario.vessels) {
+        std::string reason;
+        Vessel* v = world.create_vessel(b.name, b.class_name, reason);
+        if (!v) {
+            error = {scenario.file, b.line, reason};
+            return false;
+        }
+        docks.emplace_back();
+        if (!world.load_vessel_state(*v, scenario.file, b.lines, error, &docks.back())) return false;
+        made.push_back(v);
+    }
+    // Docking names other vessels: it waits until all of them exist, and is in place before
+    // any vessel is told that it is complete.
+    for (size_t i = 0; i < made.size(); ++i)
+        if (!apply_dock_lines(world, *made[i], docks[i], error)) return false;
+    if (!scenario.focus.empty()) world.set_focus(world.find(scenario.focus));
+    for (Vessel* v : made) world.post_creation(*v);
+    world.report_events();
+    // A step walks every vessel's records; for a large world, the records in large pages keep
+    // the processor from looking their addresses up again and again. Making them copies the
+    // heap, some tens of microseconds a vessel, which the start does not wait for.
+    platform::start_backing_heap_with_large_pages();
+    return true;
+}
+
+bool save_scenario(World& world, std::string& text, std::string& error) {
+    text = format("# vek2sim scenario, saved at %.3f s of simulation time\n", world.simt());
+    error.clear();
+    for (const auto& v : world.vessels()) {
+        if (!v) continue;  // deleted by a module while saving
+        text += "vessel " + v->name + " " + v->vclass->name + "\n";
+        std::string refused;
+        text += world.saved_block(*v, &refused);
+        text += "end\n";
+        if (error.empty()) error = refused;
+    }
+    if (world.focus()) text += "focus " + world.focus()->name + "\n";
+    return error.empty();
+}
+
+std::string save_scenario(World& world) {
+    std::string text, error;
+    save_scenario(world, text, error);
+    return text;
+}
+
+bool read_scenario(const std::string& path, Scenario& out, std::string& message) {
+    std::string text, read_error;
+    if (!platform::read_file(path.c_str(), text, MAX_INPUT_BYTES, &read_error)) {
+        message = path + ": cannot read the scenario: " + read_error;
+        return false;
+    }
+    Error error;
+    if (!check_text(path, text, error) || !parse_scenario(path, text, out, error)) {
+        message = error.text();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vek2sim

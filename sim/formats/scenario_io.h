@@ -1,0 +1,115 @@
+// The file handles that a module's scenario callbacks receive, and the simulator's own scenario
+// lines ("host lines") for a vessel:
+//
+//   landed BODY LON LAT HEADING   on the surface; degrees (-360 to 360, latitude -90 to 90)
+//   body BODY                     free flight: the body the lines below are relative to
+//   pos X Y Z                     free flight: position relative to the body, metres, global axes
+//                                 (at most MAX_DISTANCE from its centre)
+//   vel X Y Z                     velocity relative to the body, m/s, global axes (MAX_SPEED)
+//   att X Y Z                     orientation, Euler angles in degrees (-360 to 360)
+//   vrot X Y Z                    angular velocity about the vessel's axes, degrees per second
+//                                 (MAX_TURN_RATE)
+//   prop TANK MASS                propellant in tank TANK (0, 1, ... in the order the vessel made
+//                                 them), kg
+//   dock PORT OTHER OTHERPORT     port PORT is docked to port OTHERPORT of the vessel OTHER
+//
+// A vessel block with no host line is landed at 0, 0, heading 0 on the default body. A docked
+// pair is saved in the block of the vessel that comes first; a line in either block, or in both,
+// docks the pair once, after every vessel of the scenario exists: OTHER is moved to the port of
+// the vessel whose block holds the line.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/sdk.h"
+#include "sim/core/error.h"
+#include "sim/core/text.h"
+
+namespace vek2sim {
+
+struct Vessel;
+struct Body;
+class World;
+
+/// What a FILEHANDLE stands for; the SDK's scenario functions check it before they use one.
+struct FileObject {
+    enum Kind { SCENARIO_IN, SCENARIO_OUT, CLASS_CONFIG } kind;
+    explicit FileObject(Kind k) : kind(k) {}
+    FILEHANDLE handle() { return reinterpret_cast<FILEHANDLE>(this); }
+};
+
+/// The lines of one vessel block, handed out one at a time by oapiReadScenario_nextline.
+struct ScenarioReader : FileObject {
+    ScenarioReader(std::string file_, const SourceLines& lines);
+    /// The next line in a buffer that the module may change, or null at the end of the block.
+    char* next();
+    std::string file;
+    SourceLines lines;
+    size_t next_index = 0;
+    int current_line = 0;  ///< line number of the line handed out last
+    std::string buffer;
+};
+
+/// The lines a vessel's clbkSaveState writes.
+struct ScenarioWriter : FileObject {
+    ScenarioWriter() : FileObject(SCENARIO_OUT) {}
+    void write(const char* item, const char* value);
+    std::string text;
+    /// Why the host's lines were not written (a state that would not load again); empty when
+    /// they were.
+    std::string error;
+};
+
+/// The class configuration handed to clbkSetClassCaps.
+struct ClassConfig : FileObject {
+    ClassConfig() : FileObject(CLASS_CONFIG) {}
+};
+
+/// A "dock" line of a vessel's block, applied when every vessel of the scenario exists.
+struct DockLine {
+    std::string file;  ///< as named in messages
+    int line = 0;
+    UINT port = 0;           ///< the block's vessel's port
+    std::string other;       ///< the vessel docked there
+    UINT other_port = 0;     ///< and its port
+};
+
+/// What the host lines of one block set, in the host's units (the reader converts the file's
+/// degrees); applied after clbkLoadStateEx returns.
+struct LoadState {
+    Vessel* vessel = nullptr;
+    ScenarioReader* reader = nullptr;
+    bool landed = false, free_flight = false;
+    int landed_line = 0, free_line = 0;
+    const Body* body = nullptr;
+    double longitude = 0, latitude = 0, heading = 0;  // radians
+    VECTOR3 rpos{}, rvel{};                            // m, m/s
+    VECTOR3 arot{}, vrot{};                            // radians, rad/s
+    std::vector<std::pair<int, double>> propellant;    // tank, kg
+    std::vector<DockLine> docks;
+    std::vector<std::string> kept;                     // lines passed over, kept for the save
+    Error error;                                       // the first malformed host line
+    bool failed = false;
+};
+
+/// Reads one line that a module handed back: a host line updates `state` (or records the error
+/// of a malformed one); any other key is passed over with a warning on standard error, and kept
+/// in `state.kept` to be saved back, unless the vessel's class reads that key itself.
+void parse_host_line(World& world, LoadState& state, const char* line);
+
+/// Docks vessel `v` as its block's dock lines say (World::dock, `v` staying where it is); a line
+/// whose pair is already docked that way is passed over. False with the line at fault in
+/// `error` when the other vessel does not exist or the ports cannot be docked.
+bool apply_dock_lines(World& world, Vessel& v, const std::vector<DockLine>& lines, Error& error);
+
+/// Writes the host lines of a vessel; a state out of the physics' bounds (state_fault) is not
+/// written, and `out.error` says why.
+void write_host_lines(const Vessel& v, ScenarioWriter& out);
+
+/// Writes the lines of the vessel's block that nobody took when it was loaded (kept_lines), as
+/// they were read; they come after the module's lines.
+void write_kept_lines(const Vessel& v, ScenarioWriter& out);
+
+}  // namespace vek2sim

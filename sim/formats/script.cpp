@@ -1,0 +1,686 @@
+#include "sim/formats/script.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "host/platform/platform.h"
+#include "host/sdk.h"
+#include "sim/core/flight_figures.h"
+#include "sim/formats/scenario.h"
+#include "sim/formats/telemetry.h"
+#include "sim/core/text.h"
+#include "sim/core/world.h"
+
+namespace vek2sim {
+
+unsigned script_key_code(const std::string& name) {
+    static const char LETTERS[] = "QWERTYUIOPASDFGHJKLZXCVBNM";
+    static const unsigned LETTER_CODES[] = {
+        OAPI_KEY_Q, OAPI_KEY_W, OAPI_KEY_E, OAPI_KEY_R, OAPI_KEY_T, OAPI_KEY_Y, OAPI_KEY_U,
+        OAPI_KEY_I, OAPI_KEY_O, OAPI_KEY_P, OAPI_KEY_A, OAPI_KEY_S, OAPI_KEY_D, OAPI_KEY_F,
+        OAPI_KEY_G, OAPI_KEY_H, OAPI_KEY_J, OAPI_KEY_K, OAPI_KEY_L, OAPI_KEY_Z, OAPI_KEY_X,
+        OAPI_KEY_C, OAPI_KEY_V, OAPI_KEY_B, OAPI_KEY_N, OAPI_KEY_M};
+    static const unsigned DIGIT_CODES[] = {OAPI_KEY_0, OAPI_KEY_1, OAPI_KEY_2, OAPI_KEY_3,
+                                           OAPI_KEY_4, OAPI_KEY_5, OAPI_KEY_6, OAPI_KEY_7,
+                                           OAPI_KEY_8, OAPI_KEY_9};
+    if (iequals(name, "ESC")) return OAPI_KEY_ESCAPE;
+    if (name.size() != 1) return 0;
+    char c = name[0];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c >= '0' && c <= '9') return DIGIT_CODES[c - '0'];
+    for (size_t i = 0; LETTERS[i]; ++i) {
+        if (LETTERS[i] == c) return LETTER_CODES[i];
+    }
+    return 0;
+}
+
+int script_group_type(const std::string& name) {
+    struct Group {
+        const char* name;
+        THGROUP_TYPE type;
+    };
+    static const Group GROUPS[] = {
+        {"main", THGROUP_MAIN},           {"retro", THGROUP_RETRO},
+        {"hover", THGROUP_HOVER},         {"pitchup", THGROUP_ATT_PITCHUP},
+        {"pitchdown", THGROUP_ATT_PITCHDOWN}, {"yawleft", THGROUP_ATT_YAWLEFT},
+        {"yawright", THGROUP_ATT_YAWRIGHT}, {"bankleft", THGROUP_ATT_BANKLEFT},
+        {"bankright", THGROUP_ATT_BANKRIGHT}, {"left", THGROUP_ATT_LEFT},
+        {"right", THGROUP_ATT_RIGHT},     {"up", THGROUP_ATT_UP},
+        {"down", THGROUP_ATT_DOWN},       {"forward", THGROUP_ATT_FORWARD},
+        {"back", THGROUP_ATT_BACK},
+    };
+    for (const Group& g : GROUPS)
+        if (iequals(name, g.name)) return g.type;
+    return -1;
+}
+
+namespace {
+
+struct SurfaceName {
+    const char* name;
+    AIRCTRL_TYPE type;
+};
+constexpr SurfaceName SURFACES[] = {
+    {"elevator", AIRCTRL_ELEVATOR}, {"rudder", AIRCTRL_RUDDER},
+    {"aileron", AIRCTRL_AILERON},   {"flap", AIRCTRL_FLAP},
+    {"elevatortrim", AIRCTRL_ELEVATORTRIM}, {"ruddertrim", AIRCTRL_RUDDERTRIM},
+};
+
+}  // namespace
+
+int script_surface_type(const std::string& name) {
+    for (const SurfaceName& s : SURFACES)
+        if (iequals(name, s.name)) return s.type;
+    return -1;
+}
+
+double steps_for(double seconds, double dt) {
+    if (!(dt > 0) || !(seconds > 0)) return 0;
+    // Enough steps to cover the time; a hair of tolerance keeps 10 / 0.05 at 200 steps.
+    return std::max(0.0, std::ceil(seconds / dt - 1e-9));
+}
+
+void run_for(World& world, double seconds, double dt, Telemetry* telemetry) {
+    // A count beyond MAX_RUN_STEPS is refused before the run; the cap keeps the conversion to
+    // a whole number defined whatever a caller passes.
+    const long n = static_cast<long>(std::min(steps_for(seconds, dt), MAX_RUN_STEPS));
+    for (long i = 0; i < n; ++i) {
+        world.step(dt);
+        if (telemetry) telemetry->sample(world);
+    }
+}
+
+const char* ScriptCommand::name() const { return row ? row->name : ""; }
+
+void ScriptRun::fail(const ScriptCommand& c, const std::string& message) {
+    if (failures++ == 0) first = {script.file, c.line, message};
+    // The log's lines so far come first, as they happened, where both streams meet.
+    world.log().flush();
+    std::fprintf(stderr, "vek2sim: %s:%d: %s\n", script.file.c_str(), c.line, message.c_str());
+}
+
+namespace {
+
+// The text after the first `words` words of a line, trimmed.
+std::string rest_of_line(const std::string& line, int words) {
+    size_t i = 0;
+    for (int w = 0; w < words; ++w) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    }
+    return trim(line.substr(i));
+}
+
+// A line without a trailing comment: "#" at the start of a word and all after it.
+std::string strip_comment(const std::string& line) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+            return trim(line.substr(0, i));
+    }
+    return line;
+}
+
+// --- Reading the commands ----------------------------------------------------------------------
+
+using Words = std::vector<std::string>;
+
+bool parse_nothing(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.empty()) return true;
+    error = std::string("\"") + c.name() + "\" takes nothing after it";
+    return false;
+}
+
+bool parse_step(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.size() > 2) {
+        error = "\"step\" takes at most a count and a step length";
+        return false;
+    }
+    if (w.size() >= 1 && (!parse_int(w[0], c.count) || c.count < 0)) {
+        error = "\"step\" count \"" + w[0] + "\" is not a whole number of 0 or more";
+        return false;
+    }
+    if (w.size() == 2 && (!parse_double(w[1], c.dt) || c.dt < 0 || c.dt > MAX_STEP_LENGTH)) {
+        error = format("\"step\" length \"%s\" is not a number of seconds from 0 to %g",
+                       w[1].c_str(), MAX_STEP_LENGTH);
+        return false;
+    }
+    return true;
+}
+
+bool parse_wait(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.size() == 1 && parse_double(w[0], c.seconds) && c.seconds >= 0) return true;
+    error = "\"wait\" needs a number of seconds (0 or more)";
+    return false;
+}
+
+bool parse_key(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.empty()) {
+        error = "\"key\" needs a key: A-Z, 0-9 or ESC";
+        return false;
+    }
+    c.key = script_key_code(w[0]);
+    if (!c.key) {
+        error = "unknown key \"" + w[0] + "\" (A-Z, 0-9 or ESC)";
+        return false;
+    }
+    c.key_name = iequals(w[0], "ESC") ? "ESC" : w[0];
+    for (char& ch : c.key_name)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    for (size_t i = 1; i < w.size(); ++i) {
+        if (iequals(w[i], "shift")) {
+            c.shift = true;
+        } else if (iequals(w[i], "ctrl")) {
+            c.ctrl = true;
+        } else {
+            error = "unknown key modifier \"" + w[i] + "\" (shift or ctrl)";
+            return false;
+        }
+    }
+    return true;
+}
+
+// "focus NAME", "save FILE", "expect vessel NAME", "expect novessel NAME": one word.
+bool parse_one_word(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.size() == 1) {
+        c.text = w[0];
+        return true;
+    }
+    const bool file = std::string(c.row->arguments) == "FILE";
+    error = std::string("\"") + c.name() + "\" needs one " + (file ? "file name" : "vessel name");
+    return false;
+}
+
+bool parse_text(const Words&, const std::string& rest, ScriptCommand& c, std::string&) {
+    c.text = rest;
+    return true;
+}
+
+bool parse_thrust(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.size() != 3) {
+        error = "\"thrust\" needs a vessel, a thruster group and a level";
+        return false;
+    }
+    c.vessel = w[0];
+    c.group = script_group_type(w[1]);
+    if (c.group < 0) {
+        error = "unknown thruster group \"" + w[1] + "\"";
+        return false;
+    }
+    if (!parse_double(w[2], c.level) || c.level < 0 || c.level > 1) {
+        error = "thrust level \"" + w[2] + "\" is not a number from 0 to 1";
+        return false;
+    }
+    c.text = lower(w[1]);
+    return true;
+}
+
+bool parse_control(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.size() != 3) {
+        error = "\"control\" needs a vessel, a control surface and a level";
+        return false;
+    }
+    c.vessel = w[0];
+    c.group = script_surface_type(w[1]);
+    if (c.group < 0) {
+        std::string names;
+        for (const SurfaceName& s : SURFACES) names += (names.empty() ? "" : ", ") + std::string(s.name);
+        error = "unknown control surface \"" + w[1] + "\" (" + names + ")";
+        return false;
+    }
+    if (!parse_double(w[2], c.level) || c.level < -1 || c.level > 1) {
+        error = "control level \"" + w[2] + "\" is not a number from -1 to 1";
+        return false;
+    }
+    c.text = lower(w[1]);
+    return true;
+}
+
+bool parse_place(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.size() != 5) {
+        error = "\"place\" needs a vessel, the vessel whose frame it is in and X Y Z in metres";
+        return false;
+    }
+    c.vessel = w[0];
+    c.ref = w[1];
+    double* xyz[] = {&c.point.x, &c.point.y, &c.point.z};
+    for (int i = 0; i < 3; ++i) {
+        const std::string& word = w[static_cast<size_t>(2 + i)];
+        if (!parse_double(word, *xyz[i]) || std::fabs(*xyz[i]) > MAX_PLACE_DISTANCE) {
+            error =
+                format("\"place\" coordinate \"%s\" is not a number of metres from -%.0f to %.0f",
+                       word.c_str(), MAX_PLACE_DISTANCE, MAX_PLACE_DISTANCE);
+            return false;
+        }
+    }
+    if (c.vessel == c.ref) {
+        error = "\"place\" cannot put " + c.vessel + " in its own frame";
+        return false;
+    }
+    return true;
+}
+
+// A port number: a whole number of 0 or more.
+bool parse_port(const std::string& word, unsigned& port) {
+    long n = -1;
+    if (!parse_int(word, n) || n < 0 || n > 65535) return false;
+    port = static_cast<unsigned>(n);
+    return true;
+}
+
+bool parse_dock(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.size() != 4) {
+        error = "\"dock\" needs a vessel, its port, the vessel to dock there and its port";
+        return false;
+    }
+    c.vessel = w[0];
+    c.ref = w[2];
+    for (const auto& [word, port] : {std::pair<const std::string*, unsigned*>{&w[1], &c.port}, {&w[3], &c.ref_port}}) {
+        if (!parse_port(*word, *port)) {
+            error = "\"dock\" port \"" + *word + "\" is not a port number (0, 1, ...)";
+            return false;
+        }
+    }
+    if (c.vessel == c.ref) {
+        error = "\"dock\" cannot dock " + c.vessel + " to itself";
+        return false;
+    }
+    return true;
+}
+
+bool parse_undock(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.size() != 2) {
+        error = "\"undock\" needs a vessel and its port";
+        return false;
+    }
+    c.vessel = w[0];
+    if (!parse_port(w[1], c.port)) {
+        error = "\"undock\" port \"" + w[1] + "\" is not a port number (0, 1, ...)";
+        return false;
+    }
+    return true;
+}
+
+bool parse_expect_crew(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    if (w.size() != 2 || !parse_int(w[1], c.count) || c.count < 0) {
+        error = "\"expect crew\" needs a vessel and a number of crew (0 or more)";
+        return false;
+    }
+    c.vessel = w[0];
+    return true;
+}
+
+bool parse_expect_saved(const Words& w, const std::string& rest, ScriptCommand& c,
+                        std::string& error) {
+    if (w.size() < 2) {
+        error = "\"expect saved\" needs a vessel and a line";
+        return false;
+    }
+    c.vessel = w[0];
+    c.text = rest_of_line(rest, 1);
+    return true;
+}
+
+bool parse_expect_state(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+    int count = 0;
+    const FigureField* fields = figure_fields(count);
+    std::string names = "status";
+    for (int i = 0; i < count; ++i) names += std::string(", ") + fields[i].name;
+    if (w.size() != 4) {
+        error = "\"expect state\" needs a vessel, a figure (" + names + "), <, > or = and a value";
+        return false;
+    }
+    c.vessel = w[0];
+    c.text = lower(w[1]);
+    if (w[2] != "<" && w[2] != ">" && w[2] != "=") {
+        error = "\"expect state\" compares with <, > or =, not \"" + w[2] + "\"";
+        return false;
+    }
+    c.op = w[2][0];
+    if (c.text == "status") {
+        c.field = -1;
+        if (c.op != '=' || (!iequals(w[3], "landed") && !iequals(w[3], "flying"))) {
+            error = "\"expect state\" takes the status as \"status = landed\" or \"status = flying\"";
+            return false;
+        }
+        c.count = iequals(w[3], "landed") ? LANDED : FLYING;
+        return true;
+    }
+    c.field = -1;
+    for (int i = 0; i < count; ++i)
+        if (c.text == fields[i].name) c.field = i;
+    if (c.field < 0) {
+        error = "unknown flight figure \"" + w[1] + "\" (" + names + ")";
+        return false;
+    }
+    if (!parse_double(w[3], c.value)) {
+        error = "\"expect state\" value \"" + w[3] + "\" is not a number";
+        return false;
+    }
+    return true;
+}
+
+// --- Carrying them out -------------------------------------------------------------------------
+
+// The vessel a command acts on, or null after reporting that there is none.
+Vessel* acting_vessel(ScriptRun& r, const ScriptCommand& c, const std::string& name, const std::string& what) {
+    Vessel* v = r.world.find(name);
+    if (!v) r.fail(c, "no vessel \"" + name + "\" " + what);
+    return v;
+}
+
+void run_step(ScriptRun& r, const ScriptCommand& c) {
+    const double dt = c.dt >= 0 ? c.dt : r.settings.dt;
+    for (long i = 0; i < c.count; ++i) {
+        r.world.step(dt);
+        if (r.settings.telemetry) r.settings.telemetry->sample(r.world);
+    }
+}
+
+void run_wait(ScriptRun& r, const ScriptCommand& c) {
+    run_for(r.world, c.seconds, r.settings.dt, r.settings.telemetry);
+}
+
+void run_key(ScriptRun& r, const ScriptCommand& c) {
+    // The log shows the key before the vessel answers it.
+    std::string args = r.world.focus() ? r.world.focus()->name + " " + c.key_name : c.key_name;
+    if (c.shift) args += " shift";
+    if (c.ctrl) args += " ctrl";
+    r.world.log().event(r.world.simt(), "key", args);
+    r.world.press_key(c.key, c.shift, c.ctrl);
+}
+
+void run_focus(ScriptRun& r, const ScriptCommand& c) {
+    if (Vessel* v = acting_vessel(r, c, c.text, "to focus on")) r.world.set_focus(v);
+}
+
+// The log line of an answer to the input box: the box's vessel and what was given.
+std::string box_event(const World& w, const std::string& what) {
+    const std::string& vessel = w.input_box().vessel;
+    if (vessel.empty()) return what;
+    return what.empty() ? vessel : vessel + " " + what;
+}
+
+void run_type(ScriptRun& r, const ScriptCommand& c) {
+    if (!r.world.input_box().open)
+        return r.fail(c, "no input box is open to type \"" + c.text + "\" into");
+    r.world.log().event(r.world.simt(), "type", box_event(r.world, c.text));
+    r.world.answer_input_box(c.text);
+}
+
+void run_cancel(ScriptRun& r, const ScriptCommand& c) {
+    if (!r.world.input_box().open) return r.fail(c, "no input box is open to cancel");
+    r.world.log().event(r.world.simt(), "cancel", box_event(r.world, ""));
+    r.world.close_input_box();
+}
+
+void run_thrust(ScriptRun& r, const ScriptCommand& c) {
+    Vessel* v = acting_vessel(r, c, c.vessel, "to thrust");
+    if (!v) return;
+    r.world.hold_thrust(*v, static_cast<THGROUP_TYPE>(c.group), c.level);
+    r.world.log().event(r.world.simt(), "thrust",
+                        format("%s %s %.2f", v->name.c_str(), c.text.c_str(), c.level));
+}
+
+void run_control(ScriptRun& r, const ScriptCommand& c) {
+    Vessel* v = acting_vessel(r, c, c.vessel, "to control");
+    if (!v) return;
+    int set = 0;
+    for (ControlSurface& s : v->def.control_surfaces) {
+        if (s.type != c.group) continue;
+        s.level = c.level;
+        ++set;
+    }
+    if (!set) return r.fail(c, v->name + " has no " + c.text + " surface");
+    // "+ 0.0" keeps a level of -0 from printing as "-0.00".
+    r.world.log().event(r.world.simt(), "control",
+                        format("%s %s %.2f", v->name.c_str(), c.text.c_str(), c.level + 0.0));
+}
+
+void run_place(ScriptRun& r, const ScriptCommand& c) {
+    Vessel* v = acting_vessel(r, c, c.vessel, "to place");
+    if (!v) return;
+    Vessel* ref = acting_vessel(r, c, c.ref, "to place " + c.vessel + " by");
+    if (!ref) return;
+    if (r.world.docked_together(*v, *ref))
+        return r.fail(c,
+                      "cannot place " + v->name + " by " + ref->name + ", which is docked with it");
+    r.world.place(*v, *ref, c.point);
+}
+
+void run_dock(ScriptRun& r, const ScriptCommand& c) {
+    Vessel* a = acting_vessel(r, c, c.vessel, "to dock");
+    if (!a) return;
+    Vessel* b = acting_vessel(r, c, c.ref, "to dock to " + c.vessel);
+    if (!b) return;
+    std::string reason;
+    if (!r.world.dock(*a, c.port, *b, c.ref_port, reason)) r.fail(c, "cannot dock: " + reason);
+}
+
+void run_undock(ScriptRun& r, const ScriptCommand& c) {
+    Vessel* v = acting_vessel(r, c, c.vessel, "to undock");
+    if (!v) return;
+    if (c.port >= v->def.docks.size())
+        return r.fail(c, format("%s has no port %u (it has %zu)", v->name.c_str(), c.port,
+                                v->def.docks.size()));
+    if (!r.world.undock(*v, c.port))
+        r.fail(c, format("nothing is docked at port %u of %s", c.port, v->name.c_str()));
+}
+
+void run_print(ScriptRun& r, const ScriptCommand& c) {
+    if (Vessel* v = acting_vessel(r, c, c.text, "to print"))
+        r.world.log().event(r.world.simt(), "state", state_text(*v, flight_figures(*v)));
+}
+
+void run_save(ScriptRun& r, const ScriptCommand& c) {
+    const std::string path = from_start(r.settings.start_folder, c.text);
+    std::string reason, text;
+    if (!save_scenario(r.world, text, reason) || !platform::write_file(path.c_str(), text, &reason))
+        r.fail(c, "cannot write " + path + ": " + reason);
+}
+
+void run_expect_hud(ScriptRun& r, const ScriptCommand& c) {
+    if (r.world.hud_text() != c.text)
+        r.fail(c, "expected the HUD to show \"" + c.text + "\", it shows \"" + r.world.hud_text() +
+                      "\"");
+}
+
+void run_expect_debug(ScriptRun& r, const ScriptCommand& c) {
+    const std::string line(r.world.debug_line());
+    if (line != c.text)
+        r.fail(c, "expected the debug line \"" + c.text + "\", it is \"" + line + "\"");
+}
+
+// The lines of the vessel's block as it would be saved now, each as its words; without
+// `with_kept`, only those that the vessel's module writes.
+std::vector<Words> saved_lines(World& w, Vessel& v, bool with_kept = true) {
+    std::vector<Words> out;
+    for (const auto& [line, number] : content_lines(w.saved_block(v, nullptr, with_kept), ""))
+        out.push_back(split_words(line));
+    return out;
+}
+
+void run_expect_crew(ScriptRun& r, const ScriptCommand& c) {
+    Vessel* v = r.world.find(c.vessel);
+    if (!v)
+        return r.fail(c, format("expected %ld crew aboard \"%s\", there is no such vessel", c.count,
+                                c.vessel.c_str()));
+    // The host knows a crew only through what the vessel saves: its UMMUCREW lines. A crew line
+    // kept from the scenario because nobody took it is nobody aboard.
+    long crew = 0;
+    for (const Words& line : saved_lines(r.world, *v, false)) crew += iequals(line.front(), "UMMUCREW") ? 1 : 0;
+    if (crew != c.count)
+        r.fail(c,
+               format("expected %ld crew aboard %s, it has %ld", c.count, c.vessel.c_str(), crew));
+}
+
+void run_expect_vessel(ScriptRun& r, const ScriptCommand& c) {
+    if (!r.world.find(c.text)) r.fail(c, "expected a vessel \"" + c.text + "\", there is none");
+}
+
+void run_expect_novessel(ScriptRun& r, const ScriptCommand& c) {
+    if (r.world.find(c.text)) r.fail(c, "expected no vessel \"" + c.text + "\", there is one");
+}
+
+void run_expect_saved(ScriptRun& r, const ScriptCommand& c) {
+    Vessel* v = r.world.find(c.vessel);
+    if (!v)
+        return r.fail(c, "expected \"" + c.text + "\" in the saved block of \"" + c.vessel +
+                             "\", there is no such vessel");
+    // Lines compare as their words: runs of blanks and blanks at the ends do not count.
+    const Words wanted = split_words(c.text);
+    std::string held;  // the block on one line, for the message
+    for (const Words& line : saved_lines(r.world, *v)) {
+        if (line == wanted) return;
+        std::string text;
+        for (const std::string& word : line) text += (text.empty() ? "" : " ") + word;
+        held += (held.empty() ? "" : " | ") + text;
+    }
+    r.fail(c,
+           "expected \"" + c.text + "\" in the saved block of " + c.vessel + ", it holds: " + held);
+}
+
+void run_expect_state(ScriptRun& r, const ScriptCommand& c) {
+    const std::string op(1, c.op);
+    Vessel* v = r.world.find(c.vessel);
+    if (!v)
+        return r.fail(c,
+                      "expected " + c.text + " of \"" + c.vessel + "\", there is no such vessel");
+    const FlightFigures f = flight_figures(*v);
+    if (c.field < 0) {
+        const FlightStatus wanted = c.count == LANDED ? LANDED : FLYING;
+        if (f.status != wanted)
+            r.fail(c, "expected " + v->name + " " + status_name(wanted) + ", it is " +
+                          status_name(f.status));
+        return;
+    }
+    int count = 0;
+    const FigureField& field = figure_fields(count)[c.field];
+    const double value = f.*field.value;
+    double difference = value - c.value;
+    if (field.angle) difference = std::remainder(difference, 360.0);  // the short way round
+    bool holds = false;
+    if (c.op == '<') holds = difference < 0;
+    if (c.op == '>') holds = difference > 0;
+    if (c.op == '=') holds = std::fabs(difference) <= std::pow(10.0, -field.decimals) * (1 + 1e-9);
+    if (!holds)
+        r.fail(c, format("expected %s %s %s %g, it is %s", v->name.c_str(), field.name, op.c_str(),
+                         c.value, figure_text(value, field.decimals).c_str()));
+}
+
+}  // namespace
+
+const std::vector<CommandRow>& script_commands() {
+    static const std::vector<CommandRow> TABLE = {
+        {"step", "[N] [DT]", false, parse_step, run_step},
+        {"wait", "SECONDS", false, parse_wait, run_wait},
+        {"key", "KEY [shift] [ctrl]", false, parse_key, run_key},
+        {"focus", "NAME", false, parse_one_word, run_focus},
+        {"type", "TEXT", true, parse_text, run_type},
+        {"cancel", "", false, parse_nothing, run_cancel},
+        {"thrust", "VESSEL GROUP LEVEL", false, parse_thrust, run_thrust},
+        {"control", "VESSEL SURFACE LEVEL", false, parse_control, run_control},
+        {"place", "VESSEL REF X Y Z", false, parse_place, run_place},
+        {"dock", "A PORTA B PORTB", false, parse_dock, run_dock},
+        {"undock", "A PORTA", false, parse_undock, run_undock},
+        {"print", "VESSEL", false, parse_one_word, run_print},
+        {"save", "FILE", false, parse_one_word, run_save},
+        {"expect hud", "TEXT", true, parse_text, run_expect_hud},
+        {"expect debug", "TEXT", true, parse_text, run_expect_debug},
+        {"expect crew", "VESSEL N", false, parse_expect_crew, run_expect_crew},
+        {"expect vessel", "NAME", false, parse_one_word, run_expect_vessel},
+        {"expect novessel", "NAME", false, parse_one_word, run_expect_novessel},
+        {"expect saved", "VESSEL LINE", true, parse_expect_saved, run_expect_saved},
+        {"expect state", "VESSEL FIELD OP VALUE", false, parse_expect_state, run_expect_state},
+    };
+    return TABLE;
+}
+
+namespace {
+
+// The row that a line's first words name, and how many words its name has; null when none does.
+const CommandRow* find_row(const Words& words, int& name_words) {
+    const std::string first = lower(words[0]);
+    const std::string two = words.size() > 1 ? first + " " + lower(words[1]) : std::string();
+    for (const CommandRow& row : script_commands()) {
+        if (row.name == first || (!two.empty() && row.name == two)) {
+            name_words = row.name == first ? 1 : 2;
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// "expect hud TEXT, expect debug TEXT, ...": every expectation of the table.
+std::string expectation_list() {
+    std::string out;
+    for (const CommandRow& row : script_commands()) {
+        const std::string name = row.name;
+        if (name.rfind("expect ", 0) != 0) continue;
+        out += (out.empty() ? "" : ", ") + name + " " + row.arguments;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool parse_script(const std::string& file, const std::string& text, Script& out, Error& error) {
+    out = Script{};
+    out.file = file;
+    if (!check_text(file, text, error)) return false;
+    for (const auto& source_line : content_lines(text, "#")) {
+        // Named apart, not bound as a pair: the lambda below captures them.
+        const std::string& line = source_line.first;
+        const int number = source_line.second;
+        auto bad = [&](std::string message) {
+            error = {file, number, std::move(message)};
+            return false;
+        };
+        const Words words = split_words(line);
+        int name_words = 0;
+        const CommandRow* row = find_row(words, name_words);
+        if (!row) {
+            if (iequals(words[0], "expect"))
+                return bad("unknown expectation \"" + line + "\" (" + expectation_list() + ")");
+            return bad("unknown command \"" + words[0] + "\"");
+        }
+        // Free text keeps the whole rest of the line, "#" included.
+        std::string rest = rest_of_line(line, name_words);
+        if (!row->free_text) rest = strip_comment(rest);
+        ScriptCommand c;
+        c.row = row;
+        c.line = number;
+        std::string message;
+        if (!row->parse(split_words(rest), rest, c, message)) return bad(message);
+        out.commands.push_back(std::move(c));
+    }
+    return true;
+}
+
+bool check_run_length(const Script& script, double dt, Error& error) {
+    double total = 0;
+    for (const ScriptCommand& c : script.commands) {
+        const std::string name = c.name();
+        if (name == "step") total += static_cast<double>(c.count);
+        if (name == "wait") total += steps_for(c.seconds, dt);
+        if (total > MAX_RUN_STEPS) {
+            error = {script.file, c.line,
+                     format("the script would run %.0f steps by here, more than the %.0f a run may "
+                            "take; use fewer steps or a longer step length",
+                            total, MAX_RUN_STEPS)};
+            return false;
+        }
+    }
+    return true;
+}
+
+int run_script(World& world, const Script& script, const RunSettings& settings, Error& first) {
+    ScriptRun run{world, script, settings, 0, {}};
+    if (settings.telemetry) settings.telemetry->sample(world);
+    for (const ScriptCommand& c : script.commands) c.row->run(run, c);
+    if (run.failures > 0) first = run.first;
+    return run.failures;
+}
+
+}  // namespace vek2sim

@@ -1,0 +1,72 @@
+#include "sim/formats/telemetry.h"
+
+#include <cmath>
+
+#include "host/platform/platform.h"
+#include "sim/core/flight_figures.h"
+#include "sim/core/text.h"
+#include "sim/core/world.h"
+
+namespace vek2sim {
+
+namespace {
+
+// A CSV field: quoted, with its quotes doubled, when it holds a comma, a quote or a line end.
+std::string csv_field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+}  // namespace
+
+Telemetry::~Telemetry() {
+    close();
+}
+
+bool Telemetry::open(const std::string& path, double every) {
+    close();
+    // Binary: the same bytes, one "\n" a row, on every platform.
+    file_ = platform::open_file(path.c_str(), "wb");
+    if (!file_) return false;
+    every_ = every;
+    next_ = 0;
+    failed_ = std::fprintf(file_, "%s\n", HEADER) < 0;
+    return true;
+}
+
+void Telemetry::sample(const World& world) {
+    if (!file_) return;
+    const double t = world.simt();
+    // A hair of tolerance keeps 0.1 x 3 due at 0.30000000000000004 s of steps of 0.1.
+    if (t < next_ * every_ - 1e-9) return;
+    int count = 0;
+    const FigureField* fields = figure_fields(count);
+    for (const auto& v : world.vessels()) {
+        if (v->deleted) continue;
+        const FlightFigures f = flight_figures(*v);
+        std::string row = format("%.3f", t);
+        auto column = [&row](const std::string& text) {
+            row += ',';
+            row += text;
+        };
+        column(csv_field(v->name));
+        column(status_name(f.status));
+        for (int i = 0; i < count; ++i) column(figure_text(fields[i], f));
+        for (THGROUP_TYPE g : {THGROUP_MAIN, THGROUP_RETRO, THGROUP_HOVER})
+            column(figure_text(v->def.group_level(g), 3));
+        if (std::fprintf(file_, "%s\n", row.c_str()) < 0) failed_ = true;
+    }
+    // The next multiple after this time: a step longer than `every` writes one row, not several.
+    next_ = static_cast<long>(std::floor(t / every_ + 1e-9)) + 1;
+}
+
+bool Telemetry::close() {
+    if (!file_) return !failed_;
+    if (std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+    return !failed_;
+}
+
+}  // namespace vek2sim

@@ -1,3 +1,0 @@
-#include "sim/cli.h"
-
-int main(int argc, char** argv) { return vek2sim::main_command(argc, argv); }

@@ -1,0 +1,376 @@
+// The simulator's definitions of VESSEL's set-up operations: physical parameters, meshes,
+// propellant, thrusters, exhaust, airfoils, control surfaces and animations. Every call is kept
+// in the vessel's definition and, when the host's event log is on, recorded with its arguments.
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "host/sdk.h"
+#include "sim/core/text.h"
+#include "sim/core/world.h"
+
+using vek2sim::Vessel;
+
+namespace {
+
+// The record that the VESSEL object was bound to when it was made.
+Vessel* record(void* host) { return static_cast<Vessel*>(host); }
+
+std::string v3(const VECTOR3& v) { return vek2sim::format("(%g, %g, %g)", v.x, v.y, v.z); }
+
+// Records a call when the event log is on; `args` puts its arguments into words only then, as
+// every vessel makes many of these calls.
+template <class Args>
+void note(Vessel& v, const char* call, Args args) {
+    if (v.world->events().enabled()) v.world->events().record(v.name, call, args());
+}
+
+// Meshes and textures are loaded once for all vessels and live as long as the process.
+std::map<std::string, std::unique_ptr<vek2sim::MeshRecord>>& mesh_store() {
+    static std::map<std::string, std::unique_ptr<vek2sim::MeshRecord>> store;
+    return store;
+}
+std::map<std::string, std::unique_ptr<vek2sim::TextureRecord>>& texture_store() {
+    static std::map<std::string, std::unique_ptr<vek2sim::TextureRecord>> store;
+    return store;
+}
+
+}  // namespace
+
+namespace vek2sim {
+
+int VesselDefinition::index_of(const Propellant* p) const {
+    for (size_t i = 0; i < propellants.size(); ++i)
+        if (&propellants[i] == p) return static_cast<int>(i);
+    return -1;
+}
+
+ThrusterGroup* VesselDefinition::group(THGROUP_TYPE type) {
+    if (type >= THGROUP_MAIN && type <= THGROUP_ATT_BACK) {
+        const int index = group_of_type[type];
+        return index >= 0 ? &groups[static_cast<size_t>(index)] : nullptr;
+    }
+    for (ThrusterGroup& g : groups)
+        if (g.type == type) return &g;
+    return nullptr;
+}
+
+void VesselDefinition::set_group_level(THGROUP_TYPE type, double level) {
+    ThrusterGroup* g = group(type);
+    if (!g) return;
+    const double kept = clamp_level(level);
+    // A level held by the user is set again every step: a thruster already there is left alone,
+    // so that its level is only read.
+    for (int i : g->thrusters) {
+        double& now = thruster_levels[static_cast<size_t>(i)];
+        if (now != kept) now = kept;
+    }
+}
+
+}  // namespace vek2sim
+
+// --- Physical parameters -----------------------------------------------------------------------
+
+void VESSEL::SetSize(double size) const {
+    if (Vessel* v = record(host_)) {
+        v->def.size = size;
+        note(*v, "SetSize", [&] { return vek2sim::format("%g", size); });
+    }
+}
+
+void VESSEL::SetEmptyMass(double m) const {
+    if (Vessel* v = record(host_)) {
+        v->def.empty_mass = m;
+        note(*v, "SetEmptyMass", [&] { return vek2sim::format("%g", m); });
+    }
+}
+
+void VESSEL::SetPMI(const VECTOR3& pmi) const {
+    if (Vessel* v = record(host_)) {
+        v->def.pmi = pmi;
+        note(*v, "SetPMI", [&] { return v3(pmi); });
+    }
+}
+
+void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) const {
+    if (Vessel* v = record(host_)) {
+        v->def.cw[0] = cw_z_pos;
+        v->def.cw[1] = cw_z_neg;
+        v->def.cw[2] = cw_x;
+        v->def.cw[3] = cw_y;
+        note(*v, "SetCW",
+             [&] { return vek2sim::format("%g, %g, %g, %g", cw_z_pos, cw_z_neg, cw_x, cw_y); });
+    }
+}
+
+void VESSEL::SetCrossSections(const VECTOR3& cs) const {
+    if (Vessel* v = record(host_)) {
+        v->def.cross_sections = cs;
+        note(*v, "SetCrossSections", [&] { return v3(cs); });
+    }
+}
+
+void VESSEL::SetSurfaceFrictionCoeff(double mu_lng, double mu_lat) const {
+    if (Vessel* v = record(host_)) {
+        v->def.friction[0] = mu_lng;
+        v->def.friction[1] = mu_lat;
+        note(*v, "SetSurfaceFrictionCoeff",
+             [&] { return vek2sim::format("%g, %g", mu_lng, mu_lat); });
+    }
+}
+
+void VESSEL::SetRotDrag(const VECTOR3& rd) const {
+    if (Vessel* v = record(host_)) {
+        v->def.rot_drag = rd;
+        note(*v, "SetRotDrag", [&] { return v3(rd); });
+    }
+}
+
+void VESSEL::SetWingAspect(double aspect) const {
+    if (Vessel* v = record(host_)) {
+        v->def.wing_aspect = aspect;
+        note(*v, "SetWingAspect", [&] { return vek2sim::format("%g", aspect); });
+    }
+}
+
+void VESSEL::SetWingEffectiveness(double eff) const {
+    if (Vessel* v = record(host_)) {
+        v->def.wing_effectiveness = eff;
+        note(*v, "SetWingEffectiveness", [&] { return vek2sim::format("%g", eff); });
+    }
+}
+
+void VESSEL::SetTouchdownPoints(const VECTOR3& pt1, const VECTOR3& pt2, const VECTOR3& pt3) const {
+    if (Vessel* v = record(host_)) {
+        v->def.touchdown[0] = pt1;
+        v->def.touchdown[1] = pt2;
+        v->def.touchdown[2] = pt3;
+        note(*v, "SetTouchdownPoints", [&] { return v3(pt1) + ", " + v3(pt2) + ", " + v3(pt3); });
+    }
+}
+
+void VESSEL::SetCameraOffset(const VECTOR3& co) const {
+    if (Vessel* v = record(host_)) {
+        v->def.camera_offset = co;
+        note(*v, "SetCameraOffset", [&] { return v3(co); });
+    }
+}
+
+void VESSEL::EnableTransponder(bool enable) const {
+    if (Vessel* v = record(host_)) {
+        v->def.transponder = enable;
+        note(*v, "EnableTransponder", [&] { return enable ? "true" : "false"; });
+    }
+}
+
+AIRFOILHANDLE VESSEL::CreateAirfoil3(AIRFOIL_ORIENTATION align, const VECTOR3& ref,
+                                     AirfoilCoeffFuncEx cf, void* context, double c, double S,
+                                     double A) const {
+    Vessel* v = record(host_);
+    if (!v) return nullptr;
+    v->def.airfoils.push_back({align, ref, cf, context, c, S, A});
+    note(*v, "CreateAirfoil3", [&] {
+        return vek2sim::format("%d, ", align) + v3(ref) + vek2sim::format(", %g, %g, %g", c, S, A);
+    });
+    return reinterpret_cast<AIRFOILHANDLE>(&v->def.airfoils.back());
+}
+
+CTRLSURFHANDLE VESSEL::CreateControlSurface(AIRCTRL_TYPE type, double area, double dCl,
+                                            const VECTOR3& ref, int axis, UINT anim) const {
+    Vessel* v = record(host_);
+    if (!v) return nullptr;
+    v->def.control_surfaces.push_back({type, area, dCl, ref, axis, anim});
+    note(*v, "CreateControlSurface", [&] {
+        return vek2sim::format("%d, %g, %g, ", type, area, dCl) + v3(ref) +
+               vek2sim::format(", %d, %u", axis, anim);
+    });
+    return reinterpret_cast<CTRLSURFHANDLE>(&v->def.control_surfaces.back());
+}
+
+// --- Propellant, thrusters, exhaust ------------------------------------------------------------
+
+PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass,
+                                                   double efficiency) const {
+    Vessel* v = record(host_);
+    if (!v) return nullptr;
+    // A mass of -1 (any negative mass) fills the tank.
+    double m = mass < 0 ? maxmass : std::min(mass, maxmass);
+    v->def.propellants.push_back({maxmass, m, efficiency});
+    note(*v, "CreatePropellantResource",
+         [&] { return vek2sim::format("%g, %g, %g", maxmass, mass, efficiency); });
+    return reinterpret_cast<PROPELLANT_HANDLE>(&v->def.propellants.back());
+}
+
+THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, double maxth0,
+                                       PROPELLANT_HANDLE hp, double isp0, double isp_ref,
+                                       double p_ref) const {
+    Vessel* v = record(host_);
+    if (!v) return nullptr;
+    vek2sim::Thruster& t = v->def.thrusters.emplace_back();
+    double& level = v->def.thruster_levels.emplace_back(0.0);
+    t.pos = pos;
+    t.dir = dir;
+    t.max0 = maxth0;
+    t.isp0 = isp0;
+    t.isp_ref = isp_ref;
+    t.p_ref = p_ref;
+    t.propellant = v->def.index_of(reinterpret_cast<const vek2sim::Propellant*>(hp));
+    note(*v, "CreateThruster", [&] {
+        return v3(pos) + ", " + v3(dir) +
+               vek2sim::format(", %g, tank %d, %g, %g, %g", maxth0, t.propellant, isp0, isp_ref,
+                               p_ref);
+    });
+    return reinterpret_cast<THRUSTER_HANDLE>(&level);
+}
+
+THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP_TYPE type) const {
+    Vessel* v = record(host_);
+    if (!v) return nullptr;
+    vek2sim::ThrusterGroup g;
+    g.type = type;
+    for (int i = 0; th && i < nth; ++i) {
+        int index = v->def.index_of(th[i]);
+        if (index >= 0) g.thrusters.push_back(index);
+    }
+    // A later group of the same type takes the place of the earlier one.
+    if (type != THGROUP_USER) {
+        if (vek2sim::ThrusterGroup* old = v->def.group(type)) old->type = THGROUP_USER;
+    }
+    v->def.groups.push_back(g);
+    if (type >= THGROUP_MAIN && type <= THGROUP_ATT_BACK)
+        v->def.group_of_type[type] = static_cast<int>(v->def.groups.size() - 1);
+    note(*v, "CreateThrusterGroup", [&] {
+        std::string members;
+        for (int index : g.thrusters)
+            members += vek2sim::format("%s%d", members.empty() ? "" : " ", index);
+        return vek2sim::format("%d: ", type) + members;
+    });
+    return reinterpret_cast<THGROUP_HANDLE>(&v->def.groups.back());
+}
+
+PSTREAM_HANDLE VESSEL::AddExhaustStream(THRUSTER_HANDLE th, const VECTOR3& pos,
+                                        PARTICLESTREAMSPEC* pss) const {
+    Vessel* v = record(host_);
+    if (!v) return nullptr;
+    vek2sim::ExhaustStream s;
+    s.thruster = v->def.index_of(th);
+    s.pos = pos;
+    if (pss) {
+        s.look = *pss;
+        s.has_look = true;
+    }
+    v->def.streams.push_back(s);
+    note(*v, "AddExhaustStream", [&] { return vek2sim::format("%d, ", s.thruster) + v3(pos); });
+    return reinterpret_cast<PSTREAM_HANDLE>(&v->def.streams.back());
+}
+
+double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
+    return th ? vek2sim::VesselDefinition::level_of(th) : 0.0;
+}
+
+void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) const {
+    if (th) vek2sim::VesselDefinition::level_of(th) = vek2sim::clamp_level(level);
+}
+
+void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE thgt, double level) const {
+    if (Vessel* v = record(host_)) v->def.set_group_level(thgt, level);
+}
+
+void VESSEL::SetThrusterMax0(THRUSTER_HANDLE th, double maxth0) const {
+    Vessel* v = record(host_);
+    if (vek2sim::Thruster* t = v ? v->def.thruster(th) : nullptr) t->max0 = maxth0 > 0 ? maxth0 : 0.0;
+}
+
+// --- Meshes ------------------------------------------------------------------------------------
+
+MESHHANDLE oapiLoadMeshGlobal(const char* fname) {
+    if (!fname) return nullptr;
+    auto& store = mesh_store();
+    auto& entry = store[fname];
+    if (!entry) {
+        entry = std::make_unique<vek2sim::MeshRecord>();
+        entry->name = fname;
+    }
+    if (vek2sim::World* w = vek2sim::World::current()) w->events().record("", "oapiLoadMeshGlobal", fname);
+    return reinterpret_cast<MESHHANDLE>(entry.get());
+}
+
+SURFHANDLE oapiRegisterExhaustTexture(const char* name) {
+    if (!name) return nullptr;
+    auto& store = texture_store();
+    auto& entry = store[name];
+    if (!entry) {
+        entry = std::make_unique<vek2sim::TextureRecord>();
+        entry->name = name;
+    }
+    if (vek2sim::World* w = vek2sim::World::current()) w->events().record("", "oapiRegisterExhaustTexture", name);
+    return reinterpret_cast<SURFHANDLE>(entry.get());
+}
+
+UINT VESSEL::AddMesh(MESHHANDLE hMesh, const VECTOR3* ofs) const {
+    Vessel* v = record(host_);
+    if (!v) return 0;
+    vek2sim::MeshEntry m;
+    m.mesh = reinterpret_cast<const vek2sim::MeshRecord*>(hMesh);
+    if (ofs) m.offset = *ofs;
+    v->def.meshes.push_back(m);
+    note(*v, "AddMesh", [&] { return m.mesh ? m.mesh->name : std::string("(null)"); });
+    return static_cast<UINT>(v->def.meshes.size() - 1);
+}
+
+bool VESSEL::SetMeshVisibilityMode(UINT idx, UINT mode) const {
+    Vessel* v = record(host_);
+    if (!v || idx >= v->def.meshes.size()) return false;
+    v->def.meshes[idx].visibility = mode;
+    note(*v, "SetMeshVisibilityMode", [&] { return vek2sim::format("%u, %u", idx, mode); });
+    return true;
+}
+
+// --- Animations --------------------------------------------------------------------------------
+
+UINT VESSEL::CreateAnimation(double initial_state) const {
+    Vessel* v = record(host_);
+    if (!v) return 0;
+    double& state = v->def.animation_states.emplace_back(initial_state);
+    v->def.animations.push_back({state, initial_state, {}});
+    return static_cast<UINT>(v->def.animations.size() - 1);
+}
+
+ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0, double state1,
+                                                        MGROUP_TRANSFORM* trans,
+                                                        ANIMATIONCOMPONENT_HANDLE parent) const {
+    Vessel* v = record(host_);
+    if (!v || anim >= v->def.animations.size() || !trans) return nullptr;
+    vek2sim::Animation& a = v->def.animations[anim];
+    vek2sim::AnimationComponent c;
+    c.id = static_cast<int>(v->def.components.size());
+    c.anim = anim;
+    c.index = static_cast<int>(a.components.size());
+    c.state0 = state0;
+    c.state1 = state1;
+    c.trans = trans;
+    // A parent counts only when it belongs to the same animation.
+    if (auto* p = reinterpret_cast<const vek2sim::AnimationComponent*>(parent)) {
+        for (const vek2sim::AnimationComponent* own : a.components)
+            if (own == p) c.parent = p->index;
+    }
+    v->def.components.push_back(c);
+    a.components.push_back(&v->def.components.back());
+    return reinterpret_cast<ANIMATIONCOMPONENT_HANDLE>(&v->def.components.back());
+}
+
+bool VESSEL::SetAnimation(UINT anim, double state) const {
+    Vessel* v = record(host_);
+    return v && v->def.animation_states.assign_at(anim, state);
+}
+
+// --- Empty mass --------------------------------------------------------------------------------
+
+double oapiGetEmptyMass(OBJHANDLE hVessel) {
+    Vessel* v = vek2sim::vessel_of(hVessel);
+    return v ? v->def.empty_mass : 0.0;
+}
+
+void oapiSetEmptyMass(OBJHANDLE hVessel, double mass) {
+    if (Vessel* v = vek2sim::vessel_of(hVessel)) v->def.empty_mass = mass;
+}
