@@ -31,7 +31,9 @@
 #include "sim/formats/class_config.h"
 #include "sim/core/flight_log.h"
 #include "sim/formats/scenario.h"
+#include "sim/core/place.h"
 #include "sim/core/world.h"
+#include "sim/formats/bodies_table.h"
 #include "support/temp_folder.h"
 #include "vessel/module.h"
 #include "vessel/vek2.h"
@@ -172,7 +174,7 @@ struct Vek2Alone {
         v.land_status = DOOR_OPENING;
     }
     vek2sim::Vessel& record() { return *sim.world.vessels()[0]; }
-    void step() { v.clbkPostStep(sim.world.simt(), TINY_DT, sim.world.mjd()); }
+    void step() { v.clbkPostStep(sim.world.time().simt, TINY_DT, sim.world.time().mjd()); }
 
     BenchWorld sim;
     VEK2& v;
@@ -432,7 +434,7 @@ public:
             vek2sim::Vessel& w = *sim_.world.vessels().at(static_cast<size_t>(SCAN_SHIPS + i));
             w.iface->CreateAttachment(true, _V(41, 65, 74), _V(0, 0, 0), _V(0, 0, 0), "U-Mm",
                                       false);
-            sim_.world.place(w, *sim_.world.find(ships_[static_cast<size_t>(i)]->GetHandle()),
+            place(sim_.world, w, *sim_.world.find(ships_[static_cast<size_t>(i)]->GetHandle()),
                              _V(30, 0, 0));
         }
         sim_.world.step(FRAME_DT);

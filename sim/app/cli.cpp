@@ -17,6 +17,8 @@
 #include "sim/core/text.h"
 #include "sim/formats/warnings.h"
 #include "sim/core/world.h"
+#include "sim/formats/bodies_table.h"
+#include "sim/core/worker_pool.h"
 
 #ifndef VEK2SIM_VERSION
 #define VEK2SIM_VERSION "unknown"
@@ -103,7 +105,7 @@ bool wants_help(int argc, char** argv) {
 // step length.
 int help(const char* text) {
     std::printf(text, default_root().c_str(), DEFAULT_STEP, DEFAULT_TELEMETRY_EVERY,
-                World::MAX_THREADS, World::THREADED_VESSELS, World::AUTOMATIC_THREADS_CAP);
+                vek2sim::MAX_THREADS, vek2sim::THREADED_VESSELS, vek2sim::AUTOMATIC_THREADS_CAP);
     return 0;
 }
 
@@ -163,9 +165,9 @@ bool parse_run_args(int argc, char** argv, RunArgs& a, std::string& error) {
             std::string text;
             if (!value(text)) return false;
             long n = 0;
-            if (!parse_int(text, n) || n < 1 || n > static_cast<long>(World::MAX_THREADS)) {
+            if (!parse_int(text, n) || n < 1 || n > static_cast<long>(vek2sim::MAX_THREADS)) {
                 error = format("--threads \"%s\" is not a number of threads from 1 to %u",
-                               text.c_str(), World::MAX_THREADS);
+                               text.c_str(), vek2sim::MAX_THREADS);
                 return false;
             }
             a.threads = static_cast<unsigned>(n);

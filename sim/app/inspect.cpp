@@ -3,6 +3,7 @@
 #include "sim/core/constants.h"
 #include "sim/formats/json.h"
 #include "sim/core/world.h"
+#include "sim/core/docking.h"
 
 namespace vek2sim {
 
@@ -160,7 +161,7 @@ std::string describe_vessel(const Vessel& v) {
         const DockPort& p = d.docks[i];
         j.begin_object();
         j.key("pos").value(p.pos).key("dir").value(p.dir).key("rot").value(p.rot);
-        const Vessel* mate = v.world ? v.world->docked_at(v, i) : nullptr;
+        const Vessel* mate = v.world ? docked_at(*v.world, v, i) : nullptr;
         if (mate) {
             j.key("docked").value(mate->name);
         } else {

@@ -31,6 +31,8 @@
 #include "sim/formats/script.h"
 #include "sim/core/text.h"
 #include "sim/core/world.h"
+#include "sim/formats/bodies_table.h"
+#include "sim/formats/class_config.h"
 
 namespace vek2sim {
 
@@ -541,16 +543,16 @@ std::string snapshot(World& world, bool paused, double speed) {
                            {"animations", animations},
                            {"groups", groups}});
     }
-    const InputBox& box = world.input_box();
+    const InputBox& box = world.display().input_box;
     json input_box = nullptr;
     if (box.open)
         input_box = {{"vessel", box.vessel}, {"title", box.title}, {"initial", box.initial}};
-    const char* debug = world.debug_line();
-    json frame = {{"t", world.simt()},
+    const char* debug = world.display().debug;
+    json frame = {{"t", world.time().simt},
                   {"paused", paused},
                   {"speed", speed},
                   {"focus", world.focus() ? json(world.focus()->name) : json(nullptr)},
-                  {"hud", world.hud_text()},
+                  {"hud", world.display().hud_text},
                   {"debug", std::string(debug, strnlen(debug, 256))},
                   {"inputbox", input_box},
                   {"vessels", vessels}};
@@ -571,14 +573,14 @@ public:
     Reply run(const Input& in) {
         if (in.pause) {
             if (in.paused != paused_)
-                world_.log().event(world_.simt(), in.paused ? "paused" : "resumed", "");
+                world_.log().event(world_.time().simt, in.paused ? "paused" : "resumed", "");
             paused_ = in.paused;
             return {200, R"({"ok":true})"};
         }
         const ScriptCommand& c = in.command;
         const std::string name = c.name();
         // Without a box the script reports and goes on; a person is told at once instead.
-        if ((name == "type" || name == "cancel") && !world_.input_box().open)
+        if ((name == "type" || name == "cancel") && !world_.display().input_box.open)
             return error_reply(409, "no input box is open");
         // What cannot be done now (no such vessel, a file that cannot be written) is refused,
         // and the command has changed nothing.

@@ -1,15 +1,11 @@
-// The celestial bodies of the simulator, read from the table "config\bodies.cfg" of the
-// simulator folder. One "body = ..." line each, '#' or ';' starting a comment line:
-//
-//   body = NAME RADIUS GM X Y Z [atmosphere DENSITY SCALE_HEIGHT SOUND_SPEED]
-//
-// RADIUS the mean radius (m), GM the gravitational parameter (m^3/s^2), X Y Z the fixed position
-// of its centre in the global frame (m); an atmosphere falls off exponentially from DENSITY at
-// the surface (kg/m^3) with SCALE_HEIGHT (m), and sound travels at SOUND_SPEED (m/s) throughout.
-// The first body is the default: the one a vessel is put on when nothing else is said.
+// The celestial bodies of the world: what a vessel is landed on or moves about, with its air.
+// Bodies stand at fixed global positions and do not turn (formats/bodies_table.h reads them from
+// the simulator folder's table).
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/types.h"
@@ -33,19 +29,30 @@ struct Body {
     Atmosphere air;     ///< density 0: no air
 };
 
-/// The host name of the bodies table in the simulator folder.
-inline constexpr const char* BODIES_FILE = "config\\bodies.cfg";
-
-/// Reads a bodies table (`text`, named `file` in messages) into `out`; false with
-/// "FILE:LINE: what is wrong" in `error` for a line that is not a body, a repeated name, a radius
-/// or GM not above 0, or a table without a body.
-bool parse_bodies(const std::string& file, const std::string& text, std::vector<Body>& out,
-                  std::string& error);
-
-/// Reads the bodies table of the simulator folder (the working folder); false with the reason.
-bool load_bodies(std::vector<Body>& out, std::string& error);
-
 /// The air density at `height` metres above the body's surface, kg/m^3 (0 for an airless body).
 double air_density(const Body& body, double height);
+
+/// The world's bodies, each with a handle of its own; the first is the default body.
+class BodyTable {
+public:
+    /// The bodies `bodies` (at least one), handles given out by `new_handle`.
+    template <class NewHandle>
+    BodyTable(const std::vector<Body>& bodies, NewHandle new_handle) {
+        for (const Body& b : bodies) {
+            bodies_.push_back(std::make_unique<Body>(b));
+            bodies_.back()->handle = new_handle();
+        }
+    }
+    /// The body of that name (ASCII case ignored), or null.
+    const Body* named(std::string_view name) const;
+    /// The body with that handle, or null.
+    const Body* of(OBJHANDLE h) const;
+    /// The body a vessel is put on when nothing else is said: the table's first.
+    const Body* default_body() const { return bodies_.front().get(); }
+
+private:
+    // Each body stays where it is for the world's life: vessels hold its address.
+    std::vector<std::unique_ptr<Body>> bodies_;
+};
 
 }  // namespace vek2sim

@@ -7,7 +7,6 @@
 #include "sim/core/bodies.h"
 #include "sim/core/text.h"
 #include "sim/core/vecmath.h"
-#include "sim/core/world.h"
 
 namespace vek2sim {
 
@@ -42,17 +41,13 @@ bool reached_ground(const Vessel& v) {
     return false;
 }
 
-// Writes an event of the vessel's to the flight log.
-void report(const Vessel& v, const char* event, const std::string& args) {
-    if (v.world) v.world->log().event(v.world->simt(), event, args);
-}
-
-// The vessel stands where it came down, on its touchdown points and at rest; the log gives the
-// speed at which it came down, as a crash above CRASH_SPEED.
-void touch_down(Vessel& v) {
+// The vessel stands where it came down, on its touchdown points and at rest; the report gets the
+// speed at which it came down.
+void touch_down(Vessel& v, MotionReport& report) {
     const double r = length(v.rpos);
     const double down = r > 0 ? -dot(v.rvel, v.rpos) / r : 0.0;
-    report(v, down > CRASH_SPEED ? "crash" : "touchdown", format("%s %.2f", v.name.c_str(), down));
+    report.landed = &v;
+    report.landing_speed = down;
     v.status = LANDED;
     v.longitude = std::atan2(v.rpos.z, v.rpos.x);
     v.latitude = r > 0 ? std::asin(v.rpos.y / r) : 0.0;
@@ -61,6 +56,28 @@ void touch_down(Vessel& v) {
     v.rvel = _V(0, 0, 0);
     v.vrot = _V(0, 0, 0);
     keep_frame(v);
+}
+
+// Whether a landed vessel (or the set it holds) of mass `mass` lifts off under `thrust` (N,
+// global axes): only a push along the local vertical beyond the weight there takes it off the
+// ground; a vessel without mass has nothing to push.
+bool lifts_off(const Vessel& v, double mass, const VECTOR3& thrust) {
+    const VECTOR3 pos = relative_position(v);
+    const VECTOR3 up = scale(pos, 1 / length(pos));
+    const double weight = mass * v.body->gm / dot(pos, pos);
+    return mass > 0 && !(dot(thrust, up) <= weight);
+}
+
+// The landed vessel leaves the ground: in free flight from where it stood, at rest.
+void lift_off(Vessel& v, MotionReport& report) {
+    const MATRIX3 R = global_rotation(v);
+    const VECTOR3 pos = relative_position(v);
+    report.lifted = &v;
+    v.status = FLYING;
+    v.rpos = pos;
+    v.rvel = _V(0, 0, 0);
+    v.vrot = _V(0, 0, 0);
+    v.rot = R;
 }
 
 // The inverse of a 3 x 3 matrix from its cofactors; false when its determinant is not above a
@@ -365,26 +382,18 @@ void gather_forces(Vessel& v, double dt) {
     v.torque = torque;
 }
 
-void integrate(Vessel& v, double dt) {
+MotionReport integrate(Vessel& v, double dt) {
     keep_frame(v);
-    if (!(dt > 0) || !v.body) return;
+    if (!(dt > 0) || !v.body) return {};
     const double m = vessel_mass(v);
     // A vessel without mass falls like any other, but its thrusters have nothing to push.
     const bool pushed = m > 0;
     const Body& body = *v.body;
 
+    MotionReport report;
     if (v.status == LANDED) {
-        MATRIX3 R = global_rotation(v);
-        VECTOR3 pos = relative_position(v);
-        VECTOR3 up = scale(pos, 1 / length(pos));
-        double weight = m * body.gm / dot(pos, pos);
-        if (!pushed || dot(mul(R, v.force), up) <= weight) return;  // the ground holds it
-        report(v, "liftoff", v.name);
-        v.status = FLYING;
-        v.rpos = pos;
-        v.rvel = _V(0, 0, 0);
-        v.vrot = _V(0, 0, 0);
-        v.rot = R;
+        if (!lifts_off(v, m, mul(global_rotation(v), v.force))) return report;  // the ground holds it
+        lift_off(v, report);
     }
 
     // Free flight: the thrust is taken as it stands at the start of the step.
@@ -406,7 +415,8 @@ void integrate(Vessel& v, double dt) {
         v.rot = orthonormal(mul(v.rot, rotation_by(scale(v.vrot, dt))));
     }
 
-    if (reached_ground(v)) touch_down(v);
+    if (reached_ground(v)) touch_down(v, report);
+    return report;
 }
 
 namespace {
@@ -439,8 +449,7 @@ FlightState flight_state(const Vessel& v) {
     return {v.body, v.status, v.longitude, v.latitude, v.heading, v.rpos, v.rvel, v.vrot, v.rot};
 }
 
-void stop_on_fault(Vessel& v, const FlightState& before, const char* reason) {
-    if (!v.faulted) report(v, "fault", v.name + " " + reason);
+void stop_on_fault(Vessel& v, const FlightState& before) {
     v.faulted = true;
     v.body = before.body;
     v.status = before.status == LANDED ? LANDED : FLYING;
@@ -507,8 +516,8 @@ void hold_together(const DockedSet& set, size_t index) {
     }
 }
 
-void integrate_set(const DockedSet& set, double dt) {
-    if (!(dt > 0) || set.members.empty() || !set.members.front()->body) return;
+MotionReport integrate_set(const DockedSet& set, double dt) {
+    if (!(dt > 0) || set.members.empty() || !set.members.front()->body) return {};
     Vessel& ref = *set.members.front();
     const Body& body = *ref.body;
     for (Vessel* m : set.members) keep_frame(*m);
@@ -544,21 +553,13 @@ void integrate_set(const DockedSet& set, double dt) {
         for (int k = 0; k < 9; ++k) inertia.data[k] += m * (own.data[k] + offset.data[k]);
     }
 
+    MotionReport report;
     if (ref.status == LANDED) {
-        const MATRIX3 R = global_rotation(ref);
-        const VECTOR3 pos = relative_position(ref);
-        const VECTOR3 up = scale(pos, 1 / length(pos));
-        const double weight = mass * body.gm / dot(pos, pos);
-        if (!pushed || dot(mul(R, force), up) <= weight) {  // the ground holds the whole set
+        if (!lifts_off(ref, mass, mul(global_rotation(ref), force))) {  // the ground holds the whole set
             hold_together(set, 0);
-            return;
+            return report;
         }
-        report(ref, "liftoff", ref.name);
-        ref.status = FLYING;
-        ref.rpos = pos;
-        ref.rvel = _V(0, 0, 0);
-        ref.vrot = _V(0, 0, 0);
-        ref.rot = R;
+        lift_off(ref, report);
     }
 
     // Free flight of the centre of mass, the same step as for one vessel.
@@ -581,10 +582,11 @@ void integrate_set(const DockedSet& set, double dt) {
     // The first member to reach the ground stands there and holds the others.
     for (size_t i = 0; i < set.members.size(); ++i) {
         if (!reached_ground(*set.members[i])) continue;
-        touch_down(*set.members[i]);
+        touch_down(*set.members[i], report);
         hold_together(set, i);
-        return;
+        return report;
     }
+    return report;
 }
 
 }  // namespace vek2sim

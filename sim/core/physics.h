@@ -18,12 +18,11 @@
 
 #include "host/types.h"
 #include "sim/core/constants.h"
+#include "sim/core/vessel.h"
 #include "sim/core/vessel_def.h"
 
 namespace vek2sim {
 
-struct Vessel;
-struct Body;
 
 MATRIX3 euler_to_matrix(const VECTOR3& arot);
 VECTOR3 matrix_to_euler(const MATRIX3& R);
@@ -34,25 +33,6 @@ VECTOR3 surface_position(const Body& body, double lon, double lat, double height
 /// Orientation of a vessel landed at `lon`, `lat` facing `heading` (radians from north toward
 /// east): its y axis points up, its z axis along the heading.
 MATRIX3 surface_rotation(double lon, double lat, double heading);
-
-/// What a vessel's place costs to work out, kept with the figures it was worked out from: its
-/// stance on its touchdown points and, while it stands on the ground, its orientation and
-/// position on its body (five sines and cosines). The physics brings it up to date once a step
-/// (keep_frame); every reader takes a kept figure only while the vessel still has the
-/// touchdown points, body radius, longitude, latitude and heading it was worked out from, and
-/// works the figure out afresh otherwise, so a vessel moved by anything gets its new place.
-struct KeptFrame {
-    // The stance, for these touchdown points.
-    bool has_stance = false;
-    VECTOR3 touchdown[3] = {};
-    MATRIX3 stance{};
-    double height = 0;  ///< the origin's height above the plane of the points, metres
-    // The place of a landed vessel, for this stance and these figures.
-    bool has_place = false;
-    double radius = 0, longitude = 0, latitude = 0, heading = 0;
-    MATRIX3 rot{};  ///< vessel frame to global frame
-    VECTOR3 rpos{}; ///< relative to the body, global axes, metres
-};
 
 /// Brings the vessel's kept frame up to date with its touchdown points and, while it is landed,
 /// where it stands; a vessel in flight keeps no place.
@@ -95,12 +75,12 @@ struct FlightState {
 };
 FlightState flight_state(const Vessel& v);
 
-/// Stops a vessel whose step left it out of bounds: the log says `fault NAME REASON` (REASON
-/// from state_fault; once, while every step faults again), and the vessel is put back where
-/// `before` had it, at rest relative to its body, with every thruster off; when `before` is out
-/// of bounds as well, it is landed at rest under its position (at longitude 0, latitude 0 when
-/// that is not finite either).
-void stop_on_fault(Vessel& v, const FlightState& before, const char* reason);
+/// Stops a vessel whose step left it out of bounds (state_fault) and sets its `faulted`, which
+/// the caller reads first to log the fault once while every step faults again: the vessel is put
+/// back where `before` had it, at rest relative to its body, with every thruster off; when
+/// `before` is out of bounds as well, it is landed at rest under its position (at longitude 0,
+/// latitude 0 when that is not finite either).
+void stop_on_fault(Vessel& v, const FlightState& before);
 
 /// Empty mass and propellant, kg.
 double vessel_mass(const Vessel& v);
@@ -112,13 +92,20 @@ double vessel_mass(const Vessel& v);
 /// impulse x tank efficiency) kg per second.
 void gather_forces(Vessel& v, double dt);
 
+/// What a move did that the flight log reports: the vessel that lifted off, and the one that
+/// came down with the speed at which it came down (m/s; above CRASH_SPEED a crash).
+struct MotionReport {
+    const Vessel* lifted = nullptr;
+    const Vessel* landed = nullptr;
+    double landing_speed = 0;
+};
+
 /// Moves a vessel by `dt` seconds: a landed vessel stays where it is unless its thrust along the
 /// local vertical exceeds its weight, when it lifts off; a vessel in free flight follows the
 /// body's gravity, its thrust and the air, turns with its torque about its principal axes, and
 /// lands when it reaches the ground (it then stands there on its touchdown points, at rest, with
-/// the heading it had; the log says `touchdown` or `crash` with its speed). Lift-off is logged
-/// as `liftoff`.
-void integrate(Vessel& v, double dt);
+/// the heading it had).
+MotionReport integrate(Vessel& v, double dt);
 
 /// How one vessel sits in another's frame: the rotation from its frame to the other's, and its
 /// origin in the other's frame (metres).
@@ -154,7 +141,7 @@ void hold_together(const DockedSet& set, size_t index);
 /// with a landed member stays where it is unless its thrust along that member's local vertical
 /// exceeds the set's weight; a set in free flight lands when one of its members reaches the
 /// ground, which then stands there as a single vessel does and holds the others.
-void integrate_set(const DockedSet& set, double dt);
+MotionReport integrate_set(const DockedSet& set, double dt);
 
 /// The vessel's position relative to its body, global axes, metres, as it stands now (landed:
 /// on the surface, its touchdown points on the ground).

@@ -118,4 +118,10 @@ void WorkerPool::helper(unsigned thread) {
     }
 }
 
+unsigned automatic_threads(std::size_t vessels) {
+    if (vessels < THREADED_VESSELS) return 1;
+    const unsigned processors = std::thread::hardware_concurrency();
+    return std::clamp(processors, 1u, AUTOMATIC_THREADS_CAP);
+}
+
 }  // namespace vek2sim

@@ -16,6 +16,17 @@
 
 namespace vek2sim {
 
+/// The most threads a world moves its vessels on.
+inline constexpr unsigned MAX_THREADS = 64;
+/// Below this many vessels the automatic setting moves them on one thread: a small world would
+/// spend more on handing the work out than it saves.
+inline constexpr std::size_t THREADED_VESSELS = 64;
+/// The most threads the automatic setting takes.
+inline constexpr unsigned AUTOMATIC_THREADS_CAP = 4;
+/// What the automatic setting takes for `vessels` vessels: 1 below THREADED_VESSELS, else the
+/// processors there are, at most AUTOMATIC_THREADS_CAP.
+unsigned automatic_threads(std::size_t vessels);
+
 class WorkerPool {
 public:
     /// A pool of `threads` threads in all, the caller's among them: threads - 1 are started here

@@ -104,7 +104,7 @@ VesselModule* ClassRegistry::module(const std::string& name, const std::string& 
     return result;
 }
 
-const VesselClass* ClassRegistry::find(const std::string& class_name, std::string& error) {
+const VesselClass* ClassRegistry::load(const std::string& class_name, std::string& error) {
     auto found = classes_.find(lower(class_name));
     if (found != classes_.end()) return found->second.get();
 

@@ -17,36 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "host/sdk.h"
-#include "host/platform/platform.h"
-#include "sim/core/vessel_def.h"
+#include "sim/core/vessel_class.h"
 
 namespace vek2sim {
 
-using OvcInitFunc = VESSEL* (*)(OBJHANDLE hVessel, int flight_model);
-using OvcExitFunc = void (*)(VESSEL* vessel);
-
-/// A loaded vessel module and the two entry points through which vessels are made and deleted.
-struct VesselModule {
-    std::string name;
-    platform::ModuleHandle handle = nullptr;  ///< null for a module linked into the simulator
-    OvcInitFunc init = nullptr;
-    OvcExitFunc exit = nullptr;
-};
-
-/// A vessel class as its configuration file describes it.
-struct VesselClass {
-    std::string name;
-    std::string cfg_file;           ///< host name of the configuration file
-    VesselModule* module = nullptr;
-    /// Scenario keys that the class's module reads itself: the simulator passes over them
-    /// without a warning when the module hands them on.
-    std::vector<std::string> scenario_keys;
-    /// The class's docking ports, which every vessel of the class gets.
-    std::vector<DockPort> dock_ports;
-};
-
-class ClassRegistry {
+/// The simulator's classes: each read from its configuration file, and its module loaded, on
+/// first use.
+class ClassRegistry : public ClassSource {
 public:
     ClassRegistry() = default;
     ClassRegistry(const ClassRegistry&) = delete;
@@ -60,7 +37,7 @@ public:
 
     /// The class of that name, reading its configuration and loading its module on first use;
     /// null with the reason in `error` when the class is unknown or its module does not load.
-    const VesselClass* find(const std::string& class_name, std::string& error);
+    const VesselClass* load(const std::string& class_name, std::string& error) override;
 
 private:
     VesselModule* module(const std::string& name, const std::string& where, std::string& error);
@@ -68,9 +45,6 @@ private:
     std::map<std::string, std::unique_ptr<VesselModule>> modules_;
     std::map<std::string, std::unique_ptr<VesselClass>> classes_;
 };
-
-/// The instance handle that the module attached last handed to InitLib, or null.
-HINSTANCE last_init_lib();
 
 /// True for a name that can stand for a file of its own: letters, digits, '_', '-', '.', and
 /// not "." or "..". Class and module names become file names, so nothing else is let through.

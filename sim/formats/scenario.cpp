@@ -80,7 +80,7 @@ bool load_scenario(World& world, const Scenario& scenario, Error& error) {
             return false;
         }
         docks.emplace_back();
-        if (!world.load_vessel_state(*v, scenario.file, b.lines, error, &docks.back())) return false;
+        if (!load_vessel_state(world, *v, scenario.file, b.lines, error, &docks.back())) return false;
         made.push_back(v);
     }
     // Docking names other vessels: it waits until all of them exist, and is in place before
@@ -88,7 +88,7 @@ bool load_scenario(World& world, const Scenario& scenario, Error& error) {
     for (size_t i = 0; i < made.size(); ++i)
         if (!apply_dock_lines(world, *made[i], docks[i], error)) return false;
     if (!scenario.focus.empty()) world.set_focus(world.find(scenario.focus));
-    for (Vessel* v : made) world.post_creation(*v);
+    for (Vessel* v : made) post_creation(world, *v);
     world.report_events();
     // A step walks every vessel's records; for a large world, the records in large pages keep
     // the processor from looking their addresses up again and again. Making them copies the
@@ -98,13 +98,13 @@ bool load_scenario(World& world, const Scenario& scenario, Error& error) {
 }
 
 bool save_scenario(World& world, std::string& text, std::string& error) {
-    text = format("# vek2sim scenario, saved at %.3f s of simulation time\n", world.simt());
+    text = format("# vek2sim scenario, saved at %.3f s of simulation time\n", world.time().simt);
     error.clear();
     for (const auto& v : world.vessels()) {
         if (!v) continue;  // deleted by a module while saving
         text += "vessel " + v->name + " " + v->vclass->name + "\n";
         std::string refused;
-        text += world.saved_block(*v, &refused);
+        text += saved_block(world, *v, &refused);
         text += "end\n";
         if (error.empty()) error = refused;
     }

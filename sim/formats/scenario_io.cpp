@@ -10,6 +10,7 @@
 #include "sim/core/vecmath.h"
 #include "sim/formats/warnings.h"
 #include "sim/core/world.h"
+#include "sim/core/docking.h"
 
 namespace vek2sim {
 
@@ -96,7 +97,7 @@ void parse_host_line(World& world, LoadState& s, const char* line) {
             fail(s, "\"landed\" needs a body, a longitude, a latitude and a heading in degrees");
             return;
         }
-        const Body* body = world.body(words[1]);
+        const Body* body = world.bodies().named(words[1]);
         if (!body) {
             fail(s, "unknown body \"" + words[1] + "\"");
             return;
@@ -150,7 +151,7 @@ void parse_host_line(World& world, LoadState& s, const char* line) {
         s.docks.push_back({s.reader ? s.reader->file : std::string(), s.reader ? s.reader->current_line : 0,
                            static_cast<UINT>(port), words[2], static_cast<UINT>(other_port)});
     } else if (key == "body") {
-        const Body* body = words.size() == 2 ? world.body(words[1]) : nullptr;
+        const Body* body = words.size() == 2 ? world.bodies().named(words[1]) : nullptr;
         if (!body) {
             fail(s, words.size() == 2 ? "unknown body \"" + words[1] + "\"" : "\"body\" needs a body name");
             return;
@@ -216,7 +217,7 @@ bool apply_dock_lines(World& world, Vessel& v, const std::vector<DockLine>& line
         const DockPort& port = v.def.docks[d.port];
         if (port.mate == other->handle && port.mate_port == static_cast<int>(d.other_port)) continue;
         std::string reason;
-        if (!world.dock(v, d.port, *other, d.other_port, reason)) {
+        if (!dock(world, v, d.port, *other, d.other_port, reason)) {
             error = {d.file, d.line, reason};
             return false;
         }
@@ -234,10 +235,10 @@ void write_propellant(const Vessel& v, ScenarioWriter& out) {
 // A docked pair is saved once, in the block of the vessel that comes first.
 void write_docks(const Vessel& v, ScenarioWriter& out) {
     if (!v.world) return;
-    const size_t own = v.world->index_of(v);
+    const size_t own = v.world->vessels().index_of(v);
     for (size_t p = 0; p < v.def.docks.size(); ++p) {
-        const Vessel* mate = v.world->docked_at(v, p);
-        if (!mate || v.world->index_of(*mate) <= own) continue;
+        const Vessel* mate = docked_at(*v.world, v, p);
+        if (!mate || v.world->vessels().index_of(*mate) <= own) continue;
         out.write("dock", format("%zu %s %d", p, mate->name.c_str(), v.def.docks[p].mate_port).c_str());
     }
 }
@@ -283,6 +284,58 @@ void write_kept_lines(const Vessel& v, ScenarioWriter& out) {
             out.text += line + '\n';
         }
     }
+}
+
+bool load_vessel_state(World& world, Vessel& v, const std::string& file, const SourceLines& lines,
+                       Error& error, std::vector<DockLine>* pending) {
+    ScenarioReader reader(file, lines);
+    LoadState state;
+    state.vessel = &v;
+    state.reader = &reader;
+    world.events().record(v.name, "clbkLoadStateEx");
+    {
+        World::Calling calling(world, &v);
+        v.iface->clbkLoadStateEx(reader.handle(), &state);
+    }
+    if (state.failed) {
+        error = state.error;
+        return false;
+    }
+    if (state.landed && state.free_flight) {
+        error = {file, std::max(state.landed_line, state.free_line),
+                 "a vessel is either landed or in free flight (pos, vel), not both"};
+        return false;
+    }
+    if (state.body) v.body = state.body;
+    if (state.free_flight) {
+        v.status = FLYING;
+        v.rpos = state.rpos;
+        v.rvel = state.rvel;
+    } else {
+        v.status = LANDED;
+        v.longitude = state.longitude;
+        v.latitude = state.latitude;
+        v.heading = state.heading;
+    }
+    v.rot = euler_to_matrix(state.arot);
+    v.vrot = state.vrot;
+    v.kept_lines = std::move(state.kept);
+    for (const auto& [index, mass] : state.propellant) v.def.propellants[static_cast<size_t>(index)].mass = mass;
+    if (pending) {
+        pending->insert(pending->end(), state.docks.begin(), state.docks.end());
+        return true;
+    }
+    return apply_dock_lines(world, v, state.docks, error);
+}
+
+std::string saved_block(World& world, Vessel& v, std::string* error, bool with_kept) {
+    ScenarioWriter writer;
+    world.events().record(v.name, "clbkSaveState");
+    World::Calling calling(world, &v);
+    v.iface->clbkSaveState(writer.handle());
+    if (with_kept) write_kept_lines(v, writer);
+    if (error) *error = writer.error;
+    return writer.text;
 }
 
 }  // namespace vek2sim

@@ -25,6 +25,7 @@
 
 #include "host/sdk.h"
 #include "sim/core/error.h"
+#include "sim/core/file_object.h"
 #include "sim/core/text.h"
 
 namespace vek2sim {
@@ -32,13 +33,6 @@ namespace vek2sim {
 struct Vessel;
 struct Body;
 class World;
-
-/// What a FILEHANDLE stands for; the SDK's scenario functions check it before they use one.
-struct FileObject {
-    enum Kind { SCENARIO_IN, SCENARIO_OUT, CLASS_CONFIG } kind;
-    explicit FileObject(Kind k) : kind(k) {}
-    FILEHANDLE handle() { return reinterpret_cast<FILEHANDLE>(this); }
-};
 
 /// The lines of one vessel block, handed out one at a time by oapiReadScenario_nextline.
 struct ScenarioReader : FileObject {
@@ -60,11 +54,6 @@ struct ScenarioWriter : FileObject {
     /// Why the host's lines were not written (a state that would not load again); empty when
     /// they were.
     std::string error;
-};
-
-/// The class configuration handed to clbkSetClassCaps.
-struct ClassConfig : FileObject {
-    ClassConfig() : FileObject(CLASS_CONFIG) {}
 };
 
 /// A "dock" line of a vessel's block, applied when every vessel of the scenario exists.
@@ -111,5 +100,18 @@ void write_host_lines(const Vessel& v, ScenarioWriter& out);
 /// Writes the lines of the vessel's block that nobody took when it was loaded (kept_lines), as
 /// they were read; they come after the module's lines.
 void write_kept_lines(const Vessel& v, ScenarioWriter& out);
+
+/// Reads a vessel's scenario block through its module (clbkLoadStateEx) and applies the
+/// simulator's own lines; false with the line at fault in `error`. The block's docking lines go
+/// to `pending`, to be applied once every vessel of the scenario exists (apply_dock_lines);
+/// without `pending` they are applied at once, to the vessels there are.
+bool load_vessel_state(World& world, Vessel& v, const std::string& file, const SourceLines& lines,
+                       Error& error, std::vector<DockLine>* pending = nullptr);
+
+/// The vessel's scenario block as its module would save it now (clbkSaveState): its lines, each
+/// as "  KEY VALUE" with a line end, then the lines kept from its loading (kept_lines) unless
+/// `with_kept` is false. `error`, when given, receives why the simulator's own lines were not
+/// written (a state that would not load again), or nothing.
+std::string saved_block(World& world, Vessel& v, std::string* error = nullptr, bool with_kept = true);
 
 }  // namespace vek2sim

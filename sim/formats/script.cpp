@@ -12,6 +12,10 @@
 #include "sim/formats/telemetry.h"
 #include "sim/core/text.h"
 #include "sim/core/world.h"
+#include "sim/core/docking.h"
+#include "sim/core/input.h"
+#include "sim/core/place.h"
+#include "sim/formats/scenario_io.h"
 
 namespace vek2sim {
 
@@ -387,8 +391,8 @@ void run_key(ScriptRun& r, const ScriptCommand& c) {
     std::string args = r.world.focus() ? r.world.focus()->name + " " + c.key_name : c.key_name;
     if (c.shift) args += " shift";
     if (c.ctrl) args += " ctrl";
-    r.world.log().event(r.world.simt(), "key", args);
-    r.world.press_key(c.key, c.shift, c.ctrl);
+    r.world.log().event(r.world.time().simt, "key", args);
+    press_key(r.world, c.key, c.shift, c.ctrl);
 }
 
 void run_focus(ScriptRun& r, const ScriptCommand& c) {
@@ -397,29 +401,29 @@ void run_focus(ScriptRun& r, const ScriptCommand& c) {
 
 // The log line of an answer to the input box: the box's vessel and what was given.
 std::string box_event(const World& w, const std::string& what) {
-    const std::string& vessel = w.input_box().vessel;
+    const std::string& vessel = w.display().input_box.vessel;
     if (vessel.empty()) return what;
     return what.empty() ? vessel : vessel + " " + what;
 }
 
 void run_type(ScriptRun& r, const ScriptCommand& c) {
-    if (!r.world.input_box().open)
+    if (!r.world.display().input_box.open)
         return r.fail(c, "no input box is open to type \"" + c.text + "\" into");
-    r.world.log().event(r.world.simt(), "type", box_event(r.world, c.text));
-    r.world.answer_input_box(c.text);
+    r.world.log().event(r.world.time().simt, "type", box_event(r.world, c.text));
+    answer_input_box(r.world, c.text);
 }
 
 void run_cancel(ScriptRun& r, const ScriptCommand& c) {
-    if (!r.world.input_box().open) return r.fail(c, "no input box is open to cancel");
-    r.world.log().event(r.world.simt(), "cancel", box_event(r.world, ""));
-    r.world.close_input_box();
+    if (!r.world.display().input_box.open) return r.fail(c, "no input box is open to cancel");
+    r.world.log().event(r.world.time().simt, "cancel", box_event(r.world, ""));
+    r.world.display().close_box();
 }
 
 void run_thrust(ScriptRun& r, const ScriptCommand& c) {
     Vessel* v = acting_vessel(r, c, c.vessel, "to thrust");
     if (!v) return;
     r.world.hold_thrust(*v, static_cast<THGROUP_TYPE>(c.group), c.level);
-    r.world.log().event(r.world.simt(), "thrust",
+    r.world.log().event(r.world.time().simt, "thrust",
                         format("%s %s %.2f", v->name.c_str(), c.text.c_str(), c.level));
 }
 
@@ -434,7 +438,7 @@ void run_control(ScriptRun& r, const ScriptCommand& c) {
     }
     if (!set) return r.fail(c, v->name + " has no " + c.text + " surface");
     // "+ 0.0" keeps a level of -0 from printing as "-0.00".
-    r.world.log().event(r.world.simt(), "control",
+    r.world.log().event(r.world.time().simt, "control",
                         format("%s %s %.2f", v->name.c_str(), c.text.c_str(), c.level + 0.0));
 }
 
@@ -443,10 +447,10 @@ void run_place(ScriptRun& r, const ScriptCommand& c) {
     if (!v) return;
     Vessel* ref = acting_vessel(r, c, c.ref, "to place " + c.vessel + " by");
     if (!ref) return;
-    if (r.world.docked_together(*v, *ref))
+    if (docked_together(r.world, *v, *ref))
         return r.fail(c,
                       "cannot place " + v->name + " by " + ref->name + ", which is docked with it");
-    r.world.place(*v, *ref, c.point);
+    place(r.world, *v, *ref, c.point);
 }
 
 void run_dock(ScriptRun& r, const ScriptCommand& c) {
@@ -455,7 +459,7 @@ void run_dock(ScriptRun& r, const ScriptCommand& c) {
     Vessel* b = acting_vessel(r, c, c.ref, "to dock to " + c.vessel);
     if (!b) return;
     std::string reason;
-    if (!r.world.dock(*a, c.port, *b, c.ref_port, reason)) r.fail(c, "cannot dock: " + reason);
+    if (!dock(r.world, *a, c.port, *b, c.ref_port, reason)) r.fail(c, "cannot dock: " + reason);
 }
 
 void run_undock(ScriptRun& r, const ScriptCommand& c) {
@@ -464,13 +468,13 @@ void run_undock(ScriptRun& r, const ScriptCommand& c) {
     if (c.port >= v->def.docks.size())
         return r.fail(c, format("%s has no port %u (it has %zu)", v->name.c_str(), c.port,
                                 v->def.docks.size()));
-    if (!r.world.undock(*v, c.port))
+    if (!undock(r.world, *v, c.port))
         r.fail(c, format("nothing is docked at port %u of %s", c.port, v->name.c_str()));
 }
 
 void run_print(ScriptRun& r, const ScriptCommand& c) {
     if (Vessel* v = acting_vessel(r, c, c.text, "to print"))
-        r.world.log().event(r.world.simt(), "state", state_text(*v, flight_figures(*v)));
+        r.world.log().event(r.world.time().simt, "state", state_text(*v, flight_figures(*v)));
 }
 
 void run_save(ScriptRun& r, const ScriptCommand& c) {
@@ -481,13 +485,13 @@ void run_save(ScriptRun& r, const ScriptCommand& c) {
 }
 
 void run_expect_hud(ScriptRun& r, const ScriptCommand& c) {
-    if (r.world.hud_text() != c.text)
-        r.fail(c, "expected the HUD to show \"" + c.text + "\", it shows \"" + r.world.hud_text() +
+    if (r.world.display().hud_text != c.text)
+        r.fail(c, "expected the HUD to show \"" + c.text + "\", it shows \"" + r.world.display().hud_text +
                       "\"");
 }
 
 void run_expect_debug(ScriptRun& r, const ScriptCommand& c) {
-    const std::string line(r.world.debug_line());
+    const std::string line(r.world.display().debug);
     if (line != c.text)
         r.fail(c, "expected the debug line \"" + c.text + "\", it is \"" + line + "\"");
 }
@@ -496,7 +500,7 @@ void run_expect_debug(ScriptRun& r, const ScriptCommand& c) {
 // `with_kept`, only those that the vessel's module writes.
 std::vector<Words> saved_lines(World& w, Vessel& v, bool with_kept = true) {
     std::vector<Words> out;
-    for (const auto& [line, number] : content_lines(w.saved_block(v, nullptr, with_kept), ""))
+    for (const auto& [line, number] : content_lines(saved_block(w, v, nullptr, with_kept), ""))
         out.push_back(split_words(line));
     return out;
 }

@@ -38,7 +38,7 @@ bool Telemetry::open(const std::string& path, double every) {
 
 void Telemetry::sample(const World& world) {
     if (!file_) return;
-    const double t = world.simt();
+    const double t = world.time().simt;
     // A hair of tolerance keeps 0.1 x 3 due at 0.30000000000000004 s of steps of 0.1.
     if (t < next_ * every_ - 1e-9) return;
     int count = 0;

@@ -5,11 +5,10 @@
 
 #include "host/addon.h"
 #include "host/sdk.h"
-#include "sim/formats/class_config.h"
 #include "sim/formats/scenario_io.h"
 #include "sim/core/text.h"
 #include "sim/formats/warnings.h"
-#include "sim/core/world.h"
+#include "sim/sdk/sdk.h"
 
 using vek2sim::Vessel;
 using vek2sim::World;
@@ -25,7 +24,7 @@ OBJHANDLE oapiGetObjectByName(const char* name) {
     World* w = World::current();
     if (!w || !name) return nullptr;
     if (Vessel* v = w->find(std::string(name))) return v->handle;
-    const vek2sim::Body* b = w->body(name);
+    const vek2sim::Body* b = w->bodies().named(name);
     return b ? b->handle : nullptr;
 }
 
@@ -37,7 +36,7 @@ void oapiGetObjectName(OBJHANDLE hObj, char* name, int n) {
     const std::string* text = nullptr;
     if (Vessel* v = w->find(hObj)) {
         text = &v->name;
-    } else if (const vek2sim::Body* b = w->find_body(hObj)) {
+    } else if (const vek2sim::Body* b = w->bodies().of(hObj)) {
         text = &b->name;
     }
     if (text) {
@@ -78,7 +77,7 @@ OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSEL
         World::Calling calling(*w, v);
         v->iface->clbkSetStateEx(&status);
     }
-    if ((v = w->find(handle)) != nullptr) w->post_creation(*v);
+    if ((v = w->find(handle)) != nullptr) post_creation(*w, *v);
     return handle;
 }
 
@@ -121,24 +120,31 @@ void oapiWriteScenario_string(FILEHANDLE scn, const char* item, const char* stri
 
 void oapiOpenInputBox(const char* title, InputBoxCallback Clbk, const char* buf, int vislen,
                       void* usrdata) {
-    if (World* w = World::current()) w->open_input_box(title, Clbk, buf, vislen, usrdata);
+    World* w = World::current();
+    if (!w) return;
+    // One box at a time: a box that is open gives way to the new one. It belongs to the vessel
+    // whose callback opens it (the focus vessel when none runs), and the log says so.
+    Vessel* opener = w->calling_vessel() ? w->calling_vessel() : w->focus();
+    w->display().open_box(title, Clbk, buf, vislen, usrdata, opener, opener ? opener->name : std::string());
+    const vek2sim::InputBox& box = w->display().input_box;
+    w->log().event(w->time().simt, "inputbox", box.vessel.empty() ? box.title : box.vessel + " " + box.title);
 }
 
 // --- Time ------------------------------------------------------------------------------------
 
 double oapiGetSimTime() {
     World* w = World::current();
-    return w ? w->simt() : 0.0;
+    return w ? w->time().simt : 0.0;
 }
 
 double oapiGetSimStep() {
     World* w = World::current();
-    return w ? w->simdt() : 0.0;
+    return w ? w->time().simdt : 0.0;
 }
 
 double oapiGetSysTime() {
     World* w = World::current();
-    return w ? w->systime() : 0.0;
+    return w ? w->time().systime : 0.0;
 }
 
 double oapiRand() {
@@ -151,7 +157,7 @@ double oapiRand() {
 char* oapiDebugString() {
     static char detached[256];  // only used when no world exists
     World* w = World::current();
-    return w ? w->debug_line() : detached;
+    return w ? w->display().debug : detached;
 }
 
 BOOL TextOut(HDC hDC, int x, int y, const char* str, int len) {
@@ -160,7 +166,7 @@ BOOL TextOut(HDC hDC, int x, int y, const char* str, int len) {
     // The HUD text that the flight log shows has no position; the event log keeps where it went.
     if (w->events().enabled() && str && len >= 0)
         w->events().record("", "TextOut", vek2sim::format("%d, %d, %.*s", x, y, len, str));
-    return w->hud_text_out(hDC, str, len) ? 1 : 0;
+    return w->display().text_out(hDC, str, len) ? 1 : 0;
 }
 
 // --- Module support --------------------------------------------------------------------------
@@ -203,5 +209,5 @@ extern "C" void vek2simLogEvent(OBJHANDLE vessel, const char* event, const char*
         if (!args.empty()) args += ' ';
         args += text;
     }
-    w->log().event(w->simt(), event, args);
+    w->log().event(w->time().simt, event, args);
 }

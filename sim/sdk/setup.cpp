@@ -7,7 +7,7 @@
 
 #include "host/sdk.h"
 #include "sim/core/text.h"
-#include "sim/core/world.h"
+#include "sim/sdk/sdk.h"
 
 using vek2sim::Vessel;
 

@@ -5,7 +5,8 @@
 #include "sim/core/physics.h"
 #include "sim/core/text.h"
 #include "sim/core/vecmath.h"
-#include "sim/core/world.h"
+#include "sim/sdk/sdk.h"
+#include "sim/core/docking.h"
 
 using vek2sim::Vessel;
 
@@ -112,7 +113,7 @@ void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3* pos) {
     if (!w) return;
     if (Vessel* v = w->find(hObj)) {
         *pos = vek2sim::global_position(*v);
-    } else if (const vek2sim::Body* b = w->find_body(hObj)) {
+    } else if (const vek2sim::Body* b = w->bodies().of(hObj)) {
         *pos = b->pos;
     }
 }

@@ -3,7 +3,7 @@
 
 #include "host/sdk.h"
 #include "sim/formats/scenario_io.h"
-#include "sim/core/world.h"
+#include "sim/sdk/sdk.h"
 
 using vek2sim::Vessel;
 using vek2sim::World;
@@ -57,7 +57,7 @@ void VESSEL2::clbkLoadStateEx(FILEHANDLE scn, void* status) {
 
 void VESSEL2::clbkSetStateEx(const void* status) {
     Vessel* v = vek2sim::vessel_of(GetHandle());
-    if (v && status) v->world->apply_status(*v, *static_cast<const VESSELSTATUS*>(status));
+    if (v && status) apply_status(*v->world, *v, *static_cast<const VESSELSTATUS*>(status));
 }
 
 void VESSEL2::clbkPostCreation() {}

@@ -106,7 +106,7 @@ protected:
         flying.rbody = s.body->handle;
         flying.rpos = _V(offset, 1837.4e3, 0);
         flying.rvel = _V(1600, 0, 0);
-        sim.world.apply_status(s, flying);
+        apply_status(sim.world, s, flying);
         return s;
     }
 
@@ -160,7 +160,7 @@ const std::vector<std::string> SEAT_ONLY = {"UMmuSeat"};
 const std::vector<std::string> SEAT_AND_MEMBER = {"UMmuSeat", "U-Mm"};
 
 bool saved_holds(vek2sim::World& world, vek2sim::Vessel& v, const std::string& line) {
-    return world.saved_block(v).find("  " + line + "\n") != std::string::npos;
+    return saved_block(world, v).find("  " + line + "\n") != std::string::npos;
 }
 
 // The name of the mesh that shows, or empty when none does.
@@ -272,7 +272,7 @@ TEST_F(CrewAddon, SavedMemberComesBackOverAStaleRecord) {
     landed.status = 1;
     landed.rbody = first.body->handle;
     landed.vdata[0] = _V(0.25, -0.5, 1.0);  // radians
-    sim.world.apply_status(first, landed);
+    apply_status(sim.world, first, landed);
     steps(1);  // no airlock around: it has stepped out
     const std::string saved = vek2sim::save_scenario(sim.world);
     for (const char* line :
@@ -393,11 +393,11 @@ TEST_P(SteppingOut, CrewVesselOffersItselfOnceOutOfTheAirlockAndFromThenOn) {
     write_record(ann_lee().bytes());
     vek2sim::Vessel& ship1 = ship("VEK2-1");
     vek2sim::Vessel& crew = create(ANN);
-    sim.world.place(crew, ship1, EVA_PLACE);
+    place(sim.world, crew, ship1, EVA_PLACE);
     steps(20);  // a second: four entry scans of a ship
     EXPECT_EQ(to_parent_ids(crew.handle), SEAT_ONLY) << "a member who just left is not taken back";
 
-    sim.world.place(crew, ship1, c.point);
+    place(sim.world, crew, ship1, c.point);
     steps(1);
     if (!c.stepped_out) {
         EXPECT_EQ(to_parent_ids(crew.handle), SEAT_ONLY);
@@ -407,7 +407,7 @@ TEST_P(SteppingOut, CrewVesselOffersItselfOnceOutOfTheAirlockAndFromThenOn) {
     EXPECT_EQ(to_parent_ids(crew.handle), SEAT_AND_MEMBER);
 
     // Walked back into the airlock it still offers itself, with the member's numbers.
-    sim.world.place(crew, ship1, EVA_PLACE);
+    place(sim.world, crew, ship1, EVA_PLACE);
     steps(20);
     EXPECT_EQ(to_parent_ids(crew.handle), SEAT_AND_MEMBER);
     const Carried carried = last_to_parent(crew.handle);
@@ -427,13 +427,13 @@ TEST_F(CrewAddon, EveryShipsAirlockCountsOpenOrClosed) {
     auto* second = static_cast<Ship*>(ship2.iface);
     second->SetAttachmentParams(second->airlock, _V(-7, 4, -5), _V(3, -10, 10), _V(0, 0, 15));
     vek2sim::Vessel& crew = create(ANN);
-    sim.world.place(crew, ship1, EVA_PLACE);
+    place(sim.world, crew, ship1, EVA_PLACE);
     steps(5);
-    sim.world.place(crew, ship2, _V(0, 0, 0));
+    place(sim.world, crew, ship2, _V(0, 0, 0));
     steps(5);
     EXPECT_EQ(to_parent_ids(crew.handle), SEAT_ONLY);
     // Between the two boxes: x 15 m in the first's frame.
-    sim.world.place(crew, ship1, _V(15, 0, 0));
+    place(sim.world, crew, ship1, _V(15, 0, 0));
     steps(1);
     EXPECT_EQ(to_parent_ids(crew.handle), SEAT_AND_MEMBER);
 }
@@ -444,7 +444,7 @@ TEST_F(CrewAddon, EveryShipsAirlockCountsOpenOrClosed) {
 TEST_F(CrewAddon, TransferVesselOffersItselfOnlyThroughTheSendersMemberPoint) {
     vek2sim::Vessel& ship1 = ship("VEK2-1");
     vek2sim::Vessel& transfer = create("UMmuTVEK2-1");
-    sim.world.place(transfer, ship1, _V(-1.5, -1, 0));  // the centre of the box
+    place(sim.world, transfer, ship1, _V(-1.5, -1, 0));  // the centre of the box
     // The sender's member: age 50, pulse 90, weight 95 kg.
     oapiGetVesselInterface(transfer.handle)
         ->CreateAttachment(true, _V(50, 90, 95), _V(0, 0, 0), _V(0, 0, 0), "U-Mm", false);
@@ -453,7 +453,7 @@ TEST_F(CrewAddon, TransferVesselOffersItselfOnlyThroughTheSendersMemberPoint) {
     EXPECT_TRUE(saved_holds(sim.world, transfer, "UMMUAGE 50"));
     steps(1);
     EXPECT_EQ(to_parent_ids(transfer.handle), SEAT_AND_MEMBER);
-    sim.world.place(transfer, ship1, _V(20, 0, 0));
+    place(sim.world, transfer, ship1, _V(20, 0, 0));
     steps(5);
     EXPECT_EQ(to_parent_ids(transfer.handle), SEAT_AND_MEMBER);
     const Carried carried = last_to_parent(transfer.handle);
@@ -466,7 +466,7 @@ TEST_F(CrewAddon, TransferVesselOffersItselfOnlyThroughTheSendersMemberPoint) {
     EXPECT_EQ(transfer.def.empty_mass, 95.0 + SUIT_MASS);
 
     vek2sim::Vessel& bare = create("UMmuTVEK2-9");
-    sim.world.place(bare, ship1, _V(-20, 0, 0));
+    place(sim.world, bare, ship1, _V(-20, 0, 0));
     steps(5);
     EXPECT_EQ(to_parent_ids(bare.handle), SEAT_ONLY);
     EXPECT_TRUE(saved_holds(sim.world, bare, "UMMUSTEPPEDOUT 0"));
@@ -479,13 +479,13 @@ TEST_F(CrewAddon, SteppingOutSurvivesASaveAndLoad) {
     write_record(ann_lee().bytes());
     vek2sim::Vessel& ship1 = ship("VEK2-1");
     vek2sim::Vessel& walked = create(ANN);  // out, then back into the airlock
-    sim.world.place(walked, ship1, _V(20, 0, 0));
+    place(sim.world, walked, ship1, _V(20, 0, 0));
     steps(1);
-    sim.world.place(walked, ship1, EVA_PLACE);
+    place(sim.world, walked, ship1, EVA_PLACE);
     vek2sim::Vessel& fresh = create("UMmu_Bo_Ng");  // no record: age 41, pulse 60, weight 70
-    sim.world.place(fresh, ship1, _V(0, 0, 5));
+    place(sim.world, fresh, ship1, _V(0, 0, 5));
     vek2sim::Vessel& transfer = create("UMmuTVEK2-1");
-    sim.world.place(transfer, ship1, _V(-1.5, -1, 0));
+    place(sim.world, transfer, ship1, _V(-1.5, -1, 0));
     oapiGetVesselInterface(transfer.handle)
         ->CreateAttachment(true, _V(50, 90, 95), _V(0, 0, 0), _V(0, 0, 0), "U-Mm", false);
     steps(1);
@@ -512,7 +512,7 @@ TEST_F(CrewAddon, SteppingOutSurvivesASaveAndLoad) {
     EXPECT_EQ(to_parent_ids(walked_again), SEAT_AND_MEMBER);
     EXPECT_EQ(to_parent_ids(fresh_again), SEAT_ONLY);
     EXPECT_EQ(to_parent_ids(transfer_again), SEAT_AND_MEMBER);
-    sim.world.place(*sim.world.find("UMmu_Bo_Ng"), *sim.world.find("VEK2-1"), _V(20, 0, 0));
+    place(sim.world, *sim.world.find("UMmu_Bo_Ng"), *sim.world.find("VEK2-1"), _V(20, 0, 0));
     steps(1);
     EXPECT_EQ(to_parent_ids(fresh_again), SEAT_AND_MEMBER);
     EXPECT_EQ(last_to_parent(fresh_again).pos.x, 41.0);

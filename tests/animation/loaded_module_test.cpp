@@ -22,7 +22,7 @@ TEST(LoadedModule, MainPodsTiltWhileTheMainGroupFires) {
     sim.folder.write("config/vessels/VEK2.cfg", "module = VEK1A\n");
     vek2sim::Vessel& v = sim.create("VEK2-1", "VEK2");
     ASSERT_NE(v.vclass->module->handle, nullptr) << "the module library was not loaded";
-    sim.world.post_creation(v);
+    post_creation(sim.world, v);
 
     sim.world.hold_thrust(v, THGROUP_MAIN, 1.0);
     // 0.15 a step: 0.15, 0.30, 0.45, 0.60, 0.75, 0.90, then 1 (1.05 held at 1) from the seventh.

@@ -17,7 +17,7 @@ class CrewDialog : public ::testing::Test {
 protected:
     // Answers the open input box as the user confirming `text`; true when the box took it.
     bool type(const std::string& text) {
-        const vek2sim::InputBox& box = sim.world.input_box();
+        const vek2sim::InputBox& box = sim.world.display().input_box;
         EXPECT_TRUE(box.open);
         if (!box.open || box.callback == nullptr) return false;
         std::string buffer = text;
@@ -47,7 +47,7 @@ TEST_F(CrewDialog, ThreeBoxesInARowAddTheMember) {
     EXPECT_EQ(d.advance(c).outcome, AddCrewOutcome::NOTHING);
     d.start();
     EXPECT_EQ(d.add_crew_state, crew::ADD_CREW_START_REQUESTED);
-    EXPECT_FALSE(sim.world.input_box().open);  // nothing opens before the next step
+    EXPECT_FALSE(sim.world.display().input_box.open);  // nothing opens before the next step
 
     struct Box {
         AddCrewOutcome opened;
@@ -62,7 +62,7 @@ TEST_F(CrewDialog, ThreeBoxesInARowAddTheMember) {
     };
     for (const Box& b : boxes) {
         EXPECT_EQ(d.advance(c).outcome, b.opened) << b.title;
-        const vek2sim::InputBox& box = sim.world.input_box();
+        const vek2sim::InputBox& box = sim.world.display().input_box;
         ASSERT_TRUE(box.open) << b.title;
         EXPECT_EQ(box.title, b.title);
         EXPECT_EQ(box.vislen, 30);
@@ -184,12 +184,12 @@ TEST_F(CrewDialog, AStartWhileABoxWaitsDropsTheDialogAndAClosedBoxStopsIt) {
     EXPECT_STREQ(d.add_crew_name, "");
     EXPECT_EQ(d.add_crew_state, crew::ADD_CREW_START_REQUESTED);
     EXPECT_EQ(d.advance(c).outcome, AddCrewOutcome::NAME_BOX_OPENED);
-    EXPECT_EQ(sim.world.input_box().title, "Enter new crew's name (or escape)");
+    EXPECT_EQ(sim.world.display().input_box.title, "Enter new crew's name (or escape)");
     // The user closes the box: the dialog waits for good, until the next start.
-    sim.world.close_input_box();
+    sim.world.display().close_box();
     for (int i = 0; i < 10; ++i) EXPECT_EQ(d.advance(c).outcome, AddCrewOutcome::NOTHING);
     EXPECT_EQ(d.add_crew_state, crew::ADD_CREW_WAIT_NAME);
-    EXPECT_FALSE(sim.world.input_box().open);
+    EXPECT_FALSE(sim.world.display().input_box.open);
     d.reset();
     EXPECT_EQ(d.add_crew_state, crew::ADD_CREW_IDLE);
 }

@@ -199,7 +199,7 @@ public:
             vs.rbody = v->body->handle;
             vs.rpos = _V(r, 0, 0);
             vs.rvel = _V(0, 0, std::sqrt(v->body->gm / r));  // circular: v^2 / r = GM / r^2
-            world->apply_status(*v, vs);
+            apply_status(*world, *v, vs);
         }
         if (!find_ships()) return "a ship was not set up";
         for (int i = 0; i < 8; ++i) {
@@ -307,7 +307,7 @@ public:
                     p.weight = static_cast<int>(a->pos.z);
                 } else {
                     // Not stepped out yet: the member that a save would keep.
-                    const std::string block = sim.world->saved_block(*v);
+                    const std::string block = saved_block(*sim.world, *v);
                     p.age = saved_number(block, "UMMUAGE");
                     p.pulse = saved_number(block, "UMMUPULSE");
                     p.weight = saved_number(block, "UMMUWEIGHT");
@@ -435,7 +435,7 @@ TEST(CrewConservation, EveryPersonIsAlwaysInExactlyOnePlace) {
                 vek2sim::Vessel& c = *walkers[pick(walkers.size())];
                 const VECTOR3 at = _V(-1.5 + (pick(21) - 10.0) / 10, -1 + (pick(21) - 10.0) / 10,
                                       (pick(21) - 10.0) / 10);
-                w.sim.world->place(c, rec, at);
+                place(*w.sim.world, c, rec, at);
                 op = "walked " + c.name + " into " + rec.name;
                 break;
             }
@@ -443,7 +443,7 @@ TEST(CrewConservation, EveryPersonIsAlwaysInExactlyOnePlace) {
                 const auto walkers = w.crew_vessels();
                 if (walkers.empty()) continue;
                 vek2sim::Vessel& c = *walkers[pick(walkers.size())];
-                w.sim.world->place(c, rec, _V(0, 0, 60));
+                place(*w.sim.world, c, rec, _V(0, 0, 60));
                 op = "walked " + c.name + " away";
                 break;
             }
@@ -458,13 +458,13 @@ TEST(CrewConservation, EveryPersonIsAlwaysInExactlyOnePlace) {
                 Ship& other = *w.sim.ships[pick(3)];
                 std::string error;
                 vek2sim::Vessel& b = *w.sim.world->find(other.GetHandle());
-                if (w.sim.world->dock(rec, 0, b, 1, error)) ++w.dockings;
+                if (dock(*w.sim.world, rec, 0, b, 1, error)) ++w.dockings;
                 op = "docked " + rec.name + " to " + b.name;
                 break;
             }
             case 10: {
                 const UINT port = static_cast<UINT>(pick(2));
-                if (w.sim.world->undock(rec, port)) ++w.undockings;
+                if (undock(*w.sim.world, rec, port)) ++w.undockings;
                 op = "undocked " + rec.name + " port " + std::to_string(port);
                 break;
             }

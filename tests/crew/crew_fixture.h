@@ -171,7 +171,7 @@ public:
         if (member_id != nullptr)
             w.iface->CreateAttachment(true, _V(age, pulse, weight), _V(0, 0, 0), _V(0, 0, 0),
                                       member_id, false);
-        world.place(w, record(ref), point);
+        vek2sim::place(world, w, record(ref), point);
         return w;
     }
 
@@ -179,7 +179,7 @@ public:
     /// the host refuses.
     void dock(const VESSEL& a, UINT port_a, const VESSEL& b, UINT port_b) {
         std::string error;
-        EXPECT_TRUE(world.dock(record(a), port_a, record(b), port_b, error)) << error;
+        EXPECT_TRUE(vek2sim::dock(world, record(a), port_a, record(b), port_b, error)) << error;
     }
 
     /// Steps of `dt` seconds (0.1 by default) until `seconds` of simulation time have passed.

@@ -115,7 +115,7 @@ TEST(CrewEntry, AVesselOfAnotherClassIsNeverTaken) {
     CrewVessel& other = sim.ship("UMmu_Ann_Lee");  // a crew ship class, named like a crew vessel
     other.CreateAttachment(true, _V(0, 0, 0), _V(0, 0, 0), _V(0, 0, 0), "Seat", false);
     other.CreateAttachment(true, _V(41, 65, 74), _V(0, 0, 0), _V(0, 0, 0), "U-Mm", false);
-    sim.world.place(sim.record(other), sim.record(ship), _V(0, 0, 0));
+    place(sim.world, sim.record(other), sim.record(ship), _V(0, 0, 0));
     scan_now(sim, {&ship});
     EXPECT_TRUE(exists(sim, "UMmu_Ann_Lee"));
     EXPECT_EQ(ship.crew.crew_count(), 0);
@@ -251,7 +251,7 @@ TEST(CrewEntry, AClosedAirlockAndAPausedSimulationFreezeTheScanTimer) {
 
     // Open, but paused: steps of length 0 add nothing.
     ASSERT_EQ(ship.crew.define_airlock(1, -7, 4, -5, 3, -10, 10), 1);
-    sim.world.place(*sim.world.find(std::string("UMmu_Ann_Lee")), sim.record(ship), _V(0, 0, 0));
+    place(sim.world, *sim.world.find(std::string("UMmu_Ann_Lee")), sim.record(ship), _V(0, 0, 0));
     for (int i = 0; i < 10; ++i) sim.world.step(0);
     EXPECT_EQ(ship.crew.airlock.scan_timer, 0.2);
     EXPECT_EQ(ship.crew.crew_count(), 0);

@@ -230,7 +230,7 @@ TEST_F(CrewTransfer, AnEjectionWhileDockedPutsTheMemberOutside) {
 
 TEST_F(CrewTransfer, UndockedAnEvaGoesOutsideAgain) {
     partner();
-    ASSERT_TRUE(sim.world.undock(sim.record(ship), 0));
+    ASSERT_TRUE(undock(sim.world, sim.record(ship), 0));
     EXPECT_EQ(c.eva_member("Ann Lee"), crew::EVA_DONE);
     EXPECT_TRUE(exists(sim, "UMmu_Capt-Ann_Lee"));
     EXPECT_EQ(transfer_vessels(sim), 0);
@@ -321,7 +321,7 @@ TEST_F(CrewTransfer, ASecondTransferWaitsUntilTheFirstIsPickedUp) {
     EXPECT_EQ(transfer_vessels(sim), 1);
 
     // Docked to another partner instead, it is refused all the same.
-    ASSERT_TRUE(sim.world.undock(sim.record(ship), 0));
+    ASSERT_TRUE(undock(sim.world, sim.record(ship), 0));
     CrewVessel& other = sim.flying_ship("Other", _V(SHIP_POS.x - 500, 0, 0));
     sim.dock(ship, 0, other, 1);
     EXPECT_EQ(c.eva_member("Bo Ng"), crew::EVA_TRANSFER_PENDING);

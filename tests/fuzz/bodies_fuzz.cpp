@@ -10,6 +10,7 @@
 #include "sim/formats/class_config.h"
 #include "sim/core/flight_log.h"
 #include "sim/core/world.h"
+#include "sim/formats/bodies_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vek2sim;
@@ -30,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FlightLog log(nullptr);
     ClassRegistry classes;
     World world(log, classes, bodies);
-    if (world.default_body()->name != bodies.front().name) std::abort();
+    if (world.bodies().default_body()->name != bodies.front().name) std::abort();
     for (const Body& b : bodies)
-        if (!world.body(b.name)) std::abort();
+        if (!world.bodies().named(b.name)) std::abort();
     return 0;
 }

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = vek2fuzz::input_text(data, size);
     if (!platform::write_file(CLASS_FILE, text)) std::abort();
     ClassRegistry classes;
-    const VesselClass* vc = classes.find(CLASS_NAME, error);
+    const VesselClass* vc = classes.load(CLASS_NAME, error);
     if (!vc) {
         if (error.empty()) finding("no class and no message", text);
         return 0;
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Vessel* a = world.find("A");
         Vessel* b = world.find("B");
         if (!a || !b) finding("a vessel of the scenario is missing", text);
-        if (!a->def.docks.empty()) world.dock(*a, 0, *b, 0, error);
+        if (!a->def.docks.empty()) dock(world, *a, 0, *b, 0, error);
         for (int i = 0; i < 3; ++i) world.step(0.05);
         saved = save_scenario(world);
     }

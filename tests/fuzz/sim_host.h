@@ -10,6 +10,7 @@
 #include "host/platform/platform.h"
 #include "sim/core/bodies.h"
 #include "sim/formats/class_config.h"
+#include "sim/formats/bodies_table.h"
 
 namespace vek2fuzz {
 
@@ -31,7 +32,7 @@ inline SimHost& sim_host() {
         // The shipped vessel modules are loaded here and stay: libFuzzer reads the coverage
         // counters of every instrumented library it saw, so none may be unloaded while it runs,
         // and a registry of a target's own that loads a module again only counts it up.
-        if (!h->classes.find("VEK2", error) || !h->classes.find("UMmu", error)) std::abort();
+        if (!h->classes.load("VEK2", error) || !h->classes.load("UMmu", error)) std::abort();
         return h;
     }();
     return *host;

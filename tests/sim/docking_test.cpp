@@ -83,7 +83,7 @@ protected:
     Pod& pod(const std::string& name) { return *static_cast<Pod*>(v(name).iface); }
     bool dock(const std::string& a, UINT pa, const std::string& b, UINT pb) {
         std::string reason;
-        const bool done = sim.world.dock(v(a), pa, v(b), pb, reason);
+        const bool done = vek2sim::dock(sim.world, v(a), pa, v(b), pb, reason);
         EXPECT_TRUE(done) << reason;
         return done;
     }
@@ -214,7 +214,7 @@ TEST_F(Docking, TheVesselMovedBringsTheVesselsDockedToIt) {
     ASSERT_TRUE(dock("A", 0, "B", 1));  // B, with C, upright on A
     expect_near(offset_in("A", "B"), _V(0, 4, 0), 1e-6, "B");
     expect_near(offset_in("A", "C"), _V(0, 8, 0), 1e-6, "C");
-    EXPECT_EQ(sim.world.docked_set(v("C")).members.size(), 3u);
+    EXPECT_EQ(docked_set(sim.world, v("C")).members.size(), 3u);
 }
 
 TEST_F(Docking, RefusedDocksSayWhy) {
@@ -234,7 +234,7 @@ TEST_F(Docking, RefusedDocksSayWhy) {
     };
     for (const Case& c : cases) {
         std::string reason;
-        EXPECT_FALSE(sim.world.dock(v(c.a), c.pa, v(c.b), c.pb, reason)) << c.reason;
+        EXPECT_FALSE(vek2sim::dock(sim.world, v(c.a), c.pa, v(c.b), c.pb, reason)) << c.reason;
         EXPECT_EQ(reason, c.reason);
     }
     EXPECT_EQ(log_lines("docked").size(), 1u);
@@ -251,7 +251,7 @@ TEST_F(Docking, DeletedVesselIsRefused) {
         if (tried) return;
         tried = true;
         oapiDeleteVessel(b.handle, nullptr);
-        docked = sim.world.dock(a, 0, b, 0, reason);
+        docked = vek2sim::dock(sim.world, a, 0, b, 0, reason);
     };
     sim.world.step(0.05);
     EXPECT_FALSE(docked);
@@ -261,14 +261,14 @@ TEST_F(Docking, DeletedVesselIsRefused) {
 TEST_F(Docking, UndockFreesBothPortsAndTellsBothVessels) {
     far_out({"A", "B"});
     ASSERT_TRUE(dock("A", 0, "B", 1));
-    EXPECT_TRUE(sim.world.undock(v("B"), 1));
+    EXPECT_TRUE(undock(sim.world, v("B"), 1));
     EXPECT_EQ(log_lines("undocked"), std::vector<std::string>{"undocked B 1 A 0"});
     EXPECT_EQ(pod("A").dock_events, (std::vector<std::string>{"0 B", "0 none"}));
     EXPECT_EQ(pod("B").dock_events, (std::vector<std::string>{"1 A", "1 none"}));
     EXPECT_EQ(pod("A").GetDockStatus(pod("A").GetDockHandle(0)), nullptr);
     EXPECT_EQ(pod("B").GetDockStatus(pod("B").GetDockHandle(1)), nullptr);
-    EXPECT_FALSE(sim.world.undock(v("A"), 0));
-    EXPECT_FALSE(sim.world.undock(v("A"), 7));
+    EXPECT_FALSE(undock(sim.world, v("A"), 0));
+    EXPECT_FALSE(undock(sim.world, v("A"), 7));
     EXPECT_EQ(log_lines("undocked").size(), 1u);
 }
 
@@ -379,7 +379,7 @@ TEST_F(Docking, UndockedVesselsFlyOnFromWhereTheyWereWithTheVelocityTheyHad) {
     const VECTOR3 a_pos = v("A").rpos, b_pos = v("B").rpos, a_vel = v("A").rvel, b_vel = v("B").rvel;
     const double w = 10 * std::acos(-1.0) / 180;
     expect_near(mul(transpose(v("A").rot), sub(b_vel, a_vel)), _V(-4 * w, 0, 0), 1e-9, "B's velocity");
-    ASSERT_TRUE(sim.world.undock(v("A"), 0));
+    ASSERT_TRUE(undock(sim.world, v("A"), 0));
     expect_near(v("A").rpos, a_pos, 0, "A stays");
     expect_near(v("B").rpos, b_pos, 0, "B stays");
     expect_near(v("B").rvel, b_vel, 0, "B's velocity kept");
@@ -409,8 +409,8 @@ TEST_F(Docking, SavedAndLoadedThePairIsDockedTheSameWay) {
                 vek2sim::load_scenario(again.world, scn, error))
         << error.text() << "\n" << saved;
     vek2sim::Vessel &a = *again.world.find("A"), &b = *again.world.find("B");
-    EXPECT_EQ(again.world.docked_at(a, 0), &b);
-    EXPECT_EQ(again.world.docked_at(b, 1), &a);
+    EXPECT_EQ(docked_at(again.world, a, 0), &b);
+    EXPECT_EQ(docked_at(again.world, b, 1), &a);
     // The saved position has millimetres; B's place follows from A's.
     expect_near(b.rpos, v("B").rpos, 1e-3, "B");
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(b.rot.data[i], v("B").rot.data[i], 1e-8) << i;
@@ -429,7 +429,7 @@ TEST_F(Docking, ScenarioDockLineInEitherBlockOrBothDocksOnce) {
         vek2sim::Scenario scn;
         ASSERT_TRUE(vek2sim::parse_scenario("d.scn", text, scn, error) && vek2sim::load_scenario(w.world, scn, error))
             << text << error.text();
-        EXPECT_EQ(w.world.docked_at(*w.world.find("A"), 0), w.world.find("B")) << text;
+        EXPECT_EQ(docked_at(w.world, *w.world.find("A"), 0), w.world.find("B")) << text;
         int docked = 0;
         for (const std::string& l : w.log.captured()) docked += l.rfind("docked ", 0) == 0 ? 1 : 0;
         EXPECT_EQ(docked, 1) << text;
@@ -504,7 +504,7 @@ TEST_F(DockingScript, CommandsThatCannotBeCarriedOutFailAtTheirLine) {
         EXPECT_EQ(script(c.script), 1) << c.script;
         EXPECT_EQ(error.text(), c.message);
         for (const char* name : {"A", "B", "C"})
-            for (UINT port = 0; port < 2; ++port) sim.world.undock(v(name), port);
+            for (UINT port = 0; port < 2; ++port) undock(sim.world, v(name), port);
     }
 }
 

@@ -172,7 +172,7 @@ TEST(HostRecords, ALandedVesselMovedBetweenStepsStandsWhereItsNewFiguresSay) {
          },
          _V(0, 0, MOON_R + 3), _V(0, 0, 1), _V(-1, 0, 0), 3},
         {"the Earth",
-         [](vek2sim::Vessel& m, const vek2sim::World& w) { m.body = w.body("Earth"); },
+         [](vek2sim::Vessel& m, const vek2sim::World& w) { m.body = w.bodies().named("Earth"); },
          _V(0, 0, 6371.0e3 + 3), _V(0, 0, 1), _V(-1, 0, 0), 3},
     };
     for (const Case& c : cases) {

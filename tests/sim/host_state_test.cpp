@@ -236,7 +236,7 @@ TEST_F(HostStateTest, StatusFiguresThatAreNotNumbersCountAsZero) {
     expect_near(back.rpos, _V(7e6, 0, 0), 0, "rpos");
     expect_near(back.rvel, _V(0, 1, 2), 0, "rvel");
     expect_near(back.arot, _V(0, 0, 0), 0, "arot");
-    EXPECT_EQ(sim.world.saved_block(*sim.world.find("N")).find("nan"), std::string::npos);
+    EXPECT_EQ(saved_block(sim.world, *sim.world.find("N")).find("nan"), std::string::npos);
 }
 
 TEST_F(HostStateTest, SetRotationMatrixTurnsAFlyingVesselAndOnlyTheHeadingOfALandedOne) {
@@ -313,7 +313,7 @@ TEST_F(HostStateTest, InputBoxIsPutDownToTheVesselWhoseCallbackOpenedIt) {
         oapiOpenInputBox("Enter new crew's name (or escape)", accept_all, nullptr, 30, &context);
     };
     sim.world.step(0.05);  // A has the focus; B's callback opens the box
-    const vek2sim::InputBox& box = sim.world.input_box();
+    const vek2sim::InputBox& box = sim.world.display().input_box;
     ASSERT_TRUE(box.open);
     EXPECT_EQ(box.title, "Enter new crew's name (or escape)");
     EXPECT_EQ(box.callback, &accept_all);

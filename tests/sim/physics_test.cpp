@@ -13,6 +13,7 @@
 #include "sim/core/physics.h"
 #include "sim/formats/scenario.h"
 #include "sim/core/vecmath.h"
+#include "sim/formats/bodies_table.h"
 #include "support/sim_world.h"
 
 namespace {
@@ -238,7 +239,7 @@ TEST_F(PhysicsTest, AirDragsOnTheHullAndAWingLiftsByItsCoefficients) {
     EXPECT_NEAR(v.torque.x, 10 * q * 1.5, 1e-6);
 
     // No air on the Moon.
-    v.body = sim.world.body("Moon");
+    v.body = sim.world.bodies().named("Moon");
     v.rpos = _V(moon_r + 1000, 0, 0);
     vek2sim::gather_forces(v, 0);
     EXPECT_EQ(v.force.y, 0.0);
@@ -602,7 +603,7 @@ TEST(PhysicsFault, ADockedSetStopsAsAWhole) {
         EXPECT_EQ(vek2sim::length(vek2sim::sub(v->rpos, at)), 0) << v->name;
         EXPECT_EQ(vek2sim::length(v->rvel), 0) << v->name;
     }
-    EXPECT_EQ(sim.world.docked_at(a, 0), &b);
+    EXPECT_EQ(docked_at(sim.world, a, 0), &b);
 }
 
 }  // namespace

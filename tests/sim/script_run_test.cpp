@@ -90,7 +90,7 @@ protected:
 TEST_F(ScriptRunTest, TypeAnswersTheBoxWhichStaysOpenWhileItsCallbackRefuses) {
     EXPECT_EQ(run("key m\nstep\ntype A\ntype Ann Lee # not a comment\nstep\n"), 0) << error.text();
     EXPECT_EQ(desk("A").names, (std::vector<std::string>{"Ann Lee # not a comment"}));
-    EXPECT_FALSE(sim.world.input_box().open);
+    EXPECT_FALSE(sim.world.display().input_box.open);
     // The key shows before the box it opened; what is typed shows before the callback answers.
     EXPECT_EQ(log_from("key"), (std::vector<std::string>{"key A M", "inputbox A Enter new crew's name (or escape)",
                                                          "type A A", "type A Ann Lee # not a comment"}));
@@ -98,7 +98,7 @@ TEST_F(ScriptRunTest, TypeAnswersTheBoxWhichStaysOpenWhileItsCallbackRefuses) {
 
 TEST_F(ScriptRunTest, CancelClosesTheBoxWithoutAnAnswer) {
     EXPECT_EQ(run("key M\ncancel\n"), 0) << error.text();
-    EXPECT_FALSE(sim.world.input_box().open);
+    EXPECT_FALSE(sim.world.display().input_box.open);
     EXPECT_TRUE(desk("A").names.empty());
     EXPECT_EQ(sim.log.captured().back(), "cancel A");
 }

@@ -199,7 +199,7 @@ Outcome fly(unsigned threads) {
     std::string text;
     for (int i = 0; i < 120; ++i) text += vek2sim::format("vessel L%d Craft\n  landed Moon %.2f 0 0\nend\n", i, 0.01 * i);
     for (int i = 0; i < 150; ++i) text += orbit(vek2sim::format("O%d", i), "Craft", 1e-4 * i);
-    const vek2sim::Body& earth = *sim.world.body("Earth");
+    const vek2sim::Body& earth = *sim.world.bodies().named("Earth");
     for (int i = 0; i < 20; ++i)
         text += vek2sim::format("vessel A%d Craft\n  body Earth\n  pos 0 %.1f %.1f\n  vel 0 0 300\nend\n", i,
                                 earth.radius + 3000, 200.0 * i);
@@ -212,7 +212,7 @@ Outcome fly(unsigned threads) {
     EXPECT_TRUE(vek2sim::parse_scenario("t.scn", text, scn, error)) << error.text();
     EXPECT_TRUE(vek2sim::load_scenario(sim.world, scn, error)) << error.text();
     std::string reason;
-    EXPECT_TRUE(sim.world.dock(*sim.world.find("D1"), 0, *sim.world.find("D2"), 1, reason)) << reason;
+    EXPECT_TRUE(dock(sim.world, *sim.world.find("D1"), 0, *sim.world.find("D2"), 1, reason)) << reason;
 
     for (const auto& v : sim.world.vessels()) {
         const std::string& n = v->name;
@@ -241,7 +241,7 @@ Outcome fly(unsigned threads) {
         out.state += bits(v->force) + bits(v->torque) + (v->faulted ? "faulted\n" : "\n");
     }
     out.step_threads = sim.world.step_threads();
-    out.still_docked = sim.world.docked_at(*sim.world.find("D1"), 0) == sim.world.find("D2");
+    out.still_docked = docked_at(sim.world, *sim.world.find("D1"), 0) == sim.world.find("D2");
     return out;
 }
 
@@ -305,26 +305,26 @@ TEST(ThreadedWorld, AFlightIsTheSameToTheBitOnAnyNumberOfThreads) {
 
 TEST(ThreadedWorld, TheAutomaticSettingTakesOneThreadForASmallWorld) {
     using vek2sim::World;
-    EXPECT_EQ(World::automatic_threads(1), 1u);
-    EXPECT_EQ(World::automatic_threads(World::THREADED_VESSELS - 1), 1u);
+    EXPECT_EQ(vek2sim::automatic_threads(1), 1u);
+    EXPECT_EQ(vek2sim::automatic_threads(vek2sim::THREADED_VESSELS - 1), 1u);
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned large = std::min(processors, World::AUTOMATIC_THREADS_CAP);
-    EXPECT_EQ(World::automatic_threads(World::THREADED_VESSELS), large);
-    EXPECT_EQ(World::automatic_threads(100000), large);
+    const unsigned large = std::min(processors, vek2sim::AUTOMATIC_THREADS_CAP);
+    EXPECT_EQ(vek2sim::automatic_threads(vek2sim::THREADED_VESSELS), large);
+    EXPECT_EQ(vek2sim::automatic_threads(100000), large);
 
     // A world starts automatic; a setting above the most is taken as the most; 0 is automatic
     // again.
     vek2test::SimWorld sim;
     sim.add_class("Craft", "CraftModule", craft_init, craft_exit);
     EXPECT_EQ(sim.world.threads(), 0u);
-    for (size_t i = 0; i < World::THREADED_VESSELS - 1; ++i) sim.create(vek2sim::format("V%zu", i), "Craft");
+    for (size_t i = 0; i < vek2sim::THREADED_VESSELS - 1; ++i) sim.create(vek2sim::format("V%zu", i), "Craft");
     sim.world.step(0.1);
     EXPECT_EQ(sim.world.step_threads(), 1u);
     sim.create("Last", "Craft");
     sim.world.step(0.1);
     EXPECT_EQ(sim.world.step_threads(), large);
     sim.world.set_threads(1000);
-    EXPECT_EQ(sim.world.threads(), World::MAX_THREADS);
+    EXPECT_EQ(sim.world.threads(), vek2sim::MAX_THREADS);
     sim.world.set_threads(2);
     sim.world.step(0.1);
     EXPECT_EQ(sim.world.step_threads(), 2u);

@@ -210,7 +210,7 @@ TEST_F(WorldTest, HudEventsFollowTheTextTheFocusVesselDraws) {
     for (const auto& line : sim.log.captured_lines())
         if (line.find(" hud ") != std::string::npos) hud.push_back(line);
     EXPECT_EQ(hud, (std::vector<std::string>{"0.050 hud A Hello", "0.150 hud A", "0.200 hud B From B"}));
-    EXPECT_EQ(sim.world.hud_text(), "From B");
+    EXPECT_EQ(sim.world.display().hud_text, "From B");
 }
 
 TEST_F(WorldTest, DebugLineIsReportedWhenItChanges) {
@@ -230,7 +230,7 @@ TEST_F(WorldTest, DebugLineIsReportedWhenItChanges) {
 TEST_F(WorldTest, KeyGoesDownAndUpToTheFocusVesselWithItsModifiers) {
     vek2sim::Error error;
     ASSERT_TRUE(load("vessel A Probe\nend\nvessel B Probe\nend\nfocus B\n", error));
-    EXPECT_EQ(sim.world.press_key(OAPI_KEY_G, true, false), 1);
+    EXPECT_EQ(press_key(sim.world, OAPI_KEY_G, true, false), 1);
     EXPECT_EQ(probe("B").keys, (std::vector<std::string>{"22 down shift", "22 up shift"}));
     EXPECT_TRUE(probe("A").keys.empty());
 }
@@ -447,7 +447,7 @@ TEST_F(WorldTest, LookUpsFollowDeletionsAndKeepTheOrder) {
             EXPECT_EQ(oapiGetObjectByName(name.c_str()), h) << name;
             ASSERT_NE(world.world.find(h), nullptr) << name;
             EXPECT_EQ(world.world.find(h)->name, name);
-            EXPECT_EQ(world.world.index_of(*world.world.find(h)), k) << name;
+            EXPECT_EQ(world.world.vessels().index_of(*world.world.find(h)), k) << name;
         }
         for (int i : c.deleted) {
             const std::string name = vek2sim::format("V%d", i);

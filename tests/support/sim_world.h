@@ -12,7 +12,12 @@
 
 #include "sim/formats/class_config.h"
 #include "sim/core/flight_log.h"
+#include "sim/core/docking.h"
+#include "sim/core/input.h"
+#include "sim/core/place.h"
 #include "sim/core/world.h"
+#include "sim/formats/scenario_io.h"
+#include "sim/formats/bodies_table.h"
 #include "support/temp_folder.h"
 
 namespace vek2test {

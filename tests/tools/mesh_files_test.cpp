@@ -264,12 +264,12 @@ TEST_F(Vek2Meshes, ShowTheGearDownWhenExtendedAndFoldedWhenRetracted) {
     const double upper_hinges = animation::GEAR_ROWS[0].ref_or_shift.y;
     EXPECT_GT(lowest_gear_point(), upper_hinges - 0.5) << "a fresh vessel's gear is retracted";
 
-    world.world.press_key(OAPI_KEY_G, false, false);
+    press_key(world.world, OAPI_KEY_G, false, false);
     for (int i = 0; i < 35; ++i) world.world.step(0.1);  // 0.03 a step: out on the 34th
     ASSERT_EQ(vek2.gear_status, DOOR_OPEN);
     EXPECT_NEAR(lowest_gear_point(), -13.2843, 1e-4);
 
-    world.world.press_key(OAPI_KEY_G, false, false);
+    press_key(world.world, OAPI_KEY_G, false, false);
     for (int i = 0; i < 35; ++i) world.world.step(0.1);
     ASSERT_EQ(vek2.gear_status, DOOR_CLOSED);
     EXPECT_GT(lowest_gear_point(), upper_hinges - 0.5);

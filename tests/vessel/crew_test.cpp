@@ -26,7 +26,7 @@ protected:
         ASSERT_EQ(v.crew.add_member("Bo Ng", 30, 70, 80, nullptr), 1);
     }
     int press(unsigned key, bool shift = false, bool ctrl = false) {
-        return sim.world.press_key(key, shift, ctrl);
+        return press_key(sim.world, key, shift, ctrl);
     }
     double empty_mass() { return oapiGetEmptyMass(v.GetHandle()); }
 
@@ -163,16 +163,16 @@ TEST_F(Crew, TheAddCrewDialogAddsAMemberThroughTheHostsInputBoxes) {
     const double before = empty_mass();
     EXPECT_EQ(press(OAPI_KEY_M), 0);
     sim.world.step(0.1);
-    ASSERT_TRUE(sim.world.input_box().open);
-    EXPECT_EQ(sim.world.input_box().title, "Enter new crew's name (or escape)");
-    EXPECT_EQ(sim.world.answer_input_box("A"), REFUSED);  // one letter is refused; the box stays
-    EXPECT_EQ(sim.world.answer_input_box("Ann-Kim Lo"), ACCEPTED);
+    ASSERT_TRUE(sim.world.display().input_box.open);
+    EXPECT_EQ(sim.world.display().input_box.title, "Enter new crew's name (or escape)");
+    EXPECT_EQ(answer_input_box(sim.world, "A"), REFUSED);  // one letter is refused; the box stays
+    EXPECT_EQ(answer_input_box(sim.world, "Ann-Kim Lo"), ACCEPTED);
     sim.world.step(0.1);
-    EXPECT_EQ(sim.world.input_box().title, "Enter crew's age");
-    EXPECT_EQ(sim.world.answer_input_box("42 years"), ACCEPTED);
+    EXPECT_EQ(sim.world.display().input_box.title, "Enter crew's age");
+    EXPECT_EQ(answer_input_box(sim.world, "42 years"), ACCEPTED);
     sim.world.step(0.1);
-    EXPECT_EQ(sim.world.input_box().title, "Enter function (Capt,Sec,Vip,Sci,Doc,Tech,Crew,Pax)");
-    EXPECT_EQ(sim.world.answer_input_box("Technician"), ACCEPTED);
+    EXPECT_EQ(sim.world.display().input_box.title, "Enter function (Capt,Sec,Vip,Sci,Doc,Tech,Crew,Pax)");
+    EXPECT_EQ(answer_input_box(sim.world, "Technician"), ACCEPTED);
     sim.world.step(0.1);
     EXPECT_STREQ(v.hud_message, "Crew \"Ann-Kim Lo\" aged 42 added to vessel");
     ASSERT_EQ(v.crew.crew_count(), 1);
@@ -187,7 +187,7 @@ TEST_F(Crew, TheDialogEndsInAnErrorWhenEverySeatIsTaken) {
     press(OAPI_KEY_M);
     for (const char* text : {"Zed Full", "30", "Pax"}) {
         sim.world.step(0.1);
-        ASSERT_EQ(sim.world.answer_input_box(text), ACCEPTED);
+        ASSERT_EQ(answer_input_box(sim.world, text), ACCEPTED);
     }
     sim.world.step(0.1);
     EXPECT_STREQ(v.hud_message, "ERROR: Crew not added (vessel full?)");
@@ -200,7 +200,7 @@ TEST_F(Crew, ASecondTransferWaitsUntilTheFirstIsTakenAboard) {
     board_two();
     VEK2& partner = sim.vek2("VEK2-2");
     std::string error;
-    ASSERT_TRUE(sim.world.dock(*sim.world.find("VEK2-1"), 0, *sim.world.find("VEK2-2"), 0, error))
+    ASSERT_TRUE(dock(sim.world, *sim.world.find("VEK2-1"), 0, *sim.world.find("VEK2-2"), 0, error))
         << error;
     const vek2_crew::AirlockBox& b = vek2_crew::AIRLOCK_BOX;
     for (VEK2* ship : {&v, &partner})
@@ -224,10 +224,10 @@ TEST(CrewWithoutTheAddOn, TheDebugLineSaysTheCrewIsNotSetUpAndNothingElseChanges
     sim.world.step(0.1);
     EXPECT_STREQ(oapiDebugString(), "VEK2 ERROR UMMU 2.0 not properly initialised in your code.");
     EXPECT_EQ(v.crew.add_member("Ann Lee", 41, 65, 74, "Capt"), 0);
-    sim.world.press_key(OAPI_KEY_E, false, false);
+    press_key(sim.world, OAPI_KEY_E, false, false);
     EXPECT_STREQ(v.hud_message, "Misc error with UMMU install it again");
     // The gear still works.
-    sim.world.press_key(OAPI_KEY_G, false, false);
+    press_key(sim.world, OAPI_KEY_G, false, false);
     EXPECT_EQ(v.gear_status, DOOR_OPENING);
 }
 
@@ -261,7 +261,7 @@ TEST(CrewScenario, TheAirlockFollowsTheLoadedRamp) {
         VECTOR3 pos, dir, rot;
         v.GetAttachmentParams(v.GetAttachmentHandle(false, 0), pos, dir, rot);
         EXPECT_EQ(rot.x, c.state) << c.ramp;
-        sim.world.press_key(OAPI_KEY_E, false, false);
+        press_key(sim.world, OAPI_KEY_E, false, false);
         EXPECT_EQ(v.crew.crew_count(), c.state == 1 ? 0 : 1) << c.ramp;
     }
 }

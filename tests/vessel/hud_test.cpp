@@ -31,7 +31,7 @@ protected:
     // Steps of `dt` in which the message was drawn each time.
     int steps_shown(double dt, const std::string& text) {
         int shown = 0;
-        for (sim.world.step(dt); sim.world.hud_text() == text; sim.world.step(dt)) ++shown;
+        for (sim.world.step(dt); sim.world.display().hud_text == text; sim.world.step(dt)) ++shown;
         return shown;
     }
 
@@ -106,7 +106,7 @@ TEST_F(Hud, MessageLongerThan255CharactersShowsItsFirst255) {
     v.PostHudMessage("%s", text.c_str());
     EXPECT_EQ(std::strlen(v.hud_message), 255u);
     sim.world.step(0.1);
-    EXPECT_EQ(sim.world.hud_text(), text.substr(0, 255));
+    EXPECT_EQ(sim.world.display().hud_text, text.substr(0, 255));
 }
 
 // The simulator draws only the focus vessel's HUD: another vessel's message waits.
@@ -115,7 +115,7 @@ TEST_F(Hud, MessageOfAVesselWithoutTheHudWaitsWithItsFullTime) {
     other.PostHudMessage("for VEK2-2");
     for (int i = 0; i < 120; ++i) sim.world.step(0.5);  // a minute with VEK2-1 in focus
     EXPECT_EQ(other.hud_message_time, 15.0);
-    EXPECT_EQ(sim.world.hud_text(), "");
+    EXPECT_EQ(sim.world.display().hud_text, "");
 
     sim.world.set_focus(sim.world.find("VEK2-2"));
     EXPECT_EQ(steps_shown(0.5, "for VEK2-2"), 30);

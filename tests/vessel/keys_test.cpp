@@ -51,7 +51,7 @@ TEST_P(KeyToggle, EachPressTogglesOnceWithOrWithoutShiftOrControl) {
         Vek2World sim(/*with_sound=*/false);
         VEK2& v = sim.vek2("VEK2-1");
         v.*c.member = c.before;
-        EXPECT_EQ(sim.world.press_key(c.key, m[0], m[1]), 0);
+        EXPECT_EQ(press_key(sim.world, c.key, m[0], m[1]), 0);
         EXPECT_EQ(v.*c.member, c.after);
     }
 }
@@ -69,7 +69,7 @@ TEST(Keys, KeyUpAndOtherKeysChangeNothingAndReturnZero) {
                          OAPI_KEY_2, OAPI_KEY_S, OAPI_KEY_ESCAPE, OAPI_KEY_C, OAPI_KEY_M})
         EXPECT_EQ(v.clbkConsumeBufferedKey(key, false, kstate), 0) << key;
     for (unsigned key : {OAPI_KEY_A, OAPI_KEY_L, OAPI_KEY_F, OAPI_KEY_0})
-        EXPECT_EQ(sim.world.press_key(key, false, false), 0) << key;
+        EXPECT_EQ(press_key(sim.world, key, false, false), 0) << key;
     EXPECT_EQ(Vek2World::saved_lines(v), before);
     EXPECT_EQ(v.hud_message, message);
 }
@@ -77,18 +77,18 @@ TEST(Keys, KeyUpAndOtherKeysChangeNothingAndReturnZero) {
 TEST(Keys, PressInMidStrokeReversesFromTheCurrentPosition) {
     Vek2World sim(/*with_sound=*/false);
     VEK2& v = sim.vek2("VEK2-1");
-    sim.world.press_key(OAPI_KEY_G, false, false);
+    press_key(sim.world, OAPI_KEY_G, false, false);
     for (int i = 0; i < 10; ++i) sim.world.step(0.1);  // 10 x 0.03 = 0.3
-    sim.world.press_key(OAPI_KEY_G, false, false);
+    press_key(sim.world, OAPI_KEY_G, false, false);
     sim.world.step(0.1);
     EXPECT_EQ(v.gear_status, DOOR_CLOSING);
     EXPECT_NEAR(v.gear_proc, 0.27, 1e-12);
 
     v.gear_status = DOOR_OPEN;
     v.gear_proc = 1.0;
-    sim.world.press_key(OAPI_KEY_J, false, false);
+    press_key(sim.world, OAPI_KEY_J, false, false);
     for (int i = 0; i < 5; ++i) sim.world.step(0.1);  // 5 x 0.03 = 0.15
-    sim.world.press_key(OAPI_KEY_J, false, false);
+    press_key(sim.world, OAPI_KEY_J, false, false);
     sim.world.step(0.1);
     EXPECT_EQ(v.land_status, DOOR_CLOSING);
     EXPECT_NEAR(v.land_proc, 0.12, 1e-12);
@@ -106,7 +106,7 @@ protected:
     // The sound events that a key press caused.
     std::vector<std::string> sounds_of_press(unsigned key, bool shift = false) {
         const size_t before = sim.log.captured().size();
-        sim.world.press_key(key, shift, false);
+        press_key(sim.world, key, shift, false);
         std::vector<std::string> out;
         for (size_t i = before; i < sim.log.captured().size(); ++i)
             if (sim.log.captured()[i].rfind("sound ", 0) == 0) out.push_back(sim.log.captured()[i]);
@@ -143,7 +143,7 @@ TEST_F(GearSound, LegsKeyPlaysTheLegsSoundAndTheSwitchKeyIsSilent) {
 TEST(Keys, GearMovesWithoutTheSoundService) {
     Vek2World sim(/*with_sound=*/false);
     VEK2& v = sim.vek2("VEK2-1");
-    sim.world.press_key(OAPI_KEY_G, false, false);
+    press_key(sim.world, OAPI_KEY_G, false, false);
     for (int i = 0; i < 35; ++i) sim.world.step(0.1);
     EXPECT_EQ(v.gear_status, DOOR_OPEN);
     for (const std::string& line : sim.log.captured())

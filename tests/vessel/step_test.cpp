@@ -200,7 +200,7 @@ TEST(Step, EngineSwitchOfAnyOtherValueTouchesNothingUntilTheKeySetsIt) {
     EXPECT_EQ(main_engine.max0, 2000000.0);
     EXPECT_EQ(Vek2World::level(v.handles.th_main), 1.0);
 
-    sim.world.press_key(OAPI_KEY_K, false, false);  // 2 becomes 0
+    press_key(sim.world, OAPI_KEY_K, false, false);  // 2 becomes 0
     sim.world.step(0.1);
     EXPECT_EQ(v.engine_on, 0);
     EXPECT_EQ(meshes.at(v.handles.mesh_pads_off).visibility, MESHVIS_ALWAYS);

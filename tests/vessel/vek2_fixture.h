@@ -51,8 +51,8 @@ public:
         for (const std::string& line : lines)
             numbered.emplace_back(line, static_cast<int>(numbered.size()) + 1);
         vek2sim::Error error;
-        EXPECT_TRUE(world.load_vessel_state(v, "test.scn", numbered, error)) << error.text();
-        world.post_creation(v);
+        EXPECT_TRUE(load_vessel_state(world, v, "test.scn", numbered, error)) << error.text();
+        post_creation(world, v);
         return *static_cast<VEK2*>(v.iface);
     }
 

@@ -20,6 +20,7 @@
 #include "sim/formats/class_config.h"
 #include "sim/core/flight_log.h"
 #include "sim/core/world.h"
+#include "sim/formats/bodies_table.h"
 #include "tools/meshes/vek2_layout.h"
 
 namespace fs = std::filesystem;

@@ -83,9 +83,9 @@ void eva_and_back(crewfuzz::World& w, crewfuzz::Ship& ship) {
     vek2sim::Vessel& walker = *w.world->vessels().back();
     check(walker.vclass->name == "UMmu", "the member is outside as a crew vessel");
     const std::string walker_name = walker.name;
-    w.world->place(walker, sr, _V(100, 0, 0));
+    place(*w.world, walker, sr, _V(100, 0, 0));
     w.world->step(1e-6);
-    w.world->place(walker, sr, _V(0, 0, 0));
+    place(*w.world, walker, sr, _V(0, 0, 0));
     ship.crew.airlock.scan_timer = crew::SCAN_INTERVAL + 1;  // the scan runs now
     check(ship.crew.process_entries() == crew::ENTRY_THROUGH_AIRLOCK, "the member walks in");
     check(w.world->find(walker_name) == nullptr, "the crew vessel goes");
@@ -128,20 +128,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& raw : crewfuzz::split(data + 1, size - 1, '\n')) {
         // Idle: the key starts the dialog; then steps until the next box is open.
         if (d.add_crew_state == crew::ADD_CREW_IDLE) d.start();
-        for (int i = 0; i < 2 && !w.world->input_box().open; ++i) {
+        for (int i = 0; i < 2 && !w.world->display().input_box.open; ++i) {
             const crew::AddCrewStep step = d.advance(ship.crew);
             check(step.outcome != crew::AddCrewOutcome::MEMBER_ADDED &&
                       step.outcome != crew::AddCrewOutcome::MEMBER_REFUSED,
                   "no member before three texts");
         }
-        check(w.world->input_box().open, "a box waits for the text");
+        check(w.world->display().input_box.open, "a box waits for the text");
         const int waiting = d.add_crew_state;
         check(waiting == crew::ADD_CREW_WAIT_NAME || waiting == crew::ADD_CREW_WAIT_AGE ||
                   waiting == crew::ADD_CREW_WAIT_FUNCTION,
               "the dialog waits for a text");
 
         const std::string text = as_typed(raw);
-        const vek2sim::BoxAnswer answer = w.world->answer_input_box(raw);
+        const vek2sim::BoxAnswer answer = answer_input_box(*w.world, raw);
         const bool fits = text.size() >= 2 && text.size() <= 38;
         check(answer == (fits ? vek2sim::BoxAnswer::ACCEPTED : vek2sim::BoxAnswer::REFUSED),
               "a text is taken exactly when it has 2 to 38 characters");
@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   crewfuzz::terminated(d.add_crew_function),
               "the typed texts terminated");
         if (!fits) {
-            check(d.add_crew_state == waiting && w.world->input_box().open,
+            check(d.add_crew_state == waiting && w.world->display().input_box.open,
                   "a refused text leaves the box open");
             continue;
         }

@@ -27,6 +27,7 @@
 #include "sim/formats/class_config.h"
 #include "sim/core/flight_log.h"
 #include "sim/core/world.h"
+#include "sim/formats/bodies_table.h"
 #include "support/temp_folder.h"
 
 namespace crewfuzz {

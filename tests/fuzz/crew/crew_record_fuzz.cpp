@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (choice == 1) name += "12";
     // A name the world cannot give (empty, a body's in any letter case, or the copy's or ship's
     // made later) falls back to a name of its own.
-    if (choice == 2 || name.empty() || w.world->body(name) != nullptr || name == "Copy" ||
+    if (choice == 2 || name.empty() || w.world->bodies().named(name) != nullptr || name == "Copy" ||
         name == "Ship")
         name = "UMmu_Someone_Else";
     // Written for the vessel: its name, or its name's start followed by digits only.
@@ -111,10 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Saved and loaded by a vessel for which no record was written, the member comes back.
-    const std::string block = w.world->saved_block(v);
+    const std::string block = saved_block(*w.world, v);
     vek2sim::Vessel& copy = w.create("Copy", "UMmu");
     vek2sim::Error error;
-    check(w.world->load_vessel_state(copy, "fuzz", vek2sim::content_lines(block, "#"), error),
+    check(load_vessel_state(*w.world, copy, "fuzz", vek2sim::content_lines(block, "#"), error),
           "the saved block loads");
     check(same_member(static_cast<UMmu*>(copy.iface)->member, m), "the saved member comes back");
 
@@ -126,9 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sr.status = vek2sim::FLYING;
     sr.rpos = _V(2.0e6, 0, 0);
     sr.rvel = sr.vrot = _V(0, 0, 0);
-    w.world->place(v, sr, _V(100, 0, 0));
+    place(*w.world, v, sr, _V(100, 0, 0));
     w.world->step(1e-6);
-    w.world->place(v, sr, _V(0, 0, 0));
+    place(*w.world, v, sr, _V(0, 0, 0));
     ship.crew.airlock.scan_timer = crew::SCAN_INTERVAL + 1;  // the scan runs now
     const int r = ship.crew.process_entries();
     const bool gone = w.world->find(name) == nullptr;

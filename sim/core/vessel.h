@@ -1,0 +1,76 @@
+// The simulator's record of one vessel: where it is, how it moves, what its module defined and
+// the world's bookkeeping for it. Below everything else of the core: physics, docking, the
+// registry and the world all work on this record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/sdk.h"
+#include "sim/core/vessel_def.h"
+
+namespace vek2sim {
+
+class World;
+struct Body;
+struct VesselClass;
+
+/// What a vessel's place costs to work out, kept with the figures it was worked out from: its
+/// stance on its touchdown points and, while it stands on the ground, its orientation and
+/// position on its body (five sines and cosines). The physics brings it up to date once a step
+/// (keep_frame); every reader takes a kept figure only while the vessel still has the
+/// touchdown points, body radius, longitude, latitude and heading it was worked out from, and
+/// works the figure out afresh otherwise, so a vessel moved by anything gets its new place.
+struct KeptFrame {
+    // The stance, for these touchdown points.
+    bool has_stance = false;
+    VECTOR3 touchdown[3] = {};
+    MATRIX3 stance{};
+    double height = 0;  ///< the origin's height above the plane of the points, metres
+    // The place of a landed vessel, for this stance and these figures.
+    bool has_place = false;
+    double radius = 0, longitude = 0, latitude = 0, heading = 0;
+    MATRIX3 rot{};  ///< vessel frame to global frame
+    VECTOR3 rpos{}; ///< relative to the body, global axes, metres
+};
+
+/// Whether a vessel stands on its body or flies; the values are VESSELSTATUS's `status`.
+enum FlightStatus { FLYING = 0, LANDED = 1 };
+
+/// The simulator's record of one vessel: what the host holds for it.
+struct Vessel {
+    World* world = nullptr;
+    OBJHANDLE handle = nullptr;
+    std::string name;
+    const VesselClass* vclass = nullptr;
+    VESSEL2* iface = nullptr;  ///< the module's object, from ovcInit
+
+    // Where the vessel is. Landed: on `body` at longitude, latitude (radians) with heading
+    // (radians from north toward east). Flying: position and velocity relative to `body` in
+    // global axes (m, m/s), orientation as the rotation from the vessel frame to the global
+    // frame, angular velocity about the vessel's axes (rad/s).
+    const Body* body = nullptr;
+    FlightStatus status = LANDED;
+    double longitude = 0, latitude = 0, heading = 0;
+    VECTOR3 rpos{}, rvel{}, vrot{};
+    MATRIX3 rot = _M(1, 0, 0, 0, 1, 0, 0, 0, 1);
+
+    VECTOR3 force{}, torque{};  ///< thrust of the last step, vessel frame (N, N m)
+    KeptFrame kept_frame;       ///< its stance and landed place, kept by the physics
+
+    VesselDefinition def;  ///< what the module defined
+    /// Lines of its scenario block that neither its module nor the host took, in the block's
+    /// order; a save writes them back at the end of its block, so that a load and a save lose
+    /// nothing (the crew lines of a vessel whose crew add-on is missing).
+    std::vector<std::string> kept_lines;
+
+    bool deleted = false;  ///< deleted during this step; gone at its end
+    bool faulted = false;  ///< its last step was taken back by a fault (stop_on_fault)
+    size_t slot = 0;       ///< where the registry keeps it among the live vessels (its business)
+    // The number of the last step it took part in, and of the last one in which it was moved
+    // (alone or with its docked set): the world's business.
+    std::uint64_t step_taken = 0, step_moved = 0;
+};
+
+}  // namespace vek2sim
