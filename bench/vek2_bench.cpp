@@ -1,5 +1,6 @@
 // The benchmarks of the VEK2 step and its floor (the host calls it makes, alone), single host
-// calls, the world step, start-up and the crew entry scan.
+// calls, the world step, start-up, the crew entry scan, and the world of many vessels that look
+// themselves up (whose counts scripts/bench compares to see that starting grows near linearly).
 //
 // Every case runs in a copy of the build's simulator folder, with the stand-in sound and crew
 // add-ons loaded as vek2sim loads them and the class VEK2 served by the vessel code linked in,
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +29,7 @@
 #include "crew/crew_data.h"
 #include "crew/crew_manager.h"
 #include "host/platform/platform.h"
+#include "host/sdk.h"
 #include "host/sound_client.h"
 #include "sim/formats/class_config.h"
 #include "sim/core/flight_log.h"
@@ -469,6 +472,74 @@ private:
     std::vector<VEK2*> ships_;
 };
 
+// A vessel that, once complete, looks itself up the ways a module does (by name, by interface,
+// by index, and the focus), and deletes itself in a step once marked.
+class Probe final : public VESSEL2 {
+public:
+    Probe(OBJHANDLE h, int fm) : VESSEL2(h, fm) {}
+
+    void clbkPostCreation() override {
+        const OBJHANDLE self = GetHandle();
+        char name[64];
+        oapiGetObjectName(self, name, sizeof name);
+        const int count = static_cast<int>(oapiGetVesselCount());
+        if (oapiGetObjectByName(name) != self || oapiGetVesselInterface(self) != this ||
+            oapiGetVesselByIndex(count - 1) == nullptr || oapiGetFocusObject() == nullptr)
+            fail(std::string("vessel ") + name + " does not find itself");
+    }
+    void clbkPostStep(double, double, double) override {
+        if (doomed) oapiDeleteVessel(GetHandle());
+    }
+
+    bool doomed = false;
+};
+
+VESSEL* probe_init(OBJHANDLE h, int fm) {
+    return new Probe(h, fm);
+}
+void probe_exit(VESSEL* v) {
+    delete static_cast<Probe*>(v);
+}
+
+// A world of `n` Probe vessels started from a scenario (the text made in the iteration), every
+// other one marked and gone in the first step, the world saved, stepped once more and dropped:
+// the look-ups by name and handle, the deletions and the save are where a walk over every
+// vessel, once per vessel, would make the count grow with the square of the vessels.
+class LookupLoadRunner final : public Runner {
+public:
+    explicit LookupLoadRunner(int n) : n_(n) {
+        std::ofstream cfg("config/vessels/Probe.cfg", std::ios::binary);
+        cfg << "module = ProbeModule\n";
+        if (!cfg.flush()) fail("cannot write config/vessels/Probe.cfg");
+    }
+    void once() override {
+        vek2sim::ClassRegistry classes;
+        vek2sim::FlightLog log(nullptr, false);
+        vek2sim::World world(log, classes, bench_folder().bodies());
+        classes.add_builtin_module("ProbeModule", probe_init, probe_exit);
+        world.events().enable(false);
+        std::string text;
+        for (int i = 0; i < n_; ++i) text += "vessel V" + std::to_string(i) + " Probe\nend\n";
+        text += "focus V" + std::to_string(n_ - 1) + "\n";
+        vek2sim::Scenario scenario;
+        vek2sim::Error error;
+        if (!vek2sim::parse_scenario("many.scn", text, scenario, error) ||
+            !vek2sim::load_scenario(world, scenario, error))
+            fail(error.text());
+        for (size_t i = 0; i < world.vessels().size(); i += 2)
+            static_cast<Probe*>(world.vessels()[i]->iface)->doomed = true;
+        world.step(0.1);
+        const std::string saved = vek2sim::save_scenario(world);
+        world.step(0.1);
+        // n / 2 left: the even-numbered vessels, 0, 2, ..., deleted themselves.
+        if (static_cast<int>(world.vessels().size()) != n_ / 2 || saved.empty())
+            fail("the lookup_load world did not end with half its vessels and a saved scenario");
+    }
+
+private:
+    int n_;
+};
+
 /// A case: its name, how many vessels an iteration covers (in the single host-call cases: how
 /// many calls it makes), the simulation seconds an iteration advances (0: none), and how it is
 /// made.
@@ -506,6 +577,10 @@ std::vector<Case> cases() {
                        [n] { return std::make_unique<StartupRunner>(n); }});
     out.push_back({"entry_scan/" + std::to_string(SCAN_SHIPS + SCAN_WALKERS), SCAN_SHIPS, 0,
                    [] { return std::make_unique<EntryScanRunner>(); }});
+    // scripts/bench --scaling compares the instructions per vessel of these two.
+    for (int n : {500, 4000})
+        out.push_back({"lookup_load/" + std::to_string(n), n, 0,
+                       [n] { return std::make_unique<LookupLoadRunner>(n); }});
     return out;
 }
 

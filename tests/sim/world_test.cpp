@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "sim/formats/scenario.h"
 #include "sim/core/text.h"
 #include "support/sim_world.h"
-#include "support/temp_folder.h"
 
 namespace {
 
@@ -461,44 +459,6 @@ TEST_F(WorldTest, LookUpsFollowDeletionsAndKeepTheOrder) {
         EXPECT_EQ(oapiGetObjectByName(again.c_str()), made);
         EXPECT_EQ(world.world.find(handles[static_cast<size_t>(c.deleted.front())]), nullptr);
     }
-}
-
-// Starting a world is near linear in its vessels: valgrind counts the instructions of starting,
-// stepping (deleting half the vessels) and saving 500 and 4,000 vessels, and 8 times the vessels
-// take under 10 times the instructions. A look-up that walked every vessel, once per vessel made,
-// would make it some 20 to 60 times.
-// Valgrind cannot run a build with the address sanitizer (GCC and clang say so differently).
-#if defined(__SANITIZE_ADDRESS__)
-#define VEK2_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEK2_SANITIZED 1
-#endif
-#endif
-TEST(WorldScale, StartingGrowsNearLinearlyWithTheVessels) {
-#if defined(_WIN32) || defined(VEK2_SANITIZED)
-    GTEST_SKIP() << "valgrind counts instructions of a native build without sanitizers";
-#else
-    if (std::system("valgrind --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no valgrind";
-    vek2test::TempFolder folder;
-    auto instructions = [&](int n) -> double {
-        const std::string out = "cg" + std::to_string(n) + ".out";
-        const std::string command =
-            "valgrind --tool=callgrind --toggle-collect=lookup_load_run "
-            "--callgrind-out-file=" +
-            out + " " VEK2_LOOKUP_LOAD " " + std::to_string(n) + " > /dev/null 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        std::ifstream in(out);
-        std::string line;
-        while (std::getline(in, line))
-            if (line.rfind("summary: ", 0) == 0 || line.rfind("totals: ", 0) == 0)
-                return std::stod(line.substr(line.find(' ') + 1));
-        ADD_FAILURE() << "no instruction count in " << out;
-        return 1;
-    };
-    const double few = instructions(500), many = instructions(4000);
-    EXPECT_LT(many / few, 10.0) << few << " instructions for 500 vessels, " << many << " for 4,000";
-#endif
 }
 
 }  // namespace
