@@ -71,7 +71,8 @@ public:
         std::string error;
         sound_ = platform::load_module("modules\\OrbiterSound.dll", &error);
         if (!sound_) fail("the sound add-on does not load: " + error);
-        if (!vek2sim::load_bodies(bodies_, error)) fail(error);
+        vek2sim::Error bodies_error;
+        if (!vek2sim::load_bodies(bodies_, bodies_error)) fail(bodies_error.text());
     }
     ~BenchFolder() { platform::unload_module(sound_); }
     const std::vector<vek2sim::Body>& bodies() const { return bodies_; }

@@ -203,10 +203,10 @@ int run(int argc, char** argv) {
     if (!args.script.empty()) script_path = from_start(start, args.script);
 
     Scenario scenario;
-    if (!read_scenario(scenario_path, scenario, message)) return bad_input(message);
+    Error error;
+    if (!read_scenario(scenario_path, scenario, error)) return bad_input(error.text());
 
     Script script;
-    Error error;
     if (!script_path.empty()) {
         std::string script_text, read_error;
         if (!platform::read_file(script_path.c_str(), script_text, MAX_INPUT_BYTES, &read_error))
@@ -228,8 +228,7 @@ int run(int argc, char** argv) {
     // Modules name their files relative to the simulator folder.
     if (!platform::set_working_folder(root)) return bad_input(root + ": cannot enter the folder");
     std::vector<Body> bodies;
-    std::string bodies_error;
-    if (!load_bodies(bodies, bodies_error)) return bad_input(bodies_error);
+    if (!load_bodies(bodies, error)) return bad_input(error.text());
 
     // Warnings wait until the scenario has loaded (the script was read before), so that bad
     // input gets its one message and nothing else.
@@ -267,10 +266,12 @@ int run(int argc, char** argv) {
                 if (run_script(world, script, settings, error) > 0) status = 1;
             }
             std::string reason, text;
-            if (!save_path.empty() && status != 2 &&
-                (!save_scenario(world, text, reason) ||
-                 !platform::write_file(save_path.c_str(), text, &reason))) {
-                status = bad_input(save_path + ": cannot write the scenario: " + reason);
+            Error refused;
+            if (!save_path.empty() && status != 2) {
+                if (!save_scenario(world, text, refused))
+                    status = bad_input(save_path + ": cannot write the scenario: " + refused.text());
+                else if (!platform::write_file(save_path.c_str(), text, &reason))
+                    status = bad_input(save_path + ": cannot write the scenario: " + reason);
             }
         }
         if (!telemetry.close() && status != 2) status = bad_input(telemetry_path + ": cannot write the telemetry");
@@ -305,12 +306,12 @@ int inspect(int argc, char** argv) {
 
     ClassRegistry classes;
     FlightLog log(nullptr);  // standard output carries the JSON alone
-    std::string error;
+    Error error;
     std::vector<Body> bodies;
-    if (!load_bodies(bodies, error)) return bad_input(error);
+    if (!load_bodies(bodies, error)) return bad_input(error.text());
     World world(log, classes, bodies);
     Vessel* v = world.create_vessel(class_name, class_name, error);
-    if (!v) return bad_input(error);
+    if (!v) return bad_input(error.text());
     std::fputs(describe_vessel(*v).c_str(), stdout);
     return 0;
 }

@@ -907,7 +907,8 @@ int serve(int argc, char** argv, const std::string& default_root) {
                                           ? root + "/scenarios/demo.scn"
                                           : scenario_file(root, start, args.scenario);
     Scenario scenario;
-    if (!read_scenario(scenario_path, scenario, message)) return bad_input(message);
+    Error error;
+    if (!read_scenario(scenario_path, scenario, error)) return bad_input(error.text());
     std::error_code ec;
     const std::filesystem::path web =
         std::filesystem::canonical(std::filesystem::path(root) / WEB_FOLDER, ec);
@@ -927,8 +928,7 @@ int serve(int argc, char** argv, const std::string& default_root) {
 
     if (!platform::set_working_folder(root)) return bad_input(root + ": cannot enter the folder");
     std::vector<Body> bodies;
-    std::string bodies_error;
-    if (!load_bodies(bodies, bodies_error)) return bad_input(bodies_error);
+    if (!load_bodies(bodies, error)) return bad_input(error.text());
     platform::ModuleHandle sound = nullptr;
     std::string sound_warning;
     {

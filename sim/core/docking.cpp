@@ -63,33 +63,33 @@ Vessel& reference_of(const DockedSet& set) {
     return *set.members.front();
 }
 
-bool dock(World& world, Vessel& a, UINT port_a, Vessel& b, UINT port_b, std::string& error) {
+bool dock(World& world, Vessel& a, UINT port_a, Vessel& b, UINT port_b, Error& error) {
     for (const Vessel* v : {&a, &b}) {
         if (v->deleted || world.find(v->handle) != v) {
-            error = v->name + " is deleted";
+            error = Error(v->name + " is deleted");
             return false;
         }
     }
     if (&a == &b) {
-        error = a.name + " cannot dock to itself";
+        error = Error(a.name + " cannot dock to itself");
         return false;
     }
     for (const auto& [v, port] : {std::pair<const Vessel*, UINT>{&a, port_a}, {&b, port_b}}) {
         if (port >= v->def.docks.size()) {
-            error = format("%s has no port %u (it has %zu)", v->name.c_str(), port, v->def.docks.size());
+            error = Error(format("%s has no port %u (it has %zu)", v->name.c_str(), port, v->def.docks.size()));
             return false;
         }
         if (v->def.docks[port].mate) {
             const Vessel* mate = world.find(v->def.docks[port].mate);
-            error = format("port %u of %s is in use", port, v->name.c_str()) +
-                    (mate ? " (docked to " + mate->name + ")" : std::string());
+            error = Error(format("port %u of %s is in use", port, v->name.c_str()) +
+                    (mate ? " (docked to " + mate->name + ")" : std::string()));
             return false;
         }
     }
     DockedSet set;
     collect_docked_set(world, a, set);
     if (std::find(set.members.begin(), set.members.end(), &b) != set.members.end()) {
-        error = a.name + " and " + b.name + " are already docked together";
+        error = Error(a.name + " and " + b.name + " are already docked together");
         return false;
     }
     // What stays where it is: the landed member of a's set, else a.

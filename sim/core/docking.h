@@ -31,7 +31,7 @@ Vessel& reference_of(const DockedSet& set);
 /// their partner, the log says `docked A PORTA B PORTB` and both modules are told
 /// (clbkDockEvent, a's first). False, with the reason in `error`, for a deleted vessel, a vessel
 /// docked to itself or to one it is already docked with, a port out of range or one in use.
-bool dock(World& world, Vessel& a, UINT port_a, Vessel& b, UINT port_b, std::string& error);
+bool dock(World& world, Vessel& a, UINT port_a, Vessel& b, UINT port_b, Error& error);
 /// Undocks what is docked at port `port_a` of `a`: both ports are freed, the log says
 /// `undocked A PORTA B PORTB`, both modules are told (clbkDockEvent with no mate), and the two
 /// fly on separately with the velocity they had. False when nothing is docked there.

@@ -8,6 +8,7 @@
 
 #include "host/sdk.h"
 #include "host/platform/platform.h"
+#include "sim/core/error.h"
 #include "sim/core/vessel_def.h"
 
 namespace vek2sim {
@@ -41,7 +42,7 @@ public:
     /// The class of that name, ready to make vessels of; null with the reason in `error` when
     /// there is no such class or it cannot be made ready. A class stays valid while its source
     /// lives.
-    virtual const VesselClass* load(const std::string& class_name, std::string& error) = 0;
+    virtual const VesselClass* load(const std::string& class_name, Error& error) = 0;
 
 protected:
     ~ClassSource() = default;

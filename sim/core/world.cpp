@@ -43,14 +43,13 @@ World* World::current() { return g_current; }
 
 OBJHANDLE World::new_handle() { return reinterpret_cast<OBJHANDLE>(next_handle_++); }
 
-Vessel* World::create_vessel(const std::string& name, const std::string& class_name,
-                             std::string& error) {
+Vessel* World::create_vessel(const std::string& name, const std::string& class_name, Error& error) {
     if (name.empty()) {
-        error = "a vessel needs a name";
+        error = Error("a vessel needs a name");
         return nullptr;
     }
     if (find(name) || bodies_.named(name)) {
-        error = "the name \"" + name + "\" is taken";
+        error = Error("the name \"" + name + "\" is taken");
         return nullptr;
     }
     const VesselClass* vc = classes_.load(class_name, error);
@@ -70,7 +69,7 @@ Vessel* World::create_vessel(const std::string& name, const std::string& class_n
     events_.record(name, "ovcInit", vc->module->name);
     VESSEL* object = vc->module->init(v->handle, 1);
     if (!object) {
-        error = "module \"" + vc->module->name + "\" made no vessel for \"" + name + "\"";
+        error = Error("module \"" + vc->module->name + "\" made no vessel for \"" + name + "\"");
         registry_.take(*v);
         if (focus_ == v) focus_ = registry_.empty() ? nullptr : registry_.front().get();
         return nullptr;

@@ -79,8 +79,7 @@ public:
     /// Makes a vessel: construction through its module, then class set-up. The vessel is
     /// landed at longitude 0, latitude 0, heading 0 on the default body until its state is set.
     /// Null, with the reason in `error`, for a taken name or a class that cannot be made.
-    Vessel* create_vessel(const std::string& name, const std::string& class_name,
-                          std::string& error);
+    Vessel* create_vessel(const std::string& name, const std::string& class_name, Error& error);
     /// Deletes a vessel: it is undocked from every vessel docked to it, then it is gone from
     /// the world at once (and the log says so), its record and module object at the end of
     /// the current step (at once between steps).

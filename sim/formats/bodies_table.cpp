@@ -49,42 +49,41 @@ bool read_body(const std::string& value, Body& b, std::string& error) {
 }  // namespace
 
 bool parse_bodies(const std::string& file, const std::string& text, std::vector<Body>& out,
-                  std::string& error) {
+                  Error& error) {
     std::vector<Body> bodies;
     for (const auto& [line, line_no] : content_lines(text, "#;")) {
-        const std::string where = file + ":" + std::to_string(line_no) + ": ";
         const auto eq = line.find('=');
         if (eq == std::string::npos || lower(trim(line.substr(0, eq))) != "body") {
-            error = where + "expected \"body = NAME RADIUS GM X Y Z ...\"";
+            error = {file, line_no, "expected \"body = NAME RADIUS GM X Y Z ...\""};
             return false;
         }
         Body b;
         std::string reason;
         if (!read_body(trim(line.substr(eq + 1)), b, reason)) {
-            error = where + reason;
+            error = {file, line_no, reason};
             return false;
         }
         for (const Body& other : bodies) {
             if (iequals(other.name, b.name)) {
-                error = where + "a second body \"" + b.name + "\"";
+                error = {file, line_no, "a second body \"" + b.name + "\""};
                 return false;
             }
         }
         bodies.push_back(b);
     }
     if (bodies.empty()) {
-        error = file + ": no body";
+        error = {file, 0, "no body"};
         return false;
     }
     out = std::move(bodies);
     return true;
 }
 
-bool load_bodies(std::vector<Body>& out, std::string& error) {
+bool load_bodies(std::vector<Body>& out, Error& error) {
     const std::string path = platform::native_path(BODIES_FILE);
     std::string text;
     if (!platform::read_file(BODIES_FILE, text)) {
-        error = path + ": cannot read the bodies table";
+        error = {path, 0, "cannot read the bodies table"};
         return false;
     }
     return parse_bodies(path, text, out, error);

@@ -13,19 +13,20 @@
 #include <vector>
 
 #include "sim/core/bodies.h"
+#include "sim/core/error.h"
 
 namespace vek2sim {
 
 /// The host name of the bodies table in the simulator folder.
 inline constexpr const char* BODIES_FILE = "config\\bodies.cfg";
 
-/// Reads a bodies table (`text`, named `file` in messages) into `out`; false with
-/// "FILE:LINE: what is wrong" in `error` for a line that is not a body, a repeated name, a radius
+/// Reads a bodies table (`text`, named `file` in messages) into `out`; false with the line at
+/// fault in `error` for a line that is not a body, a repeated name, a radius
 /// or GM not above 0, or a table without a body.
 bool parse_bodies(const std::string& file, const std::string& text, std::vector<Body>& out,
-                  std::string& error);
+                  Error& error);
 
 /// Reads the bodies table of the simulator folder (the working folder); false with the reason.
-bool load_bodies(std::vector<Body>& out, std::string& error);
+bool load_bodies(std::vector<Body>& out, Error& error);
 
 }  // namespace vek2sim

@@ -76,8 +76,8 @@ void ClassRegistry::add_builtin_module(const std::string& name, OvcInitFunc init
     modules_[lower(name)] = std::move(m);
 }
 
-VesselModule* ClassRegistry::module(const std::string& name, const std::string& where,
-                                    std::string& error) {
+VesselModule* ClassRegistry::module(const std::string& name, const std::string& file, int line,
+                                    Error& error) {
     auto found = modules_.find(lower(name));
     if (found != modules_.end()) return found->second.get();
 
@@ -85,8 +85,8 @@ VesselModule* ClassRegistry::module(const std::string& name, const std::string& 
     std::string reason;
     platform::ModuleHandle handle = platform::load_module(host_name.c_str(), &reason);
     if (!handle) {
-        error = where + ": module \"" + name + "\" does not load (" +
-                platform::native_path(host_name) + "): " + reason;
+        error = {file, line,
+                 "module \"" + name + "\" does not load (" + platform::native_path(host_name) + "): " + reason};
         return nullptr;
     }
     auto m = std::make_unique<VesselModule>();
@@ -95,7 +95,7 @@ VesselModule* ClassRegistry::module(const std::string& name, const std::string& 
     m->init = reinterpret_cast<OvcInitFunc>(platform::resolve_symbol(handle, "ovcInit"));
     m->exit = reinterpret_cast<OvcExitFunc>(platform::resolve_symbol(handle, "ovcExit"));
     if (!m->init || !m->exit) {
-        error = where + ": module \"" + name + "\" exports no " + (m->init ? "ovcExit" : "ovcInit");
+        error = {file, line, "module \"" + name + "\" exports no " + (m->init ? "ovcExit" : "ovcInit")};
         platform::unload_module(handle);
         return nullptr;
     }
@@ -104,12 +104,12 @@ VesselModule* ClassRegistry::module(const std::string& name, const std::string& 
     return result;
 }
 
-const VesselClass* ClassRegistry::load(const std::string& class_name, std::string& error) {
+const VesselClass* ClassRegistry::load(const std::string& class_name, Error& error) {
     auto found = classes_.find(lower(class_name));
     if (found != classes_.end()) return found->second.get();
 
     if (!is_plain_file_name(class_name)) {
-        error = "\"" + class_name + "\" is not a vessel class name";
+        error = Error("\"" + class_name + "\" is not a vessel class name");
         return nullptr;
     }
     auto vc = std::make_unique<VesselClass>();
@@ -120,8 +120,8 @@ const VesselClass* ClassRegistry::load(const std::string& class_name, std::strin
     if (!platform::read_file(vc->cfg_file.c_str(), text, SIZE_MAX, &reason)) {
         // A config that is there but does not read is not an unknown class.
         error = platform::file_exists(vc->cfg_file.c_str())
-                    ? cfg_path + ": cannot read the class config: " + reason
-                    : "unknown vessel class \"" + class_name + "\": no " + cfg_path;
+                    ? Error(cfg_path, 0, "cannot read the class config: " + reason)
+                    : Error("unknown vessel class \"" + class_name + "\": no " + cfg_path);
         return nullptr;
     }
 
@@ -141,22 +141,21 @@ const VesselClass* ClassRegistry::load(const std::string& class_name, std::strin
             DockPort port;
             std::string reason;
             if (!read_dock_port(value, port, reason)) {
-                error = cfg_path + ":" + std::to_string(line_no) + ": " + reason;
+                error = {cfg_path, line_no, reason};
                 return nullptr;
             }
             vc->dock_ports.push_back(port);
         }
     }
     if (module_name.empty()) {
-        error = cfg_path + ": no \"module = NAME\" line";
+        error = {cfg_path, 0, "no \"module = NAME\" line"};
         return nullptr;
     }
-    std::string where = cfg_path + ":" + std::to_string(module_line);
     if (!is_plain_file_name(module_name)) {
-        error = where + ": \"" + module_name + "\" is not a module name";
+        error = {cfg_path, module_line, "\"" + module_name + "\" is not a module name"};
         return nullptr;
     }
-    vc->module = module(module_name, where, error);
+    vc->module = module(module_name, cfg_path, module_line, error);
     if (!vc->module) return nullptr;
     VesselClass* result = vc.get();
     classes_[lower(class_name)] = std::move(vc);

@@ -37,10 +37,10 @@ public:
 
     /// The class of that name, reading its configuration and loading its module on first use;
     /// null with the reason in `error` when the class is unknown or its module does not load.
-    const VesselClass* load(const std::string& class_name, std::string& error) override;
+    const VesselClass* load(const std::string& class_name, Error& error) override;
 
 private:
-    VesselModule* module(const std::string& name, const std::string& where, std::string& error);
+    VesselModule* module(const std::string& name, const std::string& file, int line, Error& error);
 
     std::map<std::string, std::unique_ptr<VesselModule>> modules_;
     std::map<std::string, std::unique_ptr<VesselClass>> classes_;

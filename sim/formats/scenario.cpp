@@ -73,10 +73,10 @@ bool load_scenario(World& world, const Scenario& scenario, Error& error) {
     std::vector<Vessel*> made;
     std::vector<std::vector<DockLine>> docks;
     for (const VesselBlock& b : scenario.vessels) {
-        std::string reason;
+        Error reason;
         Vessel* v = world.create_vessel(b.name, b.class_name, reason);
         if (!v) {
-            error = {scenario.file, b.line, reason};
+            error = {scenario.file, b.line, reason.text()};
             return false;
         }
         docks.emplace_back();
@@ -97,13 +97,13 @@ bool load_scenario(World& world, const Scenario& scenario, Error& error) {
     return true;
 }
 
-bool save_scenario(World& world, std::string& text, std::string& error) {
+bool save_scenario(World& world, std::string& text, Error& error) {
     text = format("# vek2sim scenario, saved at %.3f s of simulation time\n", world.time().simt);
-    error.clear();
+    error = Error();
     for (const auto& v : world.vessels()) {
         if (!v) continue;  // deleted by a module while saving
         text += "vessel " + v->name + " " + v->vclass->name + "\n";
-        std::string refused;
+        Error refused;
         text += saved_block(world, *v, &refused);
         text += "end\n";
         if (error.empty()) error = refused;
@@ -113,23 +113,19 @@ bool save_scenario(World& world, std::string& text, std::string& error) {
 }
 
 std::string save_scenario(World& world) {
-    std::string text, error;
+    std::string text;
+    Error error;
     save_scenario(world, text, error);
     return text;
 }
 
-bool read_scenario(const std::string& path, Scenario& out, std::string& message) {
+bool read_scenario(const std::string& path, Scenario& out, Error& error) {
     std::string text, read_error;
     if (!platform::read_file(path.c_str(), text, MAX_INPUT_BYTES, &read_error)) {
-        message = path + ": cannot read the scenario: " + read_error;
+        error = {path, 0, "cannot read the scenario: " + read_error};
         return false;
     }
-    Error error;
-    if (!check_text(path, text, error) || !parse_scenario(path, text, out, error)) {
-        message = error.text();
-        return false;
-    }
-    return true;
+    return check_text(path, text, error) && parse_scenario(path, text, out, error);
 }
 
 }  // namespace vek2sim

@@ -36,8 +36,8 @@ struct Scenario {
 /// Reads a scenario text; false with the line at fault in `error`.
 bool parse_scenario(const std::string& file, const std::string& text, Scenario& out, Error& error);
 /// Reads and parses the scenario file at `path` (a native path, at most MAX_INPUT_BYTES); false
-/// with the one message for the user, naming the file (and line), in `message`.
-bool read_scenario(const std::string& path, Scenario& out, std::string& message);
+/// with the file (and line) at fault in `error`.
+bool read_scenario(const std::string& path, Scenario& out, Error& error);
 
 /// Makes the scenario's vessels in `world` in the order of a vessel's life: for each block,
 /// construction, class set-up and its scenario lines; then the docking lines of every block;
@@ -47,7 +47,7 @@ bool load_scenario(World& world, const Scenario& scenario, Error& error);
 /// The world's vessels as a scenario text: each vessel's block as its module writes it
 /// (clbkSaveState), then the focus. False, with why in `error`, when a vessel's state could
 /// not be written so that it loads again (the text is then not to be saved).
-bool save_scenario(World& world, std::string& text, std::string& error);
+bool save_scenario(World& world, std::string& text, Error& error);
 /// The scenario text as above, for tests; what could not be written is left out.
 std::string save_scenario(World& world);
 

@@ -27,8 +27,7 @@ bool read_numbers(const std::vector<std::string>& words, size_t first, size_t n,
 }
 
 void fail(LoadState& s, const std::string& message) {
-    if (s.failed) return;
-    s.failed = true;
+    if (!s.error.empty()) return;
     s.error = {s.reader ? s.reader->file : std::string(), s.reader ? s.reader->current_line : 0,
                message};
 }
@@ -216,9 +215,9 @@ bool apply_dock_lines(World& world, Vessel& v, const std::vector<DockLine>& line
         }
         const DockPort& port = v.def.docks[d.port];
         if (port.mate == other->handle && port.mate_port == static_cast<int>(d.other_port)) continue;
-        std::string reason;
+        Error reason;
         if (!dock(world, v, d.port, *other, d.other_port, reason)) {
-            error = {d.file, d.line, reason};
+            error = {d.file, d.line, reason.text()};
             return false;
         }
     }
@@ -249,8 +248,7 @@ void write_host_lines(const Vessel& v, ScenarioWriter& out) {
     // The last guard of the physics' bounds: a state that a scenario could not load again is
     // not written at all, and the save is refused.
     if (const char* fault = state_fault(v)) {
-        if (out.error.empty())
-            out.error = v.name + " has a " + fault + ", which no scenario could load";
+        if (out.error.empty()) out.error = Error(v.name + " has a " + fault + ", which no scenario could load");
         return;
     }
     const std::string body = v.body ? v.body->name : "Moon";
@@ -297,7 +295,7 @@ bool load_vessel_state(World& world, Vessel& v, const std::string& file, const S
         World::Calling calling(world, &v);
         v.iface->clbkLoadStateEx(reader.handle(), &state);
     }
-    if (state.failed) {
+    if (!state.error.empty()) {
         error = state.error;
         return false;
     }
@@ -328,7 +326,7 @@ bool load_vessel_state(World& world, Vessel& v, const std::string& file, const S
     return apply_dock_lines(world, v, state.docks, error);
 }
 
-std::string saved_block(World& world, Vessel& v, std::string* error, bool with_kept) {
+std::string saved_block(World& world, Vessel& v, Error* error, bool with_kept) {
     ScenarioWriter writer;
     world.events().record(v.name, "clbkSaveState");
     World::Calling calling(world, &v);

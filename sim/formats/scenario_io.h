@@ -53,7 +53,7 @@ struct ScenarioWriter : FileObject {
     std::string text;
     /// Why the host's lines were not written (a state that would not load again); empty when
     /// they were.
-    std::string error;
+    Error error;
 };
 
 /// A "dock" line of a vessel's block, applied when every vessel of the scenario exists.
@@ -79,8 +79,7 @@ struct LoadState {
     std::vector<std::pair<int, double>> propellant;    // tank, kg
     std::vector<DockLine> docks;
     std::vector<std::string> kept;                     // lines passed over, kept for the save
-    Error error;                                       // the first malformed host line
-    bool failed = false;
+    Error error;                                       // the first malformed host line, if any
 };
 
 /// Reads one line that a module handed back: a host line updates `state` (or records the error
@@ -112,6 +111,6 @@ bool load_vessel_state(World& world, Vessel& v, const std::string& file, const S
 /// as "  KEY VALUE" with a line end, then the lines kept from its loading (kept_lines) unless
 /// `with_kept` is false. `error`, when given, receives why the simulator's own lines were not
 /// written (a state that would not load again), or nothing.
-std::string saved_block(World& world, Vessel& v, std::string* error = nullptr, bool with_kept = true);
+std::string saved_block(World& world, Vessel& v, Error* error = nullptr, bool with_kept = true);
 
 }  // namespace vek2sim

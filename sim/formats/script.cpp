@@ -458,8 +458,8 @@ void run_dock(ScriptRun& r, const ScriptCommand& c) {
     if (!a) return;
     Vessel* b = acting_vessel(r, c, c.ref, "to dock to " + c.vessel);
     if (!b) return;
-    std::string reason;
-    if (!dock(r.world, *a, c.port, *b, c.ref_port, reason)) r.fail(c, "cannot dock: " + reason);
+    Error reason;
+    if (!dock(r.world, *a, c.port, *b, c.ref_port, reason)) r.fail(c, "cannot dock: " + reason.text());
 }
 
 void run_undock(ScriptRun& r, const ScriptCommand& c) {
@@ -479,8 +479,11 @@ void run_print(ScriptRun& r, const ScriptCommand& c) {
 
 void run_save(ScriptRun& r, const ScriptCommand& c) {
     const std::string path = from_start(r.settings.start_folder, c.text);
-    std::string reason, text;
-    if (!save_scenario(r.world, text, reason) || !platform::write_file(path.c_str(), text, &reason))
+    std::string text, reason;
+    Error refused;
+    if (!save_scenario(r.world, text, refused))
+        r.fail(c, "cannot write " + path + ": " + refused.text());
+    else if (!platform::write_file(path.c_str(), text, &reason))
         r.fail(c, "cannot write " + path + ": " + reason);
 }
 

@@ -61,11 +61,11 @@ OBJHANDLE oapiGetVesselByIndex(int index) {
 OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSELSTATUS& status) {
     World* w = World::current();
     if (!w || !name || !classname) return nullptr;
-    std::string error;
+    vek2sim::Error error;
     Vessel* v = w->create_vessel(name, classname, error);
     if (!v) {
         vek2sim::warn(vek2sim::format("vek2sim: warning: vessel \"%s\" not created: %s", name,
-                                      error.c_str()));
+                                      error.text().c_str()));
         return nullptr;
     }
     // A vessel made while the simulation runs has no scenario block: it gets its state here.

@@ -190,9 +190,9 @@ public:
     // went wrong.
     std::string start() {
         for (int i = 0; i < 3; ++i) {
-            std::string error;
+            vek2sim::Error error;
             vek2sim::Vessel* v = world->create_vessel(SHIP_NAMES[i], "Ship", error);
-            if (v == nullptr) return error;
+            if (v == nullptr) return error.text();
             const double r = ORBIT_RADIUS + SHIP_SPACING * i;
             VESSELSTATUS vs{};
             vs.status = 0;
@@ -456,7 +456,7 @@ TEST(CrewConservation, EveryPersonIsAlwaysInExactlyOnePlace) {
             case 8:
             case 9: {  // dock this ship's port 0 to another's port 1
                 Ship& other = *w.sim.ships[pick(3)];
-                std::string error;
+                vek2sim::Error error;
                 vek2sim::Vessel& b = *w.sim.world->find(other.GetHandle());
                 if (dock(*w.sim.world, rec, 0, b, 1, error)) ++w.dockings;
                 op = "docked " + rec.name + " to " + b.name;

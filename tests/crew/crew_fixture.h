@@ -178,7 +178,7 @@ public:
     /// Docks port `port_a` of `a` to port `port_b` of `b` (b moves to a); fails the test when
     /// the host refuses.
     void dock(const VESSEL& a, UINT port_a, const VESSEL& b, UINT port_b) {
-        std::string error;
+        vek2sim::Error error;
         EXPECT_TRUE(vek2sim::dock(world, record(a), port_a, record(b), port_b, error)) << error;
     }
 

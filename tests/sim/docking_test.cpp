@@ -82,7 +82,7 @@ protected:
     vek2sim::Vessel& v(const std::string& name) { return *sim.world.find(name); }
     Pod& pod(const std::string& name) { return *static_cast<Pod*>(v(name).iface); }
     bool dock(const std::string& a, UINT pa, const std::string& b, UINT pb) {
-        std::string reason;
+        vek2sim::Error reason;
         const bool done = vek2sim::dock(sim.world, v(a), pa, v(b), pb, reason);
         EXPECT_TRUE(done) << reason;
         return done;
@@ -149,7 +149,7 @@ TEST_F(Docking, PortsOfAnyFiniteLengthKeepTheirDirection) {
         // one that the classes made before still use.
         sim.add_class(c.name, std::string("Pod") + c.name, pod_init, pod_exit,
                       std::string(c.line) + "\n");
-        std::string reason;
+        vek2sim::Error reason;
         const vek2sim::Vessel* v = sim.world.create_vessel(c.name, c.name, reason);
         ASSERT_NE(v, nullptr) << c.name << ": " << reason;
         const vek2sim::DockPort& port = v->def.docks.at(0);
@@ -175,9 +175,9 @@ TEST_F(Docking, MalformedPortLineIsAnErrorNamingFileAndLine) {
     for (const Case& c : cases) {
         const std::string name = "Bad" + std::to_string(n++);
         sim.add_class(name, "PodModule", pod_init, pod_exit, "# a port\n" + std::string(c.line) + "\n");
-        std::string reason;
+        vek2sim::Error reason;
         EXPECT_EQ(sim.world.create_vessel(name, name, reason), nullptr) << c.line;
-        EXPECT_NE(reason.find(name + ".cfg:3: " + c.message), std::string::npos) << c.line << ": " << reason;
+        EXPECT_NE(reason.text().find(name + ".cfg:3: " + c.message), std::string::npos) << c.line << ": " << reason;
     }
 }
 
@@ -233,9 +233,9 @@ TEST_F(Docking, RefusedDocksSayWhy) {
         {"A", "B", 1, 1, "A and B are already docked together"},
     };
     for (const Case& c : cases) {
-        std::string reason;
+        vek2sim::Error reason;
         EXPECT_FALSE(vek2sim::dock(sim.world, v(c.a), c.pa, v(c.b), c.pb, reason)) << c.reason;
-        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(reason.text(), c.reason);
     }
     EXPECT_EQ(log_lines("docked").size(), 1u);
     EXPECT_EQ(pod("C").dock_events.size(), 0u);
@@ -245,7 +245,7 @@ TEST_F(Docking, DeletedVesselIsRefused) {
     // Deleted in a step, B's record stays until the step ends: a dock then is refused.
     far_out({"A", "B"});
     vek2sim::Vessel &a = v("A"), &b = v("B");
-    std::string reason;
+    vek2sim::Error reason;
     bool tried = false, docked = true;
     pod("A").on_post_step = [&] {
         if (tried) return;
@@ -255,7 +255,7 @@ TEST_F(Docking, DeletedVesselIsRefused) {
     };
     sim.world.step(0.05);
     EXPECT_FALSE(docked);
-    EXPECT_EQ(reason, "B is deleted");
+    EXPECT_EQ(reason.text(), "B is deleted");
 }
 
 TEST_F(Docking, UndockFreesBothPortsAndTellsBothVessels) {

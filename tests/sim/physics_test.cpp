@@ -460,9 +460,9 @@ TEST(Bodies, BadTablesAreErrorsWithTheirLine) {
     };
     for (const Case& c : cases) {
         std::vector<vek2sim::Body> bodies;
-        std::string error;
+        vek2sim::Error error;
         EXPECT_FALSE(vek2sim::parse_bodies("b.cfg", c.text, bodies, error)) << c.text;
-        EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+        EXPECT_EQ(error.text().rfind(c.message, 0), 0u) << error;
     }
 }
 
@@ -528,7 +528,8 @@ TEST_F(PhysicsTest, AStepThatWouldLeaveTheBoundsStopsTheVesselWhereItWas) {
         const size_t events = world.log.captured().size();
         world.world.step(0.1);
         EXPECT_EQ(world.log.captured().size(), events) << world.log.captured().back();
-        std::string saved, refused;
+        std::string saved;
+        vek2sim::Error refused;
         ASSERT_TRUE(vek2sim::save_scenario(world.world, saved, refused)) << refused;
         EXPECT_EQ(saved.find("nan"), std::string::npos) << saved;
         EXPECT_EQ(saved.find("inf"), std::string::npos) << saved;
@@ -555,7 +556,8 @@ TEST_F(PhysicsTest, AVesselPutOutOfBoundsFromOutsideIsLandedUnderItsPlace) {
     EXPECT_EQ(v.status, 1);
     EXPECT_EQ(v.body->name, "Moon");
     EXPECT_NEAR(v.latitude, vek2sim::PI / 2, 1e-12);
-    std::string saved, refused;
+    std::string saved;
+    vek2sim::Error refused;
     EXPECT_TRUE(vek2sim::save_scenario(sim.world, saved, refused)) << refused;
 }
 
@@ -564,14 +566,15 @@ TEST_F(PhysicsTest, AVesselPutOutOfBoundsFromOutsideIsLandedUnderItsPlace) {
 TEST_F(PhysicsTest, AStateThatWouldNotLoadAgainIsNotSaved) {
     vek2sim::Vessel& v = load("  pos 1838400 0 0\n");
     v.rvel = _V(0, std::nan(""), 0);
-    std::string saved, refused;
+    std::string saved;
+    vek2sim::Error refused;
     EXPECT_FALSE(vek2sim::save_scenario(sim.world, saved, refused));
-    EXPECT_EQ(refused, "R has a non-finite state, which no scenario could load");
+    EXPECT_EQ(refused.text(), "R has a non-finite state, which no scenario could load");
     EXPECT_EQ(saved.find("nan"), std::string::npos) << saved;
     v.rvel = _V(0, 0, 0);
     v.rpos = _V(2e15, 0, 0);
     EXPECT_FALSE(vek2sim::save_scenario(sim.world, saved, refused));
-    EXPECT_EQ(refused, "R has a state out of range, which no scenario could load");
+    EXPECT_EQ(refused.text(), "R has a state out of range, which no scenario could load");
 }
 
 // A docked set faults as a whole: 1e300 N on one of two docked rockets (3,000 kg) gives some

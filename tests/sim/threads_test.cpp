@@ -211,7 +211,7 @@ Outcome fly(unsigned threads) {
     vek2sim::Error error;
     EXPECT_TRUE(vek2sim::parse_scenario("t.scn", text, scn, error)) << error.text();
     EXPECT_TRUE(vek2sim::load_scenario(sim.world, scn, error)) << error.text();
-    std::string reason;
+    vek2sim::Error reason;
     EXPECT_TRUE(dock(sim.world, *sim.world.find("D1"), 0, *sim.world.find("D2"), 1, reason)) << reason;
 
     for (const auto& v : sim.world.vessels()) {

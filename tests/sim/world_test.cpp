@@ -188,9 +188,9 @@ TEST_F(WorldTest, UnknownClassIsAnErrorAtTheVesselLine) {
 }
 
 TEST_F(WorldTest, ClassNamesThatReachOutsideTheConfigFolderAreRefused) {
-    std::string error;
+    vek2sim::Error error;
     EXPECT_EQ(sim.world.create_vessel("A", "../Probe", error), nullptr);
-    EXPECT_NE(error.find("is not a vessel class name"), std::string::npos) << error;
+    EXPECT_NE(error.text().find("is not a vessel class name"), std::string::npos) << error;
 }
 
 TEST_F(WorldTest, HudEventsFollowTheTextTheFocusVesselDraws) {
@@ -274,7 +274,7 @@ TEST_F(WorldTest, ObjectsAreFoundByNameAndIndex) {
 
 TEST_F(WorldTest, TakenNamesAreRefused) {
     sim.create("A", "Probe");
-    std::string error;
+    vek2sim::Error error;
     EXPECT_EQ(sim.world.create_vessel("A", "Probe", error), nullptr);
     EXPECT_EQ(sim.world.create_vessel("Moon", "Probe", error), nullptr);
     VESSELSTATUS vs{};

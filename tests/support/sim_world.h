@@ -35,7 +35,7 @@ public:
     static std::vector<vek2sim::Body> shipped_bodies() {
         std::ifstream in(VEK2_TEST_ROOT "/config/bodies.cfg", std::ios::binary);
         const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        std::string error;
+        vek2sim::Error error;
         std::vector<vek2sim::Body> bodies;
         EXPECT_TRUE(vek2sim::parse_bodies("bodies.cfg", text, bodies, error)) << error;
         return bodies;
@@ -52,7 +52,7 @@ public:
 
     /// Makes a vessel and fails the test when it cannot be made.
     vek2sim::Vessel& create(const std::string& name, const std::string& class_name) {
-        std::string error;
+        vek2sim::Error error;
         vek2sim::Vessel* v = world.create_vessel(name, class_name, error);
         EXPECT_NE(v, nullptr) << error;
         return *v;

@@ -199,7 +199,7 @@ TEST_F(Crew, TheDialogEndsInAnErrorWhenEverySeatIsTaken) {
 TEST_F(Crew, ASecondTransferWaitsUntilTheFirstIsTakenAboard) {
     board_two();
     VEK2& partner = sim.vek2("VEK2-2");
-    std::string error;
+    vek2sim::Error error;
     ASSERT_TRUE(dock(sim.world, *sim.world.find("VEK2-1"), 0, *sim.world.find("VEK2-2"), 0, error))
         << error;
     const vek2_crew::AirlockBox& b = vek2_crew::AIRLOCK_BOX;

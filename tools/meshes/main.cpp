@@ -70,16 +70,16 @@ bool write_meshes(const std::vector<meshes::Mesh>& list) {
 // Makes the meshes from a VEK2 and a crew vessel in an empty world of the simulator folder
 // that is the working folder.
 bool make_meshes(std::vector<meshes::Mesh>& out) {
-    std::string error;
+    vek2sim::Error error;
     std::vector<vek2sim::Body> bodies;
-    if (!vek2sim::load_bodies(bodies, error)) return fail(error), false;
+    if (!vek2sim::load_bodies(bodies, error)) return fail(error.text()), false;
     vek2sim::ClassRegistry classes;
     vek2sim::FlightLog log(nullptr);
     vek2sim::World world(log, classes, bodies);
     const vek2sim::Vessel* vek2 = world.create_vessel("VEK2", "VEK2", error);
-    if (!vek2) return fail(error), false;
+    if (!vek2) return fail(error.text()), false;
     const vek2sim::Vessel* ummu = world.create_vessel("UMmu", "UMmu", error);
-    if (!ummu) return fail(error), false;
+    if (!ummu) return fail(error.text()), false;
     out = meshes::vek2_meshes(vek2->def);
     int suit = 0;
     for (const std::string& name : suit_meshes())
