@@ -51,10 +51,9 @@ double touchdown_height(const Vessel& v);
 /// where it came down).
 inline constexpr double CRASH_SPEED = 3.0;
 
-/// The bounds of a vessel's state, which a scenario's host lines are held to as well, so that
-/// every state the physics keeps can be saved and loaded again: distance from the body's
-/// centre (m), speed relative to the body (m/s) and turn rate (rad/s, a million degrees per
-/// second).
+/// The bounds of a vessel's state, held to by the host lines too, so that every state can be saved
+/// and loaded again: distance from the body's centre (m), speed relative to the body (m/s), turn
+/// rate (rad/s, a million degrees per second).
 inline constexpr double MAX_DISTANCE = 1e15;
 inline constexpr double MAX_SPEED = 1e8;
 inline constexpr double MAX_TURN_RATE = 1e6 * DEG;
@@ -75,21 +74,17 @@ struct FlightState {
 };
 FlightState flight_state(const Vessel& v);
 
-/// Stops a vessel whose step left it out of bounds (state_fault) and sets its `faulted`, which
-/// the caller reads first to log the fault once while every step faults again: the vessel is put
-/// back where `before` had it, at rest relative to its body, with every thruster off; when
-/// `before` is out of bounds as well, it is landed at rest under its position (at longitude 0,
-/// latitude 0 when that is not finite either).
+/// Stops a vessel whose step left it out of bounds: back where `before` had it (or, were that out
+/// of bounds too, landed under it), at rest, every thruster off, `faulted` set. The caller reads
+/// `faulted` first, to log the fault once while every step faults again.
 void stop_on_fault(Vessel& v, const FlightState& before);
 
 /// Empty mass and propellant, kg.
 double vessel_mass(const Vessel& v);
 
-/// The thrust of every thruster at its level (none from a thruster whose maximum is 0 or whose
-/// tank is empty), and for a vessel in flight through air the hull's drag and the airfoils' and
-/// control surfaces' forces, summed into a force and a torque about the vessel's origin in the
-/// vessel frame; and the propellant the thrust burns in `dt` seconds: thrust / (specific
-/// impulse x tank efficiency) kg per second.
+/// Sums the thrust of every thruster at its level and, in flight through air, the hull's drag and
+/// the airfoils' forces into `force` and `torque` (vessel frame, about its origin); burns the
+/// propellant of `dt` seconds: thrust / (specific impulse x tank efficiency) kg per second.
 void gather_forces(Vessel& v, double dt);
 
 /// What a move did that the flight log reports: the vessel that lifted off, and the one that
@@ -100,11 +95,9 @@ struct MotionReport {
     double landing_speed = 0;
 };
 
-/// Moves a vessel by `dt` seconds: a landed vessel stays where it is unless its thrust along the
-/// local vertical exceeds its weight, when it lifts off; a vessel in free flight follows the
-/// body's gravity, its thrust and the air, turns with its torque about its principal axes, and
-/// lands when it reaches the ground (it then stands there on its touchdown points, at rest, with
-/// the heading it had).
+/// Moves a vessel by `dt` seconds: a landed one lifts off when its thrust along the vertical beats
+/// its weight; one in free flight follows gravity, thrust and air, turns about its principal axes
+/// and lands where it reaches the ground (on its touchdown points, at rest, keeping its heading).
 MotionReport integrate(Vessel& v, double dt);
 
 /// How one vessel sits in another's frame: the rotation from its frame to the other's, and its
@@ -135,12 +128,9 @@ struct DockedSet {
 /// velocity (at rest when member `index` is landed).
 void hold_together(const DockedSet& set, size_t index);
 
-/// Moves a docked set by `dt` seconds as one rigid body, after gather_forces of every member:
-/// mass the sum of the members' (empty mass and propellant), thrust and torques about the
-/// combined centre of mass, inertia from each member's principal moments and its place. A set
-/// with a landed member stays where it is unless its thrust along that member's local vertical
-/// exceeds the set's weight; a set in free flight lands when one of its members reaches the
-/// ground, which then stands there as a single vessel does and holds the others.
+/// Moves a docked set by `dt` seconds as one rigid body (after gather_forces of every member):
+/// summed mass, thrust and torques about the common centre of mass, inertia from every member's
+/// moments and place. It lifts off and lands as one vessel does, on the member that touches.
 MotionReport integrate_set(const DockedSet& set, double dt);
 
 /// The vessel's position relative to its body, global axes, metres, as it stands now (landed:

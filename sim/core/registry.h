@@ -11,10 +11,11 @@
 
 namespace vek2sim {
 
-/// The live vessels in index order, with look-ups by name and by handle that do not walk every
-/// vessel (a scenario of thousands of vessels would take quadratic time to start). A vessel taken
-/// out leaves an empty slot, closed the next time the order is asked for, so that taking out many
-/// (all in one step, say) moves the others up once, not once for each.
+// Look-ups by name and by handle do not walk the vessels (a scenario of thousands would take
+// quadratic time to start). A vessel taken out leaves an empty slot, closed the next time the
+// order is asked for, so that taking out many (all in one step) moves the others up once.
+
+/// The live vessels in index order, by name and by handle.
 class VesselRegistry {
 public:
     using List = std::vector<std::unique_ptr<Vessel>>;

@@ -16,12 +16,12 @@ class World;
 struct Body;
 struct VesselClass;
 
-/// What a vessel's place costs to work out, kept with the figures it was worked out from: its
-/// stance on its touchdown points and, while it stands on the ground, its orientation and
-/// position on its body (five sines and cosines). The physics brings it up to date once a step
-/// (keep_frame); every reader takes a kept figure only while the vessel still has the
-/// touchdown points, body radius, longitude, latitude and heading it was worked out from, and
-/// works the figure out afresh otherwise, so a vessel moved by anything gets its new place.
+// Why it is kept: a landed vessel's place costs five sines and cosines. The physics brings it up
+// to date once a step (keep_frame); a reader takes a kept figure only while the vessel still has
+// the touchdown points, radius, longitude, latitude and heading it was worked out from.
+
+/// A vessel's stance on its touchdown points and, while landed, its orientation and position on
+/// its body, kept with the figures they were worked out from.
 struct KeptFrame {
     // The stance, for these touchdown points.
     bool has_stance = false;

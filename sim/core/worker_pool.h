@@ -40,14 +40,13 @@ public:
     /// The threads a run uses, the caller's included.
     unsigned threads() const { return static_cast<unsigned>(helpers_.size()) + 1; }
 
-    /// Calls task(piece, thread) once for every piece from 0 to count - 1, spread over the
-    /// threads (`thread` is 0 on the calling thread, 1 to threads() - 1 on the pool's), and
-    /// returns when all are done: what the tasks wrote is then seen by the caller. Pieces are
-    /// handed out in runs of consecutive pieces as the threads come free, so which thread takes
-    /// a piece differs from run to run. Every thread computes under the caller's floating-point
-    /// modes (the rounding and, on x86, the flushing of subnormal numbers). An exception that a
-    /// task throws (one of them, when several do) is thrown here once the other threads are
-    /// done. Not to be called from a task.
+    // Pieces are handed out in runs of consecutive pieces as the threads come free, so which
+    // thread takes a piece differs from run to run. Every thread computes under the caller's
+    // rounding and, on x86, its flushing of subnormal numbers.
+
+    /// Calls task(piece, thread) for every piece 0 to count - 1 over the threads (`thread` 0 is
+    /// the caller's) and returns when all are done. An exception of a task is thrown here once
+    /// the others are done. Not to be called from a task.
     template <class Task>
     void run(std::size_t count, Task&& task) {
         using T = std::remove_reference_t<Task>;

@@ -53,10 +53,9 @@ struct SimClock {
 
 class World {
 public:
-    /// A world of the bodies `bodies` (at least one, the first the default) that writes its
-    /// events to `log` and makes vessels of the classes `classes` gives; it becomes the current
-    /// world until it goes, when the world that was current before returns. The simulator folder
-    /// must be the working folder.
+    /// A world of `bodies` (at least one; the first is the default) that logs to `log` and makes
+    /// vessels of the classes `classes` gives; it is the current world while it lives. The
+    /// simulator folder must be the working folder.
     World(FlightLog& log, ClassSource& classes, const std::vector<Body>& bodies);
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -114,11 +113,9 @@ public:
     /// The next pseudo-random number, 0 to 1 (1 excluded); the sequence is the same every run.
     double rand();
 
-    /// How many threads the integration of a step uses: `threads` (1 to MAX_THREADS, more is
-    /// taken as MAX_THREADS), or with 0 (the setting a world starts with) automatic_threads for
-    /// the vessels of the step. The vessels' callbacks run on the calling thread in any case, and
-    /// every result is the same whatever the setting. The threads start with the first step that
-    /// needs them and stay until the setting changes or the world goes.
+    /// How many threads move the vessels: 1 to MAX_THREADS, or 0 (the start) for automatic_threads
+    /// of the step's vessels. Callbacks run on the caller's thread whatever the setting, and
+    /// every result is the same; the threads start with the first step that needs them.
     void set_threads(unsigned threads);
     unsigned threads() const { return threads_; }
     /// The threads that the last step's integration ran on (1 before the first step).

@@ -1,4 +1,5 @@
-// Scenario files: the vessels of a run and the focus.
+// Scenario files: the vessels of a run and the focus. The formats room's chief header: formats/
+// holds every file the simulator reads or writes, and includes only core/ of sim/.
 //
 //   # comment; blank lines are ignored
 //   vessel NAME CLASS      a vessel block; every line up to "end" belongs to the vessel
