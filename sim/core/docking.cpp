@@ -11,6 +11,7 @@ namespace vek2sim {
 Vessel* docked_at(const World& world, const Vessel& v, size_t port) {
     if (port >= v.def.docks.size()) return nullptr;
     const DockPort& mine = v.def.docks[port];
+    if (!mine.mate) return nullptr;
     Vessel* mate = world.find(mine.mate);
     if (!mate || mine.mate_port < 0 || static_cast<size_t>(mine.mate_port) >= mate->def.docks.size())
         return nullptr;

@@ -178,20 +178,27 @@ void World::pre_step(double mjd) {
 
 void World::integrate(double dt) {
     step_threads_ = step_order_.empty() ? 1 : threads_ > 0 ? threads_ : automatic_threads(step_order_.size());
-    collect_units();
-    // The units move, on one thread or on several; each move touches only its own vessels and
-    // its entry. Then, on this thread and in the units' order, what each one reported is logged
-    // and its faults are settled, so that the log and every figure are the same either way.
+    // Each unit (a vessel alone or a docked set) is moved by move_unit, which touches only its
+    // own vessels and its entry, and settled by settle_unit, which logs what the move reported
+    // and stops what faulted, in the units' order on this thread: the log and every figure are
+    // the same on any number of threads. One thread moves and settles each unit in turn.
     if (step_threads_ == 1) {
-        for (StepUnit& u : step_units_) move_unit(u, dt);
+        StepUnit u;
+        for (Vessel* v : step_order_) {
+            step_sets_used_ = 0;
+            if (!take_unit(*v, u, 0)) continue;
+            move_unit(u, dt);
+            settle_unit(u);
+        }
     } else {
+        collect_units();
         if (!pool_ || pool_->threads() != step_threads_) {
             pool_.reset();
             pool_ = std::make_unique<WorkerPool>(step_threads_);
         }
         pool_->run(step_units_.size(), [&](size_t i, unsigned) { move_unit(step_units_[i], dt); });
+        for (const StepUnit& u : step_units_) settle_unit(u);
     }
-    for (const StepUnit& u : step_units_) settle_unit(u);
     clock_.simt += dt;
     clock_.systime += dt;
 }
@@ -239,6 +246,7 @@ void World::move_unit(StepUnit& u, double dt) {
         step_before_[u.first] = flight_state(v);
         u.motion = vek2sim::integrate(v, dt);
         u.fault = state_fault(v);
+        if (!u.fault) v.faulted = false;
         return;
     }
     // A vessel made during the step moves with its set but brings no thrust to it yet.
@@ -252,6 +260,8 @@ void World::move_unit(StepUnit& u, double dt) {
     // A fault of one member stops them all, each where it was.
     u.fault = nullptr;
     for (size_t i = 0; i < set.members.size() && !u.fault; ++i) u.fault = state_fault(*set.members[i]);
+    if (!u.fault)
+        for (Vessel* m : set.members) m->faulted = false;
 }
 
 void World::settle_unit(const StepUnit& u) {
@@ -260,20 +270,15 @@ void World::settle_unit(const StepUnit& u) {
     if (m.landed)
         log_.event(clock_.simt, m.landing_speed > CRASH_SPEED ? "crash" : "touchdown",
                    format("%s %.2f", m.landed->name.c_str(), m.landing_speed));
+    // A move that did not fault cleared its vessels' faults itself.
+    if (!u.fault) return;
     if (u.vessel) {
-        if (u.fault)
-            stop_faulted(*u.vessel, step_before_[u.first], u.fault);
-        else
-            u.vessel->faulted = false;
+        stop_faulted(*u.vessel, step_before_[u.first], u.fault);
         return;
     }
     const DockedSet& set = step_sets_[u.set];
-    for (size_t i = 0; i < set.members.size(); ++i) {
-        if (u.fault)
-            stop_faulted(*set.members[i], step_before_[u.first + i], u.fault);
-        else
-            set.members[i]->faulted = false;
-    }
+    for (size_t i = 0; i < set.members.size(); ++i)
+        stop_faulted(*set.members[i], step_before_[u.first + i], u.fault);
 }
 
 void World::set_threads(unsigned threads) { threads_ = std::min(threads, MAX_THREADS); }
