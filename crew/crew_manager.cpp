@@ -13,6 +13,7 @@
 #include "crew/crew_data.h"
 #include "crew/crew_tables.h"
 #include "crew/text.h"
+#include "host/ascii.h"
 #include "host/platform/platform.h"
 
 namespace crew {
@@ -112,7 +113,7 @@ float to_version(double v) {
 void sanitize_crew_name(char* text) {
     if (text == nullptr) return;
     for (char* c = text; *c != '\0'; ++c)
-        if (!text::is_ascii_alnum(*c)) *c = ' ';
+        if (!ascii::is_alnum(*c)) *c = ' ';
 }
 
 // --- Set-up ------------------------------------------------------------------------------------
@@ -202,7 +203,7 @@ void CrewManager::load_id_configs() {
 void CrewManager::select_eva_mesh(const char* code) const {
     char* selected = module_data().eva_mesh_selected;
     text::copy_cut(selected, EVA_MESH_SELECTED_SIZE, DEFAULT_EVA_MESH, EVA_MESH_SELECTED_SIZE);
-    if (!text::equals_ignoring_case(eva_mesh_text, EVA_MESH_FROM_CODE, sizeof eva_mesh_text)) {
+    if (!ascii::equals_ignoring_case(eva_mesh_text, EVA_MESH_FROM_CODE, sizeof eva_mesh_text)) {
         text::copy_cut(selected, EVA_MESH_SELECTED_SIZE, eva_mesh_text, EVA_MESH_SELECTED_SIZE);
         return;
     }
@@ -213,7 +214,7 @@ void CrewManager::select_eva_mesh(const char* code) const {
         const CrewIdEntry& e = m.crew_id_table[i];
         if (e.mesh[0] == '\0') break;
         // Entry 0 has no code and so never matches; loaded entries come first and win.
-        if (e.code[0] != '\0' && text::equals_ignoring_case(e.code, code, CREW_ID_CODE_SIZE)) {
+        if (e.code[0] != '\0' && ascii::equals_ignoring_case(e.code, code, CREW_ID_CODE_SIZE)) {
             text::copy_cut(selected, EVA_MESH_SELECTED_SIZE, e.mesh, EVA_MESH_SELECTED_SIZE);
             return;
         }
@@ -311,7 +312,7 @@ int CrewManager::find_member(const char* name) const {
     if (name == nullptr || text::bounded_length(name, NAME_LOOKUP_LIMIT) >= NAME_LOOKUP_LIMIT)
         return -1;
     for (int s = 0; s < aboard; ++s)
-        if (text::equals_ignoring_case(roster[s].name, name, NAME_LOOKUP_LIMIT)) return s;
+        if (ascii::equals_ignoring_case(roster[s].name, name, NAME_LOOKUP_LIMIT)) return s;
     return -1;
 }
 

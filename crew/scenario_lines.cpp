@@ -8,6 +8,7 @@
 #include "crew/crew_tables.h"
 #include "crew/function_code.h"
 #include "crew/text.h"
+#include "host/ascii.h"
 
 namespace crew {
 namespace {
@@ -117,9 +118,7 @@ bool parse_value(const char* w, CrewMember& m) {
 }
 
 bool is_crew_key(const char* line) {
-    for (std::size_t i = 0; i < CREW_KEY_CHARS; ++i)
-        if (text::ascii_lower(line[i]) != text::ascii_lower(CREW_KEY[i])) return false;
-    return true;
+    return ascii::starts_with_ignoring_case(line, CREW_KEY);
 }
 
 }  // namespace

@@ -1,21 +1,11 @@
 // Small text helpers of the crew code: bounded copies that always cut to the field and end with a
-// terminator, ASCII case folding, bounded lengths. Texts that come from outside may be of any
-// length and hold any byte, so nothing here reads past a limit it is given.
+// terminator, bounded lengths (ASCII letter case is host/ascii.h's). Texts that come from outside
+// may be of any length and hold any byte, so nothing here reads past a limit it is given.
 #pragma once
 
 #include <cstddef>
 
 namespace crew::text {
-
-/// ASCII upper-case letters to lower case; every other byte unchanged.
-constexpr char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-/// True for the ASCII letters and digits only.
-constexpr bool is_ascii_alnum(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 /// Characters of `s` before its terminator, but at most `limit`; 0 for null.
 inline std::size_t bounded_length(const char* s, std::size_t limit) {
@@ -51,17 +41,6 @@ inline void append_cut(char* dst, std::size_t dst_size, const char* src, std::si
         return;
     }
     copy_cut(dst + used, dst_size - used, src, max_total - used);
-}
-
-/// True when `a` and `b` are the same text ignoring ASCII case, both shorter than `limit`
-/// characters; texts of `limit` or more characters never match.
-inline bool equals_ignoring_case(const char* a, const char* b, std::size_t limit) {
-    if (a == nullptr || b == nullptr) return false;
-    for (std::size_t i = 0; i < limit; ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-        if (a[i] == '\0') return true;
-    }
-    return false;
 }
 
 /// The decimal integer at the start of the first `max_chars` characters of `s`: blanks and tabs

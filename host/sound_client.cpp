@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/ascii.h"
 #include "host/platform/platform.h"
 #include "host/sound_addon_api.h"
 
@@ -108,17 +109,6 @@ bool resolve(platform::ModuleHandle module, const char* name, Entry& entry) {
     return entry != nullptr;
 }
 
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool starts_with_ignoring_case(const char* text, const char* prefix) {
-    for (; *prefix != '\0'; ++text, ++prefix) {
-        if (*text == '\0' || ascii_lower(*text) != ascii_lower(*prefix)) return false;
-    }
-    return true;
-}
-
 bool valid_id(int id) {
     return id >= 0 && id <= 59;
 }
@@ -190,7 +180,7 @@ bool SetMyDefaultWaveDirectory(const char* folder) {
         log_entry(FOLDER_NO_STRING);
         return false;
     }
-    if (!starts_with_ignoring_case(folder, FOLDER_PREFIX)) {
+    if (!ascii::starts_with_ignoring_case(folder, FOLDER_PREFIX)) {
         log_entry(FOLDER_NO_PREFIX);
         return false;
     }

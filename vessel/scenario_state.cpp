@@ -9,7 +9,9 @@
 // that stops early keeps what it had read: "GEAR 3" sets the status only.
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
+#include "host/ascii.h"
 #include "vessel/crew_setup.h"
 #include "vessel/vek2.h"
 
@@ -42,15 +44,9 @@ constexpr const char* ENGINE_KEY = "ENGINESTART";
 // that no value is ever cut.
 constexpr std::size_t VALUE_SIZE = 400;
 
-char ascii_upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The text after `key` when `line` begins with it (ASCII letter case ignored), else null.
 const char* after_key(const char* line, const char* key) {
-    for (; *key; ++line, ++key)
-        if (ascii_upper(*line) != *key) return nullptr;
-    return line;
+    return ascii::starts_with_ignoring_case(line, key) ? line + std::strlen(key) : nullptr;
 }
 
 // Reads the line when it is one of the vessel's own; any other line changes nothing.

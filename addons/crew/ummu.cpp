@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "host/ascii.h"
 #include "host/platform/platform.h"
 
 namespace {
@@ -40,16 +41,6 @@ constexpr const char* AIRLOCK_ID = "UMmu";
 // A transfer vessel's name starts so (letter case significant), then names the ship it is for.
 constexpr const char* TRANSFER_PREFIX = "UMmuT";
 
-bool same_key(const std::string& a, const char* b) {
-    if (a.size() != std::strlen(b)) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char c = a[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != b[i]) return false;
-    }
-    return true;
-}
-
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -81,7 +72,7 @@ bool read_int_line(const char* line, const char* key, int min, int max, int& out
     std::string k;
     const char* value = nullptr;
     split_line(line, k, value);
-    if (!same_key(k, key)) return false;
+    if (!ascii::equals_ignoring_case(k, key)) return false;
     parse_int(value, min, max, out);
     return true;
 }
@@ -94,11 +85,11 @@ bool read_member_line(ummu::Member& m, const char* line) {
     split_line(line, key, value);
 
     for (const ummu::NumberField& f : ummu::NUMBER_FIELDS) {
-        if (!same_key(key, f.key)) continue;
+        if (!ascii::equals_ignoring_case(key, f.key)) continue;
         parse_int(value, f.min, f.max, m.*f.field);
         return true;
     }
-    if (!same_key(key, ummu::MESH_KEY)) return false;
+    if (!ascii::equals_ignoring_case(key, ummu::MESH_KEY)) return false;
     std::string mesh(value);
     while (!mesh.empty() && is_blank(mesh.back())) mesh.pop_back();
     if (ummu::valid_mesh(mesh.c_str())) std::strcpy(m.mesh, mesh.c_str());

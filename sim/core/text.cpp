@@ -17,15 +17,11 @@ std::string trim(std::string_view s) {
 }
 
 std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+    return ascii::lower(s);
 }
 
 bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && lower(a) == lower(b);
+    return ascii::equals_ignoring_case(a, b);
 }
 
 std::vector<std::string> split_lines(const std::string& text) {

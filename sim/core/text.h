@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/ascii.h"
 #include "host/types.h"
 #include "sim/core/error.h"
 

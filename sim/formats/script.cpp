@@ -32,7 +32,7 @@ unsigned script_key_code(const std::string& name) {
     if (iequals(name, "ESC")) return OAPI_KEY_ESCAPE;
     if (name.size() != 1) return 0;
     char c = name[0];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = ascii::to_upper(c);
     if (c >= '0' && c <= '9') return DIGIT_CODES[c - '0'];
     for (size_t i = 0; LETTERS[i]; ++i) {
         if (LETTERS[i] == c) return LETTER_CODES[i];
@@ -170,8 +170,7 @@ bool parse_key(const Words& w, const std::string&, ScriptCommand& c, std::string
         return false;
     }
     c.key_name = iequals(w[0], "ESC") ? "ESC" : w[0];
-    for (char& ch : c.key_name)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    for (char& ch : c.key_name) ch = ascii::to_upper(ch);
     for (size_t i = 1; i < w.size(); ++i) {
         if (iequals(w[i], "shift")) {
             c.shift = true;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/ascii.h"
 #include "host/platform/platform.h"
 #include "sim_run.h"
 
@@ -35,10 +36,8 @@ std::vector<std::string> shipped_flights() {
 // A test name of letters, digits and "_" only, as GoogleTest wants it.
 std::string case_name(const ::testing::TestParamInfo<std::string>& info) {
     std::string name = info.param;
-    for (char& c : name) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!plain) c = '_';
-    }
+    for (char& c : name)
+        if (!ascii::is_alnum(c)) c = '_';
     return name;
 }
 

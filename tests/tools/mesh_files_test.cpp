@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +13,7 @@
 
 #include "animation/catalogue.h"
 #include "crew/crew_tables.h"
+#include "host/ascii.h"
 #include "sim/core/animation_eval.h"
 #include "sim/core/vecmath.h"
 #include "tools/gltf_check.h"
@@ -31,13 +31,6 @@ std::string read_text(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool same_ignoring_case(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // The file of the host's mesh NAME in the built simulator folder: meshes/NAME.gltf, backslashes
 // as separators, each component matched ignoring case as the platform matches host names.
 fs::path mesh_path(const std::string& name) {
@@ -51,7 +44,8 @@ fs::path mesh_path(const std::string& name) {
         fs::path next = at / part;
         if (!fs::exists(next) && fs::is_directory(at))
             for (const fs::directory_entry& e : fs::directory_iterator(at))
-                if (same_ignoring_case(e.path().filename().string(), part)) next = e.path();
+                if (ascii::equals_ignoring_case(e.path().filename().string(), part))
+                    next = e.path();
         at = next;
         start = end + 1;
     }

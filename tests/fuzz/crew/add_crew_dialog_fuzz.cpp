@@ -18,6 +18,7 @@
 #include "crew/function_code.h"
 #include "crew/text.h"
 #include "crew_fuzz_world.h"
+#include "host/ascii.h"
 #include "sim/formats/scenario_io.h"
 #include "sim/core/text.h"
 
@@ -32,7 +33,7 @@ Person expected_member(const std::string& name, const std::string& age,
     Person p;
     p.name = name.substr(0, 25);
     for (char& c : p.name)
-        if (!crew::text::is_ascii_alnum(c)) c = ' ';
+        if (!ascii::is_alnum(c)) c = ' ';
     p.age = crew::text::clamp(crew::text::leading_int(age.c_str(), age.size(), true), 5, 100);
     p.code = function.substr(0, 4);
     p.pulse = 70;
@@ -58,7 +59,7 @@ std::size_t label_chars(const Person& p) {
 // The first member's slot whose name is `name`, letter case ignored, as the crew manager finds it.
 std::size_t slot_of(const std::vector<Person>& crew, const std::string& name) {
     for (std::size_t s = 0; s < crew.size(); ++s)
-        if (crew::text::equals_ignoring_case(crew[s].name.c_str(), name.c_str(), crew::NAME_SIZE))
+        if (ascii::equals_ignoring_case(crew[s].name.c_str(), name.c_str(), crew::NAME_SIZE))
             return s;
     return crew.size();
 }

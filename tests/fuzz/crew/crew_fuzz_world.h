@@ -21,6 +21,7 @@
 #include "crew/add_crew_dialog.h"
 #include "crew/crew_data.h"
 #include "crew/crew_manager.h"
+#include "host/ascii.h"
 #include "host/platform/platform.h"
 #include "host/sdk.h"
 #include "sim/core/bodies.h"
@@ -188,9 +189,7 @@ inline void check_roster(const Ship& ship) {
         const std::size_t n = std::strlen(m.name);
         check(n >= 1 && n <= static_cast<std::size_t>(crew::NAME_CHARS), "a name of 1 to 25");
         for (std::size_t i = 0; i < n; ++i)
-            check(m.name[i] == ' ' || (m.name[i] >= '0' && m.name[i] <= '9') ||
-                      (m.name[i] >= 'A' && m.name[i] <= 'Z') ||
-                      (m.name[i] >= 'a' && m.name[i] <= 'z'),
+            check(m.name[i] == ' ' || ascii::is_alnum(m.name[i]),
                   "a name of letters, digits and blanks");
         check(std::strlen(m.function_code) <= static_cast<std::size_t>(crew::FUNCTION_CHARS),
               "a code of at most 4");

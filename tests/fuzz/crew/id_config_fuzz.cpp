@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "crew/crew_tables.h"
-#include "crew/text.h"
 #include "crew_fuzz_world.h"
+#include "host/ascii.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr std::size_t MAX_FILES = 64;  // enough to pass the 14 entries the buil
 bool lower_ends_with(const std::string& s, const std::string& end) {
     if (s.size() < end.size()) return false;
     for (std::size_t i = 0; i < end.size(); ++i)
-        if (crew::text::ascii_lower(s[s.size() - end.size() + i]) != end[i]) return false;
+        if (ascii::to_lower(s[s.size() - end.size() + i]) != end[i]) return false;
     return true;
 }
 
@@ -95,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(crewfuzz::terminated(m.eva_mesh_selected), "the chosen mesh terminated");
         std::string mesh = crew::DEFAULT_EVA_MESH;
         for (int i = 1; i < m.crew_id_count && !code.empty(); ++i)
-            if (crew::text::equals_ignoring_case(m.crew_id_table[i].code, code.c_str(),
-                                                 crew::CREW_ID_CODE_SIZE)) {
+            if (ascii::equals_ignoring_case(m.crew_id_table[i].code, code.c_str(),
+                                            crew::CREW_ID_CODE_SIZE)) {
                 mesh = m.crew_id_table[i].mesh;
                 break;
             }
