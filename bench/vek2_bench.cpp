@@ -102,6 +102,8 @@ struct BenchWorld {
         if (!vek2sim::parse_scenario("bench.scn", text, scenario, error) ||
             !vek2sim::load_scenario(world, scenario, error))
             fail(error.text());
+        // The heap in large pages, as vek2sim's run has it once the scenario is loaded.
+        platform::start_backing_heap_with_large_pages();
     }
     VEK2& vek2(size_t i) { return *static_cast<VEK2*>(world.vessels().at(i)->iface); }
 

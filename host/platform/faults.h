@@ -2,13 +2,20 @@
 // file fails as a full disk, a failing device or a busy file would make it fail, so that a test
 // can show what every caller does then. While no fault is armed each operation pays one branch.
 //
-// Faults live in the copy of the platform layer that the caller reaches: the host library's for
-// the simulator and for code that a test links with it; a module loaded from a file carries its
-// own copy, which no test arms.
+// Faults live in the copy of the platform layer that the caller reaches, and every binary that
+// links the layer has its own (host/CMakeLists.txt). The simulator's code, and the code that a
+// test program links together with the host library, reach the host library's copy: a test that
+// links the host library arms its faults there, through the host library's exports. A program
+// that links the layer itself and not the host library (the platform layer's own tests) arms
+// its own copy. A module loaded from a file keeps its copy to itself, which no test arms.
 #pragma once
 
 #include <cstddef>
 #include <string>
+
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility push(default)
+#endif
 
 namespace platform {
 
@@ -36,3 +43,7 @@ void clear_faults();
 int faults_struck();
 
 }  // namespace platform
+
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility pop
+#endif

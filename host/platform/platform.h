@@ -1,4 +1,12 @@
-// The platform layer: the only code that touches the file system and the dynamic loader.
+// host/platform: the platform layer, the only code that touches files, folders, the dynamic
+// loader and the heap's pages. It includes nothing of the project outside this folder: only the
+// standard library and the system's headers.
+//
+// Files by concern, with a file for each system where the code differs (chosen by the build):
+// files*.cpp paths and files, folders_*.cpp folders, loader_*.cpp and module_check*.cpp the
+// loader and the check of a module file before it is mapped, large_pages_*.cpp the heap's large
+// pages, faults.cpp and fault_stream_*.cpp the faults that tests inject (faults.h), names.cpp
+// host names taken apart, internal.h what these files share.
 //
 // Everyone else names files as the simulator's platform does: relative to the working folder,
 // with backslashes ("config\UMmutmp.cfg", "modules\UMmu.dll"). Here such a host name becomes a
@@ -12,6 +20,13 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+// Each binary that needs the layer links its own copy, built with hidden symbols; what is
+// declared here and in faults.h is marked visible, so that the host library exports it to the
+// simulator and the tests, while a module's version script keeps its own copy to itself.
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility push(default)
+#endif
 
 namespace platform {
 
@@ -91,3 +106,7 @@ bool back_heap_with_large_pages();
 void start_backing_heap_with_large_pages();
 
 }  // namespace platform
+
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility pop
+#endif

@@ -253,6 +253,10 @@ int run(int argc, char** argv) {
         if (!load_scenario(world, scenario, error)) {
             status = bad_input(error.text());
         } else {
+            // A step walks every vessel's records; for a large world, the records in large pages
+            // keep the processor from looking their addresses up again and again. Making them
+            // copies the heap, some tens of microseconds a vessel, which the run does not wait for.
+            platform::start_backing_heap_with_large_pages();
             warnings.release();
             RunSettings settings;
             settings.dt = args.dt;

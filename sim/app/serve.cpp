@@ -947,6 +947,7 @@ int serve(int argc, char** argv, const std::string& default_root) {
         if (!load_scenario(world, scenario, error)) {
             status = bad_input(error.text());
         } else {
+            platform::start_backing_heap_with_large_pages();  // as for a run (cli.cpp)
             log.flush();  // the scenario's lines before the messages, where both streams meet
             std::fputs(sound_warning.c_str(), stderr);
             InputRunner inputs(world, root);

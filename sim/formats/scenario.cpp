@@ -90,10 +90,6 @@ bool load_scenario(World& world, const Scenario& scenario, Error& error) {
     if (!scenario.focus.empty()) world.set_focus(world.find(scenario.focus));
     for (Vessel* v : made) post_creation(world, *v);
     world.report_events();
-    // A step walks every vessel's records; for a large world, the records in large pages keep
-    // the processor from looking their addresses up again and again. Making them copies the
-    // heap, some tens of microseconds a vessel, which the start does not wait for.
-    platform::start_backing_heap_with_large_pages();
     return true;
 }
 

@@ -1,4 +1,4 @@
-# What a shared library exports, for the checks run as ctest scripts (cmake -P).
+# What a shared library exports and imports, for the checks run as ctest scripts (cmake -P).
 #
 # vek2_exported_names(LIBRARY OUT) sets OUT to the library's exported names, demangled and cut
 # before their parameter list: "VESSEL::SetSize", "oapiGetSimTime", "ovcInit". A Windows DLL is
@@ -30,9 +30,40 @@ function(vek2_exported_names library out)
     endif()
     string(REGEX REPLACE "(^|\n)[0-9a-fA-F]* *[A-Za-z] +" "\\1" mangled "${text}")
   endif()
+  vek2_demangled_names("${library}" "${mangled}" names)
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
 
-  # Demangle, then keep each name up to its parameter list. Square brackets would bend CMake's
-  # list splitting, so they go first.
+# vek2_imported_names(LIBRARY OUT) sets OUT to the names that the library takes from other
+# libraries when it is loaded, in the same form: a Windows DLL's import table, any other
+# library's undefined dynamic symbols.
+function(vek2_imported_names library out)
+  if(library MATCHES "\\.[dD][lL][lL]$")
+    execute_process(COMMAND "${OBJDUMP}" -p "${library}" OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${OBJDUMP} cannot read ${library}")
+    endif()
+    # Each imported name follows its table address and hint: "\t2a8e0\t   15  name".
+    string(REGEX MATCHALL "\n\t[0-9a-fA-F]+\t *[0-9]+ +[^\n]+" entries "${text}")
+    set(mangled "")
+    foreach(entry IN LISTS entries)
+      string(REGEX REPLACE "^\n\t[0-9a-fA-F]+\t *[0-9]+ +" "" name "${entry}")
+      string(APPEND mangled "${name}\n")
+    endforeach()
+  else()
+    execute_process(COMMAND "${NM}" -D --undefined-only "${library}" OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${NM} cannot read ${library}")
+    endif()
+    string(REGEX REPLACE "(^|\n) *[A-Za-z] +" "\\1" mangled "${text}")
+  endif()
+  vek2_demangled_names("${library}" "${mangled}" names)
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+# The mangled names, one a line, demangled and each kept up to its parameter list.
+function(vek2_demangled_names library mangled out)
+  # Square brackets would bend CMake's list splitting, so they go first.
   get_filename_component(scratch "${library}" NAME)
   set(scratch "${CMAKE_CURRENT_BINARY_DIR}/${scratch}.exported-names.txt")
   file(WRITE "${scratch}" "${mangled}")

@@ -1,0 +1,119 @@
+// Files on Windows, the simulator's own platform: names pass through nearly as they are, and a
+// name that Windows takes for one of its devices is refused.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+#include "host/platform/internal.h"
+
+namespace platform::internal {
+namespace {
+
+// The component of a native path that names one of Windows' devices, or empty when none does.
+// Windows takes such a name in any folder, in any case and with any extension ("nul.scn",
+// "Aux.txt", "COM1.tar.gz", "con " with trailing blanks) as the device itself, so a save to it
+// would be lost and a read would take the device's bytes.
+std::string device_name_in(const std::string& path) {
+    static const char* const DEVICES[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find_first_of("\\/", start);
+        if (end == std::string::npos) end = path.size();
+        const std::string component = path.substr(start, end - start);
+        start = end + 1;
+        // The stem: up to the first dot or stream colon, without trailing blanks.
+        std::string stem = component.substr(0, component.find_first_of(".:"));
+        while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+        std::string upper;
+        for (char c : stem) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        bool device = std::any_of(std::begin(DEVICES), std::end(DEVICES),
+                                  [&](const char* name) { return upper == name; });
+        // COM0 to COM9 and LPT0 to LPT9, and with the superscript digits 1, 2 and 3 of the
+        // Windows code page.
+        if (upper.size() == 4 &&
+            (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0)) {
+            const unsigned char digit = static_cast<unsigned char>(upper[3]);
+            device =
+                (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+        }
+        if (device) return component;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+std::string last_error_text() {
+    const DWORD code = ::GetLastError();
+    char* text = nullptr;
+    const DWORD length = ::FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message =
+        length > 0 && text != nullptr ? std::string(text, length) : "error " + std::to_string(code);
+    if (text != nullptr) ::LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.pop_back();
+    return message;
+}
+
+std::string module_file_name(const std::string& component) {
+    return component;
+}
+
+std::string existing_name(const std::string&, const std::string& component) {
+    // The file system matches names ignoring case itself.
+    return component;
+}
+
+std::string device_refusal(const std::string& path) {
+    const std::string device = device_name_in(path);
+    if (device.empty()) return std::string();
+    return "\"" + device + "\" is the name of a Windows device, not of a file";
+}
+
+bool is_regular_file(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool delete_native(const std::string& path) {
+    return ::DeleteFileA(path.c_str()) != 0;
+}
+
+bool seek_file(std::FILE* file, std::uint64_t offset, int whence) {
+    return ::_fseeki64(file, static_cast<__int64>(offset), whence) == 0;
+}
+
+std::int64_t file_position(std::FILE* file) {
+    return ::_ftelli64(file);
+}
+
+bool prepare_write(std::string& target, WriteTarget&, std::string& reason) {
+    // Replacing by a rename would pass over the target's read-only mark; the mark is honoured.
+    const DWORD attributes = ::GetFileAttributesA(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        reason = "it is a folder";
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        reason = "the file is read-only";
+        return false;
+    }
+    return true;
+}
+
+void set_mode(std::FILE*, unsigned) {}
+
+bool replace_file(const std::string& part, const std::string& target, std::string& reason) {
+    if (::MoveFileExA(part.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    reason = "the old file cannot be replaced: " + last_error_text();
+    return false;
+}
+
+}  // namespace platform::internal
