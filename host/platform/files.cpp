@@ -44,8 +44,7 @@ std::string error_text(int code) {
             break;
     }
     std::string text = std::strerror(code);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    if (!text.empty()) text[0] = ascii::to_lower(text[0]);
     return text;
 }
 

@@ -29,7 +29,7 @@ std::string device_name_in(const std::string& path) {
         std::string stem = component.substr(0, component.find_first_of(".:"));
         while (!stem.empty() && stem.back() == ' ') stem.pop_back();
         std::string upper;
-        for (char c : stem) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        for (char c : stem) upper += ascii::to_upper(c);
         bool device = std::any_of(std::begin(DEVICES), std::end(DEVICES),
                                   [&](const char* name) { return upper == name; });
         // COM0 to COM9 and LPT0 to LPT9, and with the superscript digits 1, 2 and 3 of the

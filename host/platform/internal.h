@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/ascii.h"
 #include "host/platform/faults.h"
 
 namespace platform::internal {
@@ -26,8 +27,7 @@ constexpr char SEPARATOR = '/';
 // Suffix of the scratch file that write_file fills before it takes the place of the target.
 constexpr const char* PART_SUFFIX = ".vek2-part";
 
-char ascii_lower(char c);
-bool equals_ignoring_case(const std::string& a, const std::string& b);
+using ascii::equals_ignoring_case;
 
 // A host name taken apart: whether it starts at the root, and its components without the empty
 // ones and "." (".." is kept: it is a step to the parent folder).

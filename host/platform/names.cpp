@@ -14,18 +14,6 @@ bool is_host_separator(char c) {
 
 }  // namespace
 
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equals_ignoring_case(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    }
-    return true;
-}
-
 HostName split_host_name(const std::string& host_name) {
     HostName split;
     split.absolute = !host_name.empty() && is_host_separator(host_name.front());
@@ -68,7 +56,7 @@ bool matches_pattern(const std::string& name, const std::string& pattern) {
             star = p++;
             star_n = n;
         } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || ascii_lower(pattern[p]) == ascii_lower(name[n]))) {
+                   (pattern[p] == '?' || ascii::to_lower(pattern[p]) == ascii::to_lower(name[n]))) {
             ++n;
             ++p;
         } else if (star != std::string::npos) {

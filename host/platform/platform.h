@@ -1,6 +1,6 @@
 // host/platform: the platform layer, the only code that touches files, folders, the dynamic
-// loader and the heap's pages. It includes nothing of the project outside this folder: only the
-// standard library and the system's headers.
+// loader and the heap's pages. It includes nothing of the project outside this folder but the
+// ASCII case folding that everyone shares (host/ascii.h): the standard library and the system's.
 //
 // Files by concern, with a file for each system where the code differs (chosen by the build):
 // files*.cpp paths and files, folders_*.cpp folders, loader_*.cpp and module_check*.cpp the
