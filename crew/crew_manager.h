@@ -126,18 +126,17 @@ struct CrewAirlock {
     /// toward zero; -1 when this airlock has no attachment or interface, nothing is docked
     /// there, or the partner advertises no airlock.
     int docked_free_seats(int port) const;
-    /// The entry scan, at most every SCAN_INTERVAL seconds of simulation time while the airlock
-    /// is advertised open: looks for a crew vessel strictly inside the box (vessel frame) or a
-    /// transfer vessel named for this vessel, and keeps what it found in entered_*. Results
-    /// SCAN_*. While no seat is free it takes nobody.
+    /// The entry scan, every SCAN_INTERVAL seconds of simulation time while the airlock is open:
+    /// a crew vessel strictly inside the box or a transfer vessel named for this vessel goes into
+    /// entered_*, unless no seat is free. Results SCAN_*.
     int scan_for_crew();
-    /// Makes the crew vessel of class "UMmu" for a member labelled `label` (function code, "-",
-    /// name; or the name alone) beside the own vessel: `position` (m) and `rotation` (radians)
-    /// in the vessel frame, `velocity` (m/s, vessel frame) added to the own one; null for none.
-    /// Writes the 104-byte record "config\UMmutmp.cfg" for it first, and makes no vessel
-    /// (SPAWN_NOT_MADE) when the record cannot be written whole. While a partner is docked
-    /// at `dock_port` (and no ejection runs) it makes a transfer vessel at the partner's airlock
-    /// instead, with the record "config\UMmutmpT.cfg". Results SPAWN_*.
+    // The 104-byte record "config\UMmutmp.cfg" is written first; a record that cannot be written
+    // whole makes no vessel (SPAWN_NOT_MADE). While a partner is docked at `dock_port` (and no
+    // ejection runs) a transfer vessel goes to its airlock, with "config\UMmutmpT.cfg".
+
+    /// Makes the crew vessel of class "UMmu" for the member `label` ("CODE-NAME" or the name)
+    /// beside this vessel: `position` (m), `rotation` (radians) and `velocity` (m/s, added to the
+    /// own) in the vessel frame, null for none. Results SPAWN_*.
     int spawn_crew_vessel(const char* label, int age, int value, int pulse, int weight,
                           const char* mesh, const VECTOR3* position, const VECTOR3* rotation,
                           const VECTOR3* velocity);
@@ -180,10 +179,9 @@ public:
     int set_eva_mesh(const char* text);
 
     // --- Roster ------------------------------------------------------------------------------
-    /// Adds a member in the next slot: name cut to 25 characters and cleaned, age limited to
-    /// 1-140, pulse to 0-180, weight (kg) to 5-300, function code cut to 4 characters (null:
-    /// none). The empty mass grows by the weight. 1 added, 0 refused (not set up, no free seat,
-    /// no name or an empty one).
+    /// Adds a member in the next slot (name cut to 25 characters and cleaned, age held to 1-140,
+    /// pulse 0-180, weight 5-300 kg, code cut to 4 characters, null none); the empty mass grows
+    /// by the weight. 1 added, 0 refused (not set up, no free seat, no or an empty name).
     int add_member(const char* name, int age, int pulse, int weight, const char* code);
     /// Removes the first member of that name (ASCII case ignored); the last member moves into
     /// the freed slot. The empty mass drops by the weight. 1 removed, 0 not found or refused.

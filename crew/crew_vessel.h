@@ -25,10 +25,11 @@ void put_record_numbers(unsigned char* record, int age, int pulse, int value, in
 /// so that whatever another module wrote converts safely.
 int cut_to_int(double v);
 
-/// Turns every blank of `name` into "_", numbers it on a clash (the first free of name1 to
-/// name399; the last when all are taken), and makes the vessel of class "UMmu" with status `vs`,
-/// turned by `rotation` (radians about its x, then y, then z axis; null for none) on top of the
-/// orientation that `vs` gives. The vessel's handle, or null when the simulator made none.
+// A name that is taken gets the first free number of name1 to name399 (the last when all are).
+
+/// Makes the vessel of class "UMmu" named `name` (blanks as "_", numbered on a clash) with status
+/// `vs`, turned further by `rotation` (radians about x, then y, then z; null for none). Its
+/// handle, or null when the simulator made none.
 OBJHANDLE create_crew_vessel(char (&name)[CREW_VESSEL_NAME_SIZE], const VESSELSTATUS& vs,
                              const VECTOR3* rotation);
 

@@ -55,10 +55,11 @@ OAPIFUNC bool oapiReadScenario_nextline(FILEHANDLE scn, char*& line);
 OAPIFUNC void oapiWriteScenario_string(FILEHANDLE scn, const char* item, const char* string);
 
 // --- Dialogs -----------------------------------------------------------------------------------
+// One box is open at a time (a new one takes the place of an open one); it stays open until the
+// callback accepts a text or the user closes it, and closes when its vessel is deleted.
+
 /// Opens a one-line input box titled `title`; `Clbk` gets the confirmed text and `usrdata`.
-/// `buf` is the initial text (null: empty), `vislen` the visible width in characters. One box
-/// is open at a time (a new one takes the place of an open one); it stays open until the
-/// callback accepts a text or the user closes it, and closes when its vessel is deleted.
+/// `buf` is the initial text (null: empty), `vislen` the visible width in characters.
 OAPIFUNC void oapiOpenInputBox(const char* title, InputBoxCallback Clbk, const char* buf = nullptr,
                                int vislen = 20, void* usrdata = nullptr);
 

@@ -16,10 +16,10 @@ constexpr DoorStatus DOOR_OPEN = 1;     ///< at rest at position 1
 constexpr DoorStatus DOOR_CLOSING = 2;  ///< moving toward 0
 constexpr DoorStatus DOOR_OPENING = 3;  ///< moving toward 1
 
-/// The state of anim_gear that shows the gear at position `gear_proc`. The main mesh has the
-/// gear down, standing on the touchdown plane, and the gear's animation folds it from there up
-/// into the hull; so the gear extended (1) is the animation at rest (0), and the gear retracted
-/// (0) the animation fully moved (1).
+// The main mesh has the gear down on the touchdown plane and its animation folds it up into the
+// hull: the gear extended (1) is the animation at rest (0), retracted (0) fully moved (1).
+
+/// The state of anim_gear that shows the gear at position `gear_proc`.
 constexpr double gear_animation_state(double gear_proc) {
     return 1.0 - gear_proc;
 }

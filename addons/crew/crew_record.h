@@ -75,12 +75,12 @@ Member default_member();
 /// blank at either end (a scenario line could not bring those back).
 bool valid_mesh(const char* text);
 
-/// Reads the member from the bytes of a record file for the vessel named `vessel_name`. A
-/// record is used only when it was written for this vessel: its name field, blanks written as
-/// "_", is the vessel's name or the start of it followed by digits (the number that made the
-/// name unique). A number out of its range takes its fallback, an unusable mesh the default
-/// one. False, with `out` the default member, when the bytes are too few or the record was
-/// written for another vessel.
+// A record is this vessel's when its name field (blanks written as "_") is the vessel's name, or
+// the start of it followed by digits (the number that made the name unique).
+
+/// Reads the member of a record file written for the vessel `vessel_name`: a number out of range
+/// takes its fallback, an unusable mesh the default one. False, with `out` the default member,
+/// for too few bytes or a record of another vessel.
 bool read_record(const std::string& bytes, const char* vessel_name, Member& out);
 
 }  // namespace ummu

@@ -41,10 +41,9 @@ public:
     /// A crew vessel that carries the default member until class set-up reads its record.
     UMmu(OBJHANDLE hVessel, int flightmodel);
 
-    /// Reads the record file (when it was written for this vessel), then defines a person in a
-    /// suit: size, mass (the member's weight and the suit), inertia, feet, the mesh and the
-    /// attachment point for a parent "UMmuSeat"; "U-Mm" follows once the vessel has stepped out.
-    /// `cfg` is unused.
+    /// Reads the record file written for this vessel, then defines a person in a suit (size, mass
+    /// of member and suit, inertia, feet, mesh) with the attachment point for a parent
+    /// "UMmuSeat"; "U-Mm" follows once it has stepped out. `cfg` is unused.
     void clbkSetClassCaps(FILEHANDLE cfg) override;
     /// Writes the simulator's own lines, then the member's and whether the vessel has stepped
     /// out.

@@ -42,24 +42,24 @@ std::FILE* open_file(const char* host_name, const char* mode);
 bool delete_file(const char* host_name);
 /// True when a regular file of that host name exists.
 bool file_exists(const char* host_name);
+// A read that fails part way gives nothing: `out` is left as it was. On Windows a name that
+// names a device ("nul.scn", "CON", "COM1.txt", in any folder) is refused.
+
 /// Reads a whole file into `out`; false when it cannot be opened or read, or holds more than
 /// `max_bytes` (a device such as /dev/zero never ends), with the reason in `error` when given.
-/// A read that fails part way gives nothing: `out` is left as it was. On Windows a name that
-/// names a device ("nul.scn", "CON", "COM1.txt", in any folder) is refused.
 bool read_file(const char* host_name, std::string& out, std::size_t max_bytes = SIZE_MAX,
                std::string* error = nullptr);
+// The content goes to a scratch file that then takes the file's place, so a write that fails (a
+// full disk, a rename refused) leaves the old file whole and no scratch file behind. A file that
+// may not be written (read-only) is left as it is; on Windows a device's name is refused.
+
 /// Writes `data` as the whole content of a file (created or replaced); false on any error, with
-/// the reason in `error` when it is given. The content goes to a scratch file that then takes
-/// the file's place, so a write that fails (a full disk, a rename refused) leaves the old file
-/// whole and no scratch file behind. A file that exists and may not be written (read-only) is
-/// left as it is: the write is refused, never done by replacing the file. On Windows a device's
-/// name is refused, as for read_file.
+/// the reason in `error` when it is given.
 bool write_file(const char* host_name, const std::string& data, std::string* error = nullptr);
 
-/// Names (without folder) of the regular files in a folder that match a pattern, in the order
-/// the platform lists them. `pattern` is a host name whose last component may hold the wildcards
-/// "*" and "?", matched ignoring ASCII case ("config\UMMUIdConfig\*.cfg"). A missing folder
-/// gives an empty list.
+/// Names (without folder) of the regular files that match `pattern`, a host name whose last
+/// component may hold "*" and "?", ignoring ASCII case ("config\UMMUIdConfig\*.cfg"), in the
+/// platform's order; a missing folder gives none.
 std::vector<std::string> list_files(const char* pattern);
 
 /// Number of files opened through open_file since the process started.
@@ -92,17 +92,16 @@ ModuleHandle module_of_address(const void* address);
 /// An entry point of a module by name, or null.
 void* resolve_symbol(ModuleHandle module, const char* name);
 
-/// Asks the system to back the memory the heap holds now with large pages (2 MiB on x86-64
-/// Linux) where it can, so that a step that walks the records of many vessels misses the
-/// processor's address cache far less often. Called once a world's vessels are made; what is
-/// in the heap stays as it was. True when some of it is now in large pages; false where the
-/// system or the allocator offers none (Windows, a heap under 4 MiB, another allocator).
-/// Copies what it makes into large pages: about 0.1 to 0.2 s for each 100 MiB of heap.
+// Large pages keep a step that walks the records of many vessels from missing the processor's
+// address cache. Making them copies the heap: about 0.1 to 0.2 s for each 100 MiB.
+
+/// Backs the memory the heap holds now with large pages (2 MiB on x86-64 Linux), its contents
+/// unchanged. True when some of it now is; false where the system or the allocator offers none
+/// (Windows, a heap under 4 MiB, another allocator).
 bool back_heap_with_large_pages();
-/// back_heap_with_large_pages on a thread of its own, which ends when it is done: the caller
-/// goes on at once, and its memory reads and writes go on as they would (a page being made
-/// into a large one is waited for, some microseconds). No thread, and nothing done, where
-/// there are no large pages to make.
+/// back_heap_with_large_pages on a thread of its own: the caller goes on at once (a page being
+/// made large is waited for, some microseconds). No thread where there are no large pages to
+/// make.
 void start_backing_heap_with_large_pages();
 
 }  // namespace platform

@@ -145,10 +145,9 @@ public:
         return v;
     }
 
-    /// A ship of that name whose manager is set up, flying with its axes along the global ones
-    /// at `pos` (m from the default body's centre), so that its frame differs from the global
-    /// one by a shift alone and places in it are exact; it runs the entry work every step, and
-    /// the scan timer starts at 0.
+    /// A ship whose manager is set up, flying at `pos` (m from the default body's centre) with its
+    /// axes along the global ones, so places in its frame are exact; it runs the entry work every
+    /// step, its scan timer starting at 0.
     CrewVessel& flying_ship(const std::string& name, VECTOR3 pos, int state = 1, int seats = 15) {
         CrewVessel& v = set_up_ship(name, state, seats);
         vek2sim::Vessel& r = record(v);

@@ -14,10 +14,9 @@ struct ProcessResult {
     std::string failure;  ///< why there is no exit status (not started, killed); empty otherwise
 };
 
-/// Runs `program` (a path to the executable itself, found along no search path) with `args` as
-/// its arguments after the program name, in the working folder `folder`, with empty standard
-/// input, and waits for it to end. Each argument reaches the program exactly as given, blanks,
-/// quotes and backslashes included. Not for use from several threads at once.
+/// Runs `program` (a path, searched along no PATH) with `args` exactly as given, in the working
+/// folder `folder` with empty standard input, and waits for it to end. Not for use from several
+/// threads at once.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const std::string& folder);
 

@@ -178,10 +178,9 @@ bool terminated(const char (&field)[N]) {
     return std::memchr(field, '\0', N) != nullptr;
 }
 
-/// The invariants of every roster: members within the seats and the roster, each with a name of
-/// 1 to 25 letters, digits and blanks, a code of at most 4 characters, numbers in the ranges
-/// add_member holds them to; the weight total their sum, riding on the empty mass; the airlock
-/// advertising the free seats.
+/// Every roster's invariants: members within the seats, names of 1 to 25 letters, digits and
+/// blanks, codes of at most 4, numbers in add_member's ranges, their weight summed on the empty
+/// mass, the airlock advertising the free seats.
 inline void check_roster(const Ship& ship) {
     const crew::CrewManager& c = ship.crew;
     check(c.aboard >= 0 && c.aboard <= c.max_seats && c.aboard <= crew::ROSTER_SIZE,
