@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "sim/core/world.h"
+#include "sim/core/vessel.h"
 
 namespace vek2sim {
 

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "sim/core/bodies.h"
-#include "sim/core/text.h"
 #include "sim/core/vecmath.h"
 
 namespace vek2sim {
