@@ -7,18 +7,19 @@
 #include <string>
 
 #include "host/platform/platform.h"
-#include "sim/formats/class_config.h"
-#include "sim/core/constants.h"
+#include "sim/app/arguments.h"
 #include "sim/app/inspect.h"
+#include "sim/app/serve.h"
+#include "sim/app/session.h"
+#include "sim/core/constants.h"
+#include "sim/core/paths.h"
+#include "sim/core/text.h"
+#include "sim/core/worker_pool.h"
+#include "sim/core/world.h"
 #include "sim/formats/scenario.h"
 #include "sim/formats/script.h"
-#include "sim/app/serve.h"
 #include "sim/formats/telemetry.h"
-#include "sim/core/text.h"
 #include "sim/formats/warnings.h"
-#include "sim/core/world.h"
-#include "sim/formats/bodies_table.h"
-#include "sim/core/worker_pool.h"
 
 #ifndef VEK2SIM_VERSION
 #define VEK2SIM_VERSION "unknown"
@@ -77,13 +78,8 @@ constexpr const char* INSPECT_HELP =
     "\n"
     "  --root DIR     the simulator folder (default: %s)\n";
 
-// The sound add-on that the simulator offers its vessels.
-constexpr const char* SOUND_ADDON = "modules\\OrbiterSound.dll";
-
 int bad_input(const std::string& message) {
-    std::fflush(stdout);  // the flight log's lines so far come first where both streams meet
-    std::fprintf(stderr, "vek2sim: %s\n", message.c_str());
-    return 2;
+    return vek2sim::bad_input(Error(message));
 }
 
 // The simulator folder beside the executable: ../share/vek2 from its folder; "share/vek2" from
@@ -109,102 +105,19 @@ int help(const char* text) {
     return 0;
 }
 
-struct RunArgs {
-    std::string scenario;
-    std::string root;  // empty: the default folder
-    std::string script;
-    std::string save;
-    double dt = DEFAULT_STEP;
-    bool sound = true;
-    std::string telemetry;
-    double every = -1;  // -1: not given
-    unsigned threads = 0;  // 0: the world's automatic setting
-};
-
-// Reads the options of "run"; false with a message on standard error.
-bool parse_run_args(int argc, char** argv, RunArgs& a, std::string& error) {
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                error = arg + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            // An empty name would silently mean "none" (no save, the default flight).
-            if (out.empty()) {
-                error = arg + " needs a value, not an empty one";
-                return false;
-            }
-            return true;
-        };
-        if (arg == "--root") {
-            if (!value(a.root)) return false;
-        } else if (arg == "--script") {
-            if (!value(a.script)) return false;
-        } else if (arg == "--save") {
-            if (!value(a.save)) return false;
-        } else if (arg == "--dt") {
-            std::string text;
-            if (!value(text)) return false;
-            if (!parse_double(text, a.dt) || !(a.dt > 0) || a.dt > MAX_STEP_LENGTH) {
-                error = format("--dt \"%s\" is not a step length in seconds above 0 and at most %g",
-                               text.c_str(), MAX_STEP_LENGTH);
-                return false;
-            }
-        } else if (arg == "--telemetry") {
-            if (!value(a.telemetry)) return false;
-        } else if (arg == "--every") {
-            std::string text;
-            if (!value(text)) return false;
-            if (!parse_double(text, a.every) || !(a.every > 0)) {
-                error = "--every \"" + text + "\" is not a number of seconds above 0";
-                return false;
-            }
-        } else if (arg == "--threads") {
-            std::string text;
-            if (!value(text)) return false;
-            long n = 0;
-            if (!parse_int(text, n) || n < 1 || n > static_cast<long>(vek2sim::MAX_THREADS)) {
-                error = format("--threads \"%s\" is not a number of threads from 1 to %u",
-                               text.c_str(), vek2sim::MAX_THREADS);
-                return false;
-            }
-            a.threads = static_cast<unsigned>(n);
-        } else if (arg == "--no-sound") {
-            a.sound = false;
-        } else if (!take_scenario_arg(arg, a.scenario, error)) {
-            return false;
-        }
-    }
-    if (a.every > 0 && a.telemetry.empty()) {
-        error = "--every needs --telemetry";
-        return false;
-    }
-    return true;
-}
-
 int run(int argc, char** argv) {
     RunArgs args;
-    std::string message;
-    if (!parse_run_args(argc, argv, args, message)) return bad_input(message + "\n" + USAGE);
+    Error error;
+    if (!parse_run_args(argc, argv, args, error)) return bad_input(error.text() + "\n" + USAGE);
 
-    const std::string start = platform::working_folder();
-    const std::string root = args.root.empty() ? default_root() : from_start(start, args.root);
+    Session session(args.root, default_root());
+    const std::string& start = session.start();
 
     // Find and read every input before anything is loaded, so bad input stops the run at once.
-    std::string scenario_path, script_path;
-    if (args.scenario.empty()) {
-        scenario_path = root + "/scenarios/demo.scn";
-        if (args.script.empty()) script_path = root + "/scenarios/demo.script";
-    } else {
-        scenario_path = scenario_file(root, start, args.scenario);
-    }
+    std::string script_path;
+    if (args.scenario.empty() && args.script.empty()) script_path = session.demo_script();
     if (!args.script.empty()) script_path = from_start(start, args.script);
-
-    Scenario scenario;
-    Error error;
-    if (!read_scenario(scenario_path, scenario, error)) return bad_input(error.text());
+    if (!session.read_scenario(args.scenario, error)) return bad_input(error.text());
 
     Script script;
     if (!script_path.empty()) {
@@ -220,67 +133,57 @@ int run(int argc, char** argv) {
     }
     const std::string save_path = args.save.empty() ? std::string() : from_start(start, args.save);
     Telemetry telemetry;
-    const std::string telemetry_path = args.telemetry.empty() ? std::string() : from_start(start, args.telemetry);
+    const std::string telemetry_path =
+        args.telemetry.empty() ? std::string() : from_start(start, args.telemetry);
     if (!telemetry_path.empty() &&
         !telemetry.open(telemetry_path, args.every > 0 ? args.every : DEFAULT_TELEMETRY_EVERY))
         return bad_input(telemetry_path + ": cannot write the telemetry");
 
-    // Modules name their files relative to the simulator folder.
-    if (!platform::set_working_folder(root)) return bad_input(root + ": cannot enter the folder");
-    std::vector<Body> bodies;
-    if (!load_bodies(bodies, error)) return bad_input(error.text());
+    if (!session.enter(error)) return bad_input(error.text());
 
     // Warnings wait until the scenario has loaded (the script was read before), so that bad
     // input gets its one message and nothing else.
     WarningHold warnings;
-    // The sound add-on is optional: a vessel plays silently without it. It is loaded before the
-    // vessels are made, so that they find it.
-    platform::ModuleHandle sound = nullptr;
+    // The sound add-on is optional: a vessel plays silently without it.
     if (args.sound) {
-        std::string reason;
-        sound = platform::load_module(SOUND_ADDON, &reason);
-        if (!sound)
-            warn("vek2sim: warning: no sound: " + platform::native_path(SOUND_ADDON) +
-                 " does not load: " + reason);
+        session.load_sound();
+        if (!session.sound_warning().empty()) warn(session.sound_warning());
     }
 
     int status = 0;
-    {
-        ClassRegistry classes;
-        FlightLog log(stdout);
-        World world(log, classes, bodies);
-        world.set_threads(args.threads);
-        if (!load_scenario(world, scenario, error)) {
-            status = bad_input(error.text());
+    FlightLog log(stdout);
+    World world(log, session.classes(), session.bodies());
+    world.set_threads(args.threads);
+    if (!load_scenario(world, session.scenario(), error)) {
+        status = bad_input(error.text());
+    } else {
+        // A step walks every vessel's records; for a large world, the records in large pages
+        // keep the processor from looking their addresses up again and again. Making them
+        // copies the heap, some tens of microseconds a vessel, which the run does not wait for.
+        platform::start_backing_heap_with_large_pages();
+        warnings.release();
+        RunSettings settings;
+        settings.dt = args.dt;
+        settings.start_folder = start;
+        if (!telemetry_path.empty()) settings.telemetry = &telemetry;
+        if (script_path.empty()) {
+            telemetry.sample(world);
+            run_for(world, DEFAULT_RUN_TIME, args.dt, settings.telemetry);
         } else {
-            // A step walks every vessel's records; for a large world, the records in large pages
-            // keep the processor from looking their addresses up again and again. Making them
-            // copies the heap, some tens of microseconds a vessel, which the run does not wait for.
-            platform::start_backing_heap_with_large_pages();
-            warnings.release();
-            RunSettings settings;
-            settings.dt = args.dt;
-            settings.start_folder = start;
-            if (!telemetry_path.empty()) settings.telemetry = &telemetry;
-            if (script_path.empty()) {
-                telemetry.sample(world);
-                run_for(world, DEFAULT_RUN_TIME, args.dt, settings.telemetry);
-            } else {
-                // What fails while the run flies is reported at its line and the run goes on.
-                if (run_script(world, script, settings, error) > 0) status = 1;
-            }
-            std::string reason, text;
-            Error refused;
-            if (!save_path.empty() && status != 2) {
-                if (!save_scenario(world, text, refused))
-                    status = bad_input(save_path + ": cannot write the scenario: " + refused.text());
-                else if (!platform::write_file(save_path.c_str(), text, &reason))
-                    status = bad_input(save_path + ": cannot write the scenario: " + reason);
-            }
+            // What fails while the run flies is reported at its line and the run goes on.
+            if (run_script(world, script, settings, error) > 0) status = 1;
         }
-        if (!telemetry.close() && status != 2) status = bad_input(telemetry_path + ": cannot write the telemetry");
+        std::string reason, text;
+        Error refused;
+        if (!save_path.empty() && status != 2) {
+            if (!save_scenario(world, text, refused))
+                status = bad_input(save_path + ": cannot write the scenario: " + refused.text());
+            else if (!platform::write_file(save_path.c_str(), text, &reason))
+                status = bad_input(save_path + ": cannot write the scenario: " + reason);
+        }
     }
-    if (sound) platform::unload_module(sound);
+    if (!telemetry.close() && status != 2)
+        status = bad_input(telemetry_path + ": cannot write the telemetry");
     return status;
 }
 
@@ -304,16 +207,11 @@ int inspect(int argc, char** argv) {
         }
     }
     if (class_name.empty()) return bad_input("inspect needs a class\n" + std::string(USAGE));
-    const std::string root =
-        root_arg.empty() ? default_root() : from_start(platform::working_folder(), root_arg);
-    if (!platform::set_working_folder(root)) return bad_input(root + ": cannot enter the folder");
-
-    ClassRegistry classes;
-    FlightLog log(nullptr);  // standard output carries the JSON alone
+    Session session(root_arg, default_root());
     Error error;
-    std::vector<Body> bodies;
-    if (!load_bodies(bodies, error)) return bad_input(error.text());
-    World world(log, classes, bodies);
+    if (!session.enter(error)) return bad_input(error.text());
+    FlightLog log(nullptr);  // standard output carries the JSON alone
+    World world(log, session.classes(), session.bodies());
     Vessel* v = world.create_vessel(class_name, class_name, error);
     if (!v) return bad_input(error.text());
     std::fputs(describe_vessel(*v).c_str(), stdout);
@@ -332,7 +230,8 @@ int main_command(int argc, char** argv) {
         return 0;
     }
     if (argc < 2) return bad_input(std::string("no command given\n") + USAGE);
-    if (std::strcmp(argv[1], "run") == 0) return wants_help(argc, argv) ? help(RUN_HELP) : run(argc, argv);
+    if (std::strcmp(argv[1], "run") == 0)
+        return wants_help(argc, argv) ? help(RUN_HELP) : run(argc, argv);
     if (std::strcmp(argv[1], "inspect") == 0)
         return wants_help(argc, argv) ? help(INSPECT_HELP) : inspect(argc, argv);
     if (std::strcmp(argv[1], "serve") == 0)

@@ -1,3 +1,5 @@
 #include "sim/app/cli.h"
 
-int main(int argc, char** argv) { return vek2sim::main_command(argc, argv); }
+int main(int argc, char** argv) {
+    return vek2sim::main_command(argc, argv);
+}

@@ -77,34 +77,6 @@ bool check_text(const std::string& file, const std::string& text, Error& error) 
     return true;
 }
 
-std::string from_start(const std::string& start, const std::string& path) {
-    if (path.empty()) return start;
-    const bool absolute = path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':');
-    return absolute ? path : start + "/" + path;
-}
-
-bool take_scenario_arg(const std::string& arg, std::string& scenario, std::string& error) {
-    if (!arg.empty() && arg[0] == '-') {
-        error = "unknown option " + arg;
-    } else if (arg.empty()) {
-        error = "an empty scenario name";
-    } else if (!scenario.empty()) {
-        error = "more than one scenario given (\"" + scenario + "\" and \"" + arg + "\")";
-    } else {
-        scenario = arg;
-        return true;
-    }
-    return false;
-}
-
-std::string scenario_file(const std::string& root, const std::string& start,
-                          const std::string& name) {
-    const bool bare = name.find('/') == std::string::npos &&
-                      name.find('\\') == std::string::npos &&
-                      !(name.size() > 4 && iequals(name.substr(name.size() - 4), ".scn"));
-    return bare ? root + "/scenarios/" + name + ".scn" : from_start(start, name);
-}
-
 std::vector<std::string> split_words(std::string_view s) {
     std::vector<std::string> words;
     size_t i = 0;

@@ -34,17 +34,6 @@ constexpr std::size_t MAX_LINE_CHARS = 4096;
 /// MAX_LINE_CHARS, no NUL byte (which would cut its line short); false with the line at fault
 /// in `error`.
 bool check_text(const std::string& file, const std::string& text, Error& error);
-/// A path that the user gave, taken relative to the folder `start` (where the simulator was
-/// started) unless it is absolute: it starts with a slash or a backslash, or with a drive
-/// letter and a colon.
-std::string from_start(const std::string& start, const std::string& path);
-/// Takes a word of the command line that no option took as its SCENARIO argument; false with
-/// the reason in `error` for an unknown option, an empty name or a second scenario.
-bool take_scenario_arg(const std::string& arg, std::string& scenario, std::string& error);
-/// The file that a SCENARIO argument names: a bare name (no folder in it, and no ".scn" at its
-/// end in any case) is ROOT/scenarios/NAME.scn; anything else is a path taken from `start`.
-std::string scenario_file(const std::string& root, const std::string& start,
-                          const std::string& name);
 /// Words separated by blanks and tabs.
 std::vector<std::string> split_words(std::string_view s);
 /// A whole word as a finite number; false when it is not one.

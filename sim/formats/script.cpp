@@ -10,6 +10,7 @@
 #include "sim/core/flight_figures.h"
 #include "sim/formats/scenario.h"
 #include "sim/formats/telemetry.h"
+#include "sim/core/paths.h"
 #include "sim/core/text.h"
 #include "sim/core/world.h"
 #include "sim/core/docking.h"

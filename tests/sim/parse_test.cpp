@@ -6,6 +6,7 @@
 #include "host/sdk.h"
 #include "sim/formats/scenario.h"
 #include "sim/formats/script.h"
+#include "sim/core/paths.h"
 #include "sim/core/text.h"
 
 namespace {
