@@ -1,4 +1,6 @@
-// The command line of vek2sim:
+// The command line of vek2sim. The app room's chief header: app/ holds the front ends (run,
+// inspect, serve and the session they open) and may include every room of sim/ below it.
+//
 //
 //   vek2sim run [SCENARIO] [--root DIR] [--script FILE] [--dt SECONDS] [--save FILE] [--no-sound]
 //               [--telemetry FILE [--every SECONDS]] [--threads N]
