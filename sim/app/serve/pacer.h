@@ -5,11 +5,12 @@
 
 namespace vek2sim {
 
-/// Tells when serve's steps fall due: steps of `dt` seconds of simulation time at `speed` times
-/// real time, so one every dt / speed seconds of real time. A round takes the steps that are
-/// due, at most MAX_STEPS_AT_ONCE of them, so that inputs and snapshots come between rounds.
-/// A run that falls behind by more than MAX_LAG (a slow step) goes on from the present rather
-/// than hurry to catch up.
+// A round takes the steps that are due, at most MAX_STEPS_AT_ONCE, so that inputs and snapshots
+// come between rounds; a run that falls behind by more than MAX_LAG (a slow step) goes on from
+// the present rather than hurry to catch up.
+
+/// Tells when serve's steps of `dt` seconds of simulation time fall due at `speed` times real
+/// time: one every dt / speed seconds of real time.
 class Pacer {
 public:
     using Clock = std::chrono::steady_clock;
