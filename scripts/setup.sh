@@ -20,6 +20,9 @@ vek2_install_missing() {
     # The cockpit page is bundled with Node.js and npm (nodejs ships npm on some machines).
     command -v node >/dev/null 2>&1 || missing+=(nodejs)
     command -v npm >/dev/null 2>&1 || missing+=(npm)
+    # The checks of the tree: its layout (scripts/check-layers) and its format (scripts/check-format).
+    command -v python3 >/dev/null 2>&1 || missing+=(python3)
+    command -v clang-format >/dev/null 2>&1 || missing+=(clang-format)
     # The benchmarks (scripts/bench): Google Benchmark.
     [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
     if [ "${1:-}" = all ]; then
