@@ -16,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace vek2sim;
     const std::string text = vek2fuzz::input_text(data, size);
     std::vector<Body> bodies;
-    std::string error;
+    Error error;
     if (!parse_bodies("bodies.cfg", text, bodies, error)) {
         // The reader's one message names the file.
-        if (error.rfind("bodies.cfg:", 0) != 0) std::abort();
+        if (error.text().rfind("bodies.cfg:", 0) != 0) std::abort();
         return 0;
     }
     if (bodies.empty()) std::abort();

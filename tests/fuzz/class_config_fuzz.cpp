@@ -8,6 +8,7 @@
 
 #include "fuzz_support.h"
 #include "host/platform/platform.h"
+#include "sim/core/docking.h"
 #include "sim/formats/class_config.h"
 #include "sim/core/flight_log.h"
 #include "sim/formats/scenario.h"
@@ -31,7 +32,7 @@ constexpr const char* CLASS_FILE = "config\\vessels\\Fuzzed.cfg";
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vek2sim;
     vek2fuzz::SimHost& host = vek2fuzz::sim_host();
-    std::string error;
+    Error error;
 
     const std::string text = vek2fuzz::input_text(data, size);
     if (!platform::write_file(CLASS_FILE, text)) std::abort();

@@ -25,7 +25,7 @@ inline SimHost& sim_host() {
     static SimHost* host = [] {
         sim_folder();
         auto* h = new SimHost;  // kept to the end: modules stay loaded for the whole process
-        std::string error;
+        vek2sim::Error error;
         if (!vek2sim::load_bodies(h->bodies, error)) std::abort();
         h->sound = platform::load_module("modules\\OrbiterSound.dll");
         if (!h->sound) std::abort();

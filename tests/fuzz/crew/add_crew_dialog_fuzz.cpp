@@ -18,6 +18,8 @@
 #include "crew/function_code.h"
 #include "crew/text.h"
 #include "crew_fuzz_world.h"
+#include "sim/core/input.h"
+#include "sim/core/place.h"
 #include "sim/formats/scenario_io.h"
 #include "sim/core/text.h"
 

@@ -75,7 +75,7 @@ public:
             folder.write("config/vessels/UMmu.cfg", "module = UMmuModule\n");
             classes.add_builtin_module("UMmuModule", ummu_init, ummu_exit);
         }
-        std::string error;
+        vek2sim::Error error;
         const bool ok = vek2sim::parse_bodies(
             "bodies.cfg", "body = Moon 1737.4e3 4.9048695e12 0 0 0\n", bodies, error);
         check(ok, "the body table of the fuzz world");
@@ -118,9 +118,9 @@ public:
 
     /// A new vessel of that class; stops the run when the simulator makes none.
     vek2sim::Vessel& create(const std::string& name, const std::string& class_name) {
-        std::string error;
+        vek2sim::Error error;
         vek2sim::Vessel* v = world->create_vessel(name, class_name, error);
-        if (v == nullptr) std::fprintf(stderr, "crew fuzz: %s\n", error.c_str());
+        if (v == nullptr) std::fprintf(stderr, "crew fuzz: %s\n", error.text().c_str());
         check(v != nullptr, "the fuzz world makes its vessel");
         return *v;
     }
