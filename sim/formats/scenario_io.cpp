@@ -3,22 +3,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "sim/core/constants.h"
+#include "sim/core/docking.h"
 #include "sim/core/physics.h"
 #include "sim/core/text.h"
 #include "sim/core/vecmath.h"
-#include "sim/formats/warnings.h"
 #include "sim/core/world.h"
-#include "sim/core/docking.h"
+#include "sim/formats/warnings.h"
 
 namespace vek2sim {
 
 namespace {
 
+using Words = std::vector<std::string>;
+
 // Reads exactly `n` numbers after the key; false when there are more, fewer or a word is not a
 // number.
-bool read_numbers(const std::vector<std::string>& words, size_t first, size_t n, double* out) {
+bool read_numbers(const Words& words, size_t first, size_t n, double* out) {
     if (words.size() != first + n) return false;
     for (size_t i = 0; i < n; ++i) {
         if (!parse_double(words[first + i], out[i])) return false;
@@ -32,9 +35,15 @@ void fail(LoadState& s, const std::string& message) {
                message};
 }
 
+// The line number of the line being read, 0 when no reader hands the lines out.
+int current_line(const LoadState& s) {
+    return s.reader ? s.reader->current_line : 0;
+}
+
 // Angles in the host lines (longitude, heading, Euler angles), degrees: the simulator writes
 // them within a turn either way.
 constexpr double MAX_ANGLE = 360;
+constexpr double MAX_LATITUDE = 90;  // degrees
 
 bool within(double x, double max) {
     return std::isfinite(x) && std::fabs(x) <= max;
@@ -48,17 +57,321 @@ double magnitude(const VECTOR3& v) {
     return big * std::sqrt(dot(u, u));
 }
 
-// Why the vector of a "pos", "vel" or "vrot" line (host units) cannot be taken, or empty.
-std::string vector_problem(const std::string& key, const VECTOR3& v) {
-    const bool finite = std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-    if (key == "pos" && !(finite && magnitude(v) <= MAX_DISTANCE))
-        return format("\"pos\" is at most %g m from the body's centre", MAX_DISTANCE);
-    if (key == "vel" && !(finite && magnitude(v) <= MAX_SPEED))
-        return format("\"vel\" is a speed of at most %g m/s", MAX_SPEED);
-    if (key == "vrot" && !(finite && magnitude(v) <= MAX_TURN_RATE))
-        return format("\"vrot\" is a turn rate of at most %g degrees per second",
-                      MAX_TURN_RATE / DEG);
-    return {};
+// --- The host lines ----------------------------------------------------------------------------
+
+// How a row's bound holds its numbers.
+enum class Check {
+    NONE,    // against the vessel (its tanks, its ports) or the body table, in the row's read
+    EACH,    // every number within -max to max, in the file's unit
+    LENGTH,  // the vector's length at most max, in the host's unit (the physics' bounds)
+};
+
+struct Bound {
+    Check check;
+    double max;
+};
+
+// One host line: how the file writes it, what the reader holds it to, and both directions.
+struct HostLine {
+    const char* key;        // lower case; read ignoring letter case
+    const char* arguments;  // the words after the key
+    Bound bound;
+    const char* unit;  // of the numbers, as the file has them
+    double to_host;    // the file's unit in the host's (DEG for degrees, 1 for SI units)
+    int decimals;      // written with so many
+    // Reads a line of this key (`words` all of it, the key first) into `s`; false with what is
+    // wrong in `error`, leaving `s` as it was.
+    bool (*read)(const HostLine& row, World& world, LoadState& s, const Words& words, Error& error);
+    // Writes the vessel's lines of this key: none when they do not fit its state, one, or one
+    // for each tank or port.
+    void (*write)(const HostLine& row, const Vessel& v, ScenarioWriter& out);
+};
+
+// Whether a vector in the file's unit is within the row's bound.
+bool within_bound(const HostLine& row, const VECTOR3& v) {
+    switch (row.bound.check) {
+        case Check::EACH:
+            return within(v.x, row.bound.max) && within(v.y, row.bound.max) &&
+                   within(v.z, row.bound.max);
+        case Check::LENGTH: {
+            const VECTOR3 host = scale(v, row.to_host);
+            const bool finite =
+                std::isfinite(host.x) && std::isfinite(host.y) && std::isfinite(host.z);
+            return finite && magnitude(host) <= row.bound.max;
+        }
+        case Check::NONE:
+            break;
+    }
+    return true;
+}
+
+// The largest length a LENGTH row takes, in the file's unit.
+double file_max(const HostLine& row) {
+    return row.bound.max / row.to_host;
+}
+
+// The three numbers of a vector line into `value`, in the file's unit; false with what is
+// wrong in `error` when they are not three numbers.
+bool read_three(const HostLine& row, const Words& words, VECTOR3& value, Error& error) {
+    double v[3];
+    if (!read_numbers(words, 1, 3, v)) {
+        error = Error("\"" + std::string(row.key) + "\" needs three numbers");
+        return false;
+    }
+    value = _V(v[0], v[1], v[2]);
+    return true;
+}
+
+// ", not X Y Z": the words of a vector line beyond its bound, at the end of the message.
+std::string not_words(const Words& words) {
+    return ", not " + words[1] + " " + words[2] + " " + words[3];
+}
+
+// The name of the body a vessel's lines are relative to: the world's default body for a vessel
+// that has none.
+std::string body_name(const Vessel& v) {
+    if (v.body) return v.body->name;
+    // A vessel record outside any world (a test's) has no default body to go by.
+    return v.world ? v.world->bodies().default_body()->name : "Moon";
+}
+
+bool read_landed(const HostLine& row, World& world, LoadState& s, const Words& words,
+                 Error& error) {
+    double v[3];
+    if (words.size() != 5 || !read_numbers(words, 2, 3, v)) {
+        error = Error(format("\"%s\" needs a body, a longitude, a latitude and a heading in %s",
+                             row.key, row.unit));
+        return false;
+    }
+    const Body* body = world.bodies().named(words[1]);
+    if (!body) {
+        error = Error("unknown body \"" + words[1] + "\"");
+        return false;
+    }
+    if (!within(v[1], MAX_LATITUDE)) {
+        error = Error(format("latitude %s is outside -%g to %g %s", words[3].c_str(), MAX_LATITUDE,
+                             MAX_LATITUDE, row.unit));
+        return false;
+    }
+    if (!within(v[0], row.bound.max) || !within(v[2], row.bound.max)) {
+        error = Error(format("the longitude and the heading are -%g to %g %s", row.bound.max,
+                             row.bound.max, row.unit));
+        return false;
+    }
+    s.landed = true;
+    s.landed_line = current_line(s);
+    s.body = body;
+    s.longitude = v[0] * row.to_host;
+    s.latitude = v[1] * row.to_host;
+    s.heading = v[2] * row.to_host;
+    return true;
+}
+
+void write_landed(const HostLine& row, const Vessel& v, ScenarioWriter& out) {
+    if (v.status != LANDED) return;
+    // Longitude and heading are written within a turn either way, however far they turned.
+    const int d = row.decimals;
+    out.write(row.key,
+              format("%s %.*f %.*f %.*f", body_name(v).c_str(), d,
+                     std::fmod(v.longitude, 2 * PI) / row.to_host, d, v.latitude / row.to_host, d,
+                     std::fmod(v.heading, 2 * PI) / row.to_host)
+                  .c_str());
+}
+
+bool read_body(const HostLine& row, World& world, LoadState& s, const Words& words, Error& error) {
+    const Body* body = words.size() == 2 ? world.bodies().named(words[1]) : nullptr;
+    if (!body) {
+        error = Error(words.size() == 2 ? "unknown body \"" + words[1] + "\""
+                                        : format("\"%s\" needs a body name", row.key));
+        return false;
+    }
+    s.body = body;
+    return true;
+}
+
+void write_body(const HostLine& row, const Vessel& v, ScenarioWriter& out) {
+    if (v.status == LANDED) return;
+    out.write(row.key, body_name(v).c_str());
+}
+
+// Writes a vector of the host's unit as the row's line, in the file's unit.
+void write_vector(const HostLine& row, const VECTOR3& host, ScenarioWriter& out) {
+    const int d = row.decimals;
+    out.write(row.key, format("%.*f %.*f %.*f", d, host.x / row.to_host, d, host.y / row.to_host, d,
+                              host.z / row.to_host)
+                           .c_str());
+}
+
+bool read_pos(const HostLine& row, World&, LoadState& s, const Words& words, Error& error) {
+    VECTOR3 value;
+    if (!read_three(row, words, value, error)) return false;
+    if (!within_bound(row, value)) {
+        error = Error(format("\"%s\" is at most %g %s from the body's centre", row.key,
+                             file_max(row), row.unit) +
+                      not_words(words));
+        return false;
+    }
+    s.rpos = scale(value, row.to_host);
+    s.free_flight = true;
+    s.free_line = current_line(s);
+    return true;
+}
+
+void write_pos(const HostLine& row, const Vessel& v, ScenarioWriter& out) {
+    if (v.status != LANDED) write_vector(row, v.rpos, out);
+}
+
+bool read_vel(const HostLine& row, World&, LoadState& s, const Words& words, Error& error) {
+    VECTOR3 value;
+    if (!read_three(row, words, value, error)) return false;
+    if (!within_bound(row, value)) {
+        error =
+            Error(format("\"%s\" is a speed of at most %g %s", row.key, file_max(row), row.unit) +
+                  not_words(words));
+        return false;
+    }
+    s.rvel = scale(value, row.to_host);
+    s.free_flight = true;
+    s.free_line = current_line(s);
+    return true;
+}
+
+void write_vel(const HostLine& row, const Vessel& v, ScenarioWriter& out) {
+    if (v.status != LANDED) write_vector(row, v.rvel, out);
+}
+
+bool read_att(const HostLine& row, World&, LoadState& s, const Words& words, Error& error) {
+    VECTOR3 value;
+    if (!read_three(row, words, value, error)) return false;
+    if (!within_bound(row, value)) {
+        error = Error(format("\"%s\" angles are -%g to %g %s", row.key, row.bound.max,
+                             row.bound.max, row.unit));
+        return false;
+    }
+    s.arot = scale(value, row.to_host);
+    return true;
+}
+
+void write_att(const HostLine& row, const Vessel& v, ScenarioWriter& out) {
+    if (v.status != LANDED) write_vector(row, matrix_to_euler(v.rot), out);
+}
+
+bool read_vrot(const HostLine& row, World&, LoadState& s, const Words& words, Error& error) {
+    VECTOR3 value;
+    if (!read_three(row, words, value, error)) return false;
+    if (!within_bound(row, value)) {
+        error = Error(
+            format("\"%s\" is a turn rate of at most %g %s", row.key, file_max(row), row.unit) +
+            not_words(words));
+        return false;
+    }
+    s.vrot = scale(value, row.to_host);
+    return true;
+}
+
+void write_vrot(const HostLine& row, const Vessel& v, ScenarioWriter& out) {
+    if (v.status != LANDED) write_vector(row, v.vrot, out);
+}
+
+bool read_prop(const HostLine& row, World&, LoadState& s, const Words& words, Error& error) {
+    long index = -1;
+    double mass = 0;
+    const size_t tanks = s.vessel ? s.vessel->def.propellants.size() : 0;
+    if (words.size() != 3 || !parse_int(words[1], index) || !parse_double(words[2], mass)) {
+        error = Error(format("\"%s\" needs a tank number and a mass in %s", row.key, row.unit));
+        return false;
+    }
+    if (index < 0 || static_cast<size_t>(index) >= tanks) {
+        error = Error(format("the vessel has no tank %ld (it has %zu)", index, tanks));
+        return false;
+    }
+    const double max_mass = s.vessel->def.propellants[static_cast<size_t>(index)].max_mass;
+    // A full tank is saved to the gram, which may round it up by half a gram.
+    if (!(mass >= 0 && mass <= max_mass + 0.0005)) {
+        error = Error(format("tank %ld holds 0 to %g %s, not %s", index, max_mass, row.unit,
+                             words[2].c_str()));
+        return false;
+    }
+    s.propellant.emplace_back(static_cast<int>(index), std::min(mass, max_mass));
+    return true;
+}
+
+void write_prop(const HostLine& row, const Vessel& v, ScenarioWriter& out) {
+    for (size_t i = 0; i < v.def.propellants.size(); ++i)
+        out.write(row.key, format("%zu %.*f", i, row.decimals, v.def.propellants[i].mass).c_str());
+}
+
+bool read_dock(const HostLine& row, World&, LoadState& s, const Words& words, Error& error) {
+    long port = -1, other_port = -1;
+    // The other vessel's port is checked when the pair docks; one that a port number cannot
+    // hold would be cut to another port.
+    if (words.size() != 4 || !parse_int(words[1], port) || !parse_int(words[3], other_port) ||
+        port < 0 || other_port < 0 ||
+        static_cast<unsigned long>(other_port) > std::numeric_limits<UINT>::max()) {
+        error = Error(
+            format("\"%s\" needs a port, the vessel docked there and its port (ports 0, 1, ...)",
+                   row.key));
+        return false;
+    }
+    const size_t ports = s.vessel ? s.vessel->def.docks.size() : 0;
+    if (static_cast<size_t>(port) >= ports) {
+        error = Error(format("the vessel has no port %ld (it has %zu)", port, ports));
+        return false;
+    }
+    s.docks.push_back({s.reader ? s.reader->file : std::string(), current_line(s),
+                       static_cast<UINT>(port), words[2], static_cast<UINT>(other_port)});
+    return true;
+}
+
+// A docked pair is saved once, in the block of the vessel that comes first.
+void write_dock(const HostLine& row, const Vessel& v, ScenarioWriter& out) {
+    if (!v.world) return;
+    const size_t own = v.world->vessels().index_of(v);
+    for (size_t p = 0; p < v.def.docks.size(); ++p) {
+        const Vessel* mate = docked_at(*v.world, v, p);
+        if (!mate || v.world->vessels().index_of(*mate) <= own) continue;
+        out.write(row.key,
+                  format("%zu %s %d", p, mate->name.c_str(), v.def.docks[p].mate_port).c_str());
+    }
+}
+
+// The host lines, in the order they are written: a landed vessel gets its landed line, one in
+// free flight its body, pos, vel, att and vrot lines; then every vessel its prop and dock lines.
+// "pos" and "vel" put a vessel in free flight; "body" alone does not. The bound of "landed" is
+// its longitude's and heading's; its latitude is held to MAX_LATITUDE.
+// clang-format off
+constexpr HostLine HOST_LINES[] = {
+    // key     arguments               bound                           unit                  to host  decimals
+    {"landed", "BODY LON LAT HEADING", {Check::EACH, MAX_ANGLE},       "degrees",            DEG,     6, read_landed, write_landed},
+    {"body",   "BODY",                 {Check::NONE, 0},               "",                   1,       0, read_body,   write_body},
+    {"pos",    "X Y Z",                {Check::LENGTH, MAX_DISTANCE},  "m",                  1,       3, read_pos,    write_pos},
+    {"vel",    "X Y Z",                {Check::LENGTH, MAX_SPEED},     "m/s",                1,       4, read_vel,    write_vel},
+    {"att",    "X Y Z",                {Check::EACH, MAX_ANGLE},       "degrees",            DEG,     6, read_att,    write_att},
+    {"vrot",   "X Y Z",                {Check::LENGTH, MAX_TURN_RATE}, "degrees per second", DEG,     6, read_vrot,   write_vrot},
+    {"prop",   "TANK MASS",            {Check::NONE, 0},               "kg",                 1,       3, read_prop,   write_prop},
+    {"dock",   "PORT OTHER OTHERPORT", {Check::NONE, 0},               "",                   1,       0, read_dock,   write_dock},
+};
+// clang-format on
+
+// Passes over a line that is no host line: quietly when the vessel's class reads that key
+// itself, otherwise with a warning, keeping it to be saved back.
+void pass_over(LoadState& s, const Words& words, const char* line) {
+    const Vessel* vessel = s.vessel;
+    if (vessel && vessel->vclass) {
+        for (const std::string& k : vessel->vclass->scenario_keys) {
+            if (iequals(k, words[0])) return;
+        }
+    }
+    std::string where = s.reader ? s.reader->file + ":" + std::to_string(s.reader->current_line)
+                                 : std::string("scenario");
+    warn(format("vek2sim: %s: warning: %s does not read \"%s\"; line passed over", where.c_str(),
+                vessel ? vessel->name.c_str() : "the vessel", trim(line).c_str()));
+    // Kept to be saved back: a scenario opened and saved where the module or its add-on is
+    // missing (its crew lines) loses nothing. A line break that a module put into the line
+    // would split it in the saved file, so it is written as a blank.
+    std::string kept = trim(line);
+    std::replace(kept.begin(), kept.end(), '\n', ' ');
+    s.kept.push_back(std::move(kept));
 }
 
 }  // namespace
@@ -86,124 +399,16 @@ void ScenarioWriter::write(const char* item, const char* value) {
 
 void parse_host_line(World& world, LoadState& s, const char* line) {
     if (!line) return;
-    std::vector<std::string> words = split_words(line);
+    const Words words = split_words(line);
     if (words.empty()) return;
-    std::string key = lower(words[0]);
-    double v[4];
-
-    if (key == "landed") {
-        if (words.size() != 5 || !read_numbers(words, 2, 3, v)) {
-            fail(s, "\"landed\" needs a body, a longitude, a latitude and a heading in degrees");
-            return;
-        }
-        const Body* body = world.bodies().named(words[1]);
-        if (!body) {
-            fail(s, "unknown body \"" + words[1] + "\"");
-            return;
-        }
-        if (!within(v[1], 90)) {
-            fail(s, "latitude " + words[3] + " is outside -90 to 90 degrees");
-            return;
-        }
-        if (!within(v[0], MAX_ANGLE) || !within(v[2], MAX_ANGLE)) {
-            fail(s, format("the longitude and the heading are -%g to %g degrees", MAX_ANGLE,
-                           MAX_ANGLE));
-            return;
-        }
-        s.landed = true;
-        s.landed_line = s.reader ? s.reader->current_line : 0;
-        s.body = body;
-        s.longitude = v[0] * DEG;
-        s.latitude = v[1] * DEG;
-        s.heading = v[2] * DEG;
-    } else if (key == "prop") {
-        long index = -1;
-        double mass = 0;
-        size_t tanks = s.vessel ? s.vessel->def.propellants.size() : 0;
-        if (words.size() != 3 || !parse_int(words[1], index) || !parse_double(words[2], mass)) {
-            fail(s, "\"prop\" needs a tank number and a mass in kg");
-            return;
-        }
-        if (index < 0 || static_cast<size_t>(index) >= tanks) {
-            fail(s, format("the vessel has no tank %ld (it has %zu)", index, tanks));
-            return;
-        }
-        const double max_mass = s.vessel->def.propellants[static_cast<size_t>(index)].max_mass;
-        // A full tank is saved to the gram, which may round it up by half a gram.
-        if (!(mass >= 0 && mass <= max_mass + 0.0005)) {
-            fail(s, format("tank %ld holds 0 to %g kg, not %s", index, max_mass, words[2].c_str()));
-            return;
-        }
-        s.propellant.emplace_back(static_cast<int>(index), std::min(mass, max_mass));
-    } else if (key == "dock") {
-        long port = -1, other_port = -1;
-        if (words.size() != 4 || !parse_int(words[1], port) || !parse_int(words[3], other_port) ||
-            port < 0 || other_port < 0) {
-            fail(s, "\"dock\" needs a port, the vessel docked there and its port (ports 0, 1, ...)");
-            return;
-        }
-        const size_t ports = s.vessel ? s.vessel->def.docks.size() : 0;
-        if (static_cast<size_t>(port) >= ports) {
-            fail(s, format("the vessel has no port %ld (it has %zu)", port, ports));
-            return;
-        }
-        s.docks.push_back({s.reader ? s.reader->file : std::string(), s.reader ? s.reader->current_line : 0,
-                           static_cast<UINT>(port), words[2], static_cast<UINT>(other_port)});
-    } else if (key == "body") {
-        const Body* body = words.size() == 2 ? world.bodies().named(words[1]) : nullptr;
-        if (!body) {
-            fail(s, words.size() == 2 ? "unknown body \"" + words[1] + "\"" : "\"body\" needs a body name");
-            return;
-        }
-        s.body = body;
-    } else if (key == "pos" || key == "vel" || key == "att" || key == "vrot") {
-        if (!read_numbers(words, 1, 3, v)) {
-            fail(s, "\"" + key + "\" needs three numbers");
-            return;
-        }
-        VECTOR3 value = _V(v[0], v[1], v[2]);
-        if (key == "att" &&
-            !(within(v[0], MAX_ANGLE) && within(v[1], MAX_ANGLE) && within(v[2], MAX_ANGLE))) {
-            fail(s, format("\"att\" angles are -%g to %g degrees", MAX_ANGLE, MAX_ANGLE));
-            return;
-        }
-        const std::string problem = vector_problem(key, key == "vrot" ? scale(value, DEG) : value);
-        if (!problem.empty()) {
-            fail(s, problem + ", not " + words[1] + " " + words[2] + " " + words[3]);
-            return;
-        }
-        if (key == "pos") {
-            s.rpos = value;
-            s.free_flight = true;
-            s.free_line = s.reader ? s.reader->current_line : 0;
-        } else if (key == "vel") {
-            s.rvel = value;
-            s.free_flight = true;
-            s.free_line = s.reader ? s.reader->current_line : 0;
-        } else if (key == "att") {
-            s.arot = _V(v[0] * DEG, v[1] * DEG, v[2] * DEG);
-        } else {
-            s.vrot = _V(v[0] * DEG, v[1] * DEG, v[2] * DEG);
-        }
-    } else {
-        const Vessel* vessel = s.vessel;
-        if (vessel && vessel->vclass) {
-            for (const std::string& k : vessel->vclass->scenario_keys) {
-                if (iequals(k, words[0])) return;
-            }
-        }
-        std::string where = s.reader ? s.reader->file + ":" + std::to_string(s.reader->current_line)
-                                     : std::string("scenario");
-        warn(format("vek2sim: %s: warning: %s does not read \"%s\"; line passed over",
-                    where.c_str(), vessel ? vessel->name.c_str() : "the vessel",
-                    trim(line).c_str()));
-        // Kept to be saved back: a scenario opened and saved where the module or its add-on is
-        // missing (its crew lines) loses nothing. A line break that a module put into the line
-        // would split it in the saved file, so it is written as a blank.
-        std::string kept = trim(line);
-        std::replace(kept.begin(), kept.end(), '\n', ' ');
-        s.kept.push_back(std::move(kept));
+    const std::string key = lower(words[0]);
+    for (const HostLine& row : HOST_LINES) {
+        if (key != row.key) continue;
+        Error wrong;
+        if (!row.read(row, world, s, words, wrong)) fail(s, wrong.message);
+        return;
     }
+    pass_over(s, words, line);
 }
 
 bool apply_dock_lines(World& world, Vessel& v, const std::vector<DockLine>& lines, Error& error) {
@@ -214,7 +419,8 @@ bool apply_dock_lines(World& world, Vessel& v, const std::vector<DockLine>& line
             return false;
         }
         const DockPort& port = v.def.docks[d.port];
-        if (port.mate == other->handle && port.mate_port == static_cast<int>(d.other_port)) continue;
+        if (port.mate == other->handle && port.mate_port == static_cast<int>(d.other_port))
+            continue;
         Error reason;
         if (!dock(world, v, d.port, *other, d.other_port, reason)) {
             error = {d.file, d.line, reason.text()};
@@ -224,52 +430,15 @@ bool apply_dock_lines(World& world, Vessel& v, const std::vector<DockLine>& line
     return true;
 }
 
-namespace {
-
-void write_propellant(const Vessel& v, ScenarioWriter& out) {
-    for (size_t i = 0; i < v.def.propellants.size(); ++i)
-        out.write("prop", format("%zu %.3f", i, v.def.propellants[i].mass).c_str());
-}
-
-// A docked pair is saved once, in the block of the vessel that comes first.
-void write_docks(const Vessel& v, ScenarioWriter& out) {
-    if (!v.world) return;
-    const size_t own = v.world->vessels().index_of(v);
-    for (size_t p = 0; p < v.def.docks.size(); ++p) {
-        const Vessel* mate = docked_at(*v.world, v, p);
-        if (!mate || v.world->vessels().index_of(*mate) <= own) continue;
-        out.write("dock", format("%zu %s %d", p, mate->name.c_str(), v.def.docks[p].mate_port).c_str());
-    }
-}
-
-}  // namespace
-
 void write_host_lines(const Vessel& v, ScenarioWriter& out) {
     // The last guard of the physics' bounds: a state that a scenario could not load again is
     // not written at all, and the save is refused.
     if (const char* fault = state_fault(v)) {
-        if (out.error.empty()) out.error = Error(v.name + " has a " + fault + ", which no scenario could load");
+        if (out.error.empty())
+            out.error = Error(v.name + " has a " + fault + ", which no scenario could load");
         return;
     }
-    const std::string body = v.body ? v.body->name : "Moon";
-    if (v.status == LANDED) {
-        // Longitude and heading are written within a turn either way, however far they turned.
-        out.write("landed",
-                  format("%s %.6f %.6f %.6f", body.c_str(), std::fmod(v.longitude, 2 * PI) / DEG,
-                         v.latitude / DEG, std::fmod(v.heading, 2 * PI) / DEG)
-                      .c_str());
-        write_propellant(v, out);
-        write_docks(v, out);
-        return;
-    }
-    out.write("body", body.c_str());
-    out.write("pos", format("%.3f %.3f %.3f", v.rpos.x, v.rpos.y, v.rpos.z).c_str());
-    out.write("vel", format("%.4f %.4f %.4f", v.rvel.x, v.rvel.y, v.rvel.z).c_str());
-    VECTOR3 arot = matrix_to_euler(v.rot);
-    out.write("att", format("%.6f %.6f %.6f", arot.x / DEG, arot.y / DEG, arot.z / DEG).c_str());
-    out.write("vrot", format("%.6f %.6f %.6f", v.vrot.x / DEG, v.vrot.y / DEG, v.vrot.z / DEG).c_str());
-    write_propellant(v, out);
-    write_docks(v, out);
+    for (const HostLine& row : HOST_LINES) row.write(row, v, out);
 }
 
 void write_kept_lines(const Vessel& v, ScenarioWriter& out) {
@@ -318,7 +487,8 @@ bool load_vessel_state(World& world, Vessel& v, const std::string& file, const S
     v.rot = euler_to_matrix(state.arot);
     v.vrot = state.vrot;
     v.kept_lines = std::move(state.kept);
-    for (const auto& [index, mass] : state.propellant) v.def.propellants[static_cast<size_t>(index)].mass = mass;
+    for (const auto& [index, mass] : state.propellant)
+        v.def.propellants[static_cast<size_t>(index)].mass = mass;
     if (pending) {
         pending->insert(pending->end(), state.docks.begin(), state.docks.end());
         return true;

@@ -1,17 +1,11 @@
 // The file handles that a module's scenario callbacks receive, and the simulator's own scenario
-// lines ("host lines") for a vessel:
+// lines ("host lines") for a vessel: where it is, how it moves, its propellant and its docking.
 //
-//   landed BODY LON LAT HEADING   on the surface; degrees (-360 to 360, latitude -90 to 90)
-//   body BODY                     free flight: the body the lines below are relative to
-//   pos X Y Z                     free flight: position relative to the body, metres, global axes
-//                                 (at most MAX_DISTANCE from its centre)
-//   vel X Y Z                     velocity relative to the body, m/s, global axes (MAX_SPEED)
-//   att X Y Z                     orientation, Euler angles in degrees (-360 to 360)
-//   vrot X Y Z                    angular velocity about the vessel's axes, degrees per second
-//                                 (MAX_TURN_RATE)
-//   prop TANK MASS                propellant in tank TANK (0, 1, ... in the order the vessel made
-//                                 them), kg
-//   dock PORT OTHER OTHERPORT     port PORT is docked to port OTHERPORT of the vessel OTHER
+// The host lines are the rows of one table (HOST_LINES in scenario_io.cpp) that the reader
+// (parse_host_line) and the writer (write_host_lines) both go by. A row states a line's key, the
+// words after it, the bound its numbers are held to, their unit as the file has them and the
+// decimals they are written with, how the line is read and how it is written; the writer goes
+// through the rows in order. Keys ignore letter case.
 //
 // A vessel block with no host line is landed at 0, 0, heading 0 on the default body. A docked
 // pair is saved in the block of the vessel that comes first; a line in either block, or in both,
@@ -60,9 +54,9 @@ struct ScenarioWriter : FileObject {
 struct DockLine {
     std::string file;  ///< as named in messages
     int line = 0;
-    UINT port = 0;           ///< the block's vessel's port
-    std::string other;       ///< the vessel docked there
-    UINT other_port = 0;     ///< and its port
+    UINT port = 0;        ///< the block's vessel's port
+    std::string other;    ///< the vessel docked there
+    UINT other_port = 0;  ///< and its port
 };
 
 /// What the host lines of one block set, in the host's units (the reader converts the file's
@@ -74,12 +68,12 @@ struct LoadState {
     int landed_line = 0, free_line = 0;
     const Body* body = nullptr;
     double longitude = 0, latitude = 0, heading = 0;  // radians
-    VECTOR3 rpos{}, rvel{};                            // m, m/s
-    VECTOR3 arot{}, vrot{};                            // radians, rad/s
-    std::vector<std::pair<int, double>> propellant;    // tank, kg
+    VECTOR3 rpos{}, rvel{};                           // m, m/s
+    VECTOR3 arot{}, vrot{};                           // radians, rad/s
+    std::vector<std::pair<int, double>> propellant;   // tank, kg
     std::vector<DockLine> docks;
-    std::vector<std::string> kept;                     // lines passed over, kept for the save
-    Error error;                                       // the first malformed host line, if any
+    std::vector<std::string> kept;  // lines passed over, kept for the save
+    Error error;                    // the first malformed host line, if any
 };
 
 /// Reads one line that a module handed back: a host line updates `state` (or records the error

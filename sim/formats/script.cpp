@@ -7,16 +7,16 @@
 
 #include "host/platform/platform.h"
 #include "host/sdk.h"
+#include "sim/core/docking.h"
 #include "sim/core/flight_figures.h"
-#include "sim/formats/scenario.h"
-#include "sim/formats/telemetry.h"
+#include "sim/core/input.h"
 #include "sim/core/paths.h"
+#include "sim/core/place.h"
 #include "sim/core/text.h"
 #include "sim/core/world.h"
-#include "sim/core/docking.h"
-#include "sim/core/input.h"
-#include "sim/core/place.h"
+#include "sim/formats/scenario.h"
 #include "sim/formats/scenario_io.h"
+#include "sim/formats/telemetry.h"
 
 namespace vek2sim {
 
@@ -47,13 +47,20 @@ int script_group_type(const std::string& name) {
         THGROUP_TYPE type;
     };
     static const Group GROUPS[] = {
-        {"main", THGROUP_MAIN},           {"retro", THGROUP_RETRO},
-        {"hover", THGROUP_HOVER},         {"pitchup", THGROUP_ATT_PITCHUP},
-        {"pitchdown", THGROUP_ATT_PITCHDOWN}, {"yawleft", THGROUP_ATT_YAWLEFT},
-        {"yawright", THGROUP_ATT_YAWRIGHT}, {"bankleft", THGROUP_ATT_BANKLEFT},
-        {"bankright", THGROUP_ATT_BANKRIGHT}, {"left", THGROUP_ATT_LEFT},
-        {"right", THGROUP_ATT_RIGHT},     {"up", THGROUP_ATT_UP},
-        {"down", THGROUP_ATT_DOWN},       {"forward", THGROUP_ATT_FORWARD},
+        {"main", THGROUP_MAIN},
+        {"retro", THGROUP_RETRO},
+        {"hover", THGROUP_HOVER},
+        {"pitchup", THGROUP_ATT_PITCHUP},
+        {"pitchdown", THGROUP_ATT_PITCHDOWN},
+        {"yawleft", THGROUP_ATT_YAWLEFT},
+        {"yawright", THGROUP_ATT_YAWRIGHT},
+        {"bankleft", THGROUP_ATT_BANKLEFT},
+        {"bankright", THGROUP_ATT_BANKRIGHT},
+        {"left", THGROUP_ATT_LEFT},
+        {"right", THGROUP_ATT_RIGHT},
+        {"up", THGROUP_ATT_UP},
+        {"down", THGROUP_ATT_DOWN},
+        {"forward", THGROUP_ATT_FORWARD},
         {"back", THGROUP_ATT_BACK},
     };
     for (const Group& g : GROUPS)
@@ -68,8 +75,8 @@ struct SurfaceName {
     AIRCTRL_TYPE type;
 };
 constexpr SurfaceName SURFACES[] = {
-    {"elevator", AIRCTRL_ELEVATOR}, {"rudder", AIRCTRL_RUDDER},
-    {"aileron", AIRCTRL_AILERON},   {"flap", AIRCTRL_FLAP},
+    {"elevator", AIRCTRL_ELEVATOR},         {"rudder", AIRCTRL_RUDDER},
+    {"aileron", AIRCTRL_AILERON},           {"flap", AIRCTRL_FLAP},
     {"elevatortrim", AIRCTRL_ELEVATORTRIM}, {"ruddertrim", AIRCTRL_RUDDERTRIM},
 };
 
@@ -97,7 +104,9 @@ void run_for(World& world, double seconds, double dt, Telemetry* telemetry) {
     }
 }
 
-const char* ScriptCommand::name() const { return row ? row->name : ""; }
+const char* ScriptCommand::name() const {
+    return row ? row->name : "";
+}
 
 void ScriptRun::fail(const ScriptCommand& c, const std::string& message) {
     if (failures++ == 0) first = {script.file, c.line, message};
@@ -131,135 +140,156 @@ std::string strip_comment(const std::string& line) {
 
 using Words = std::vector<std::string>;
 
-bool parse_nothing(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+bool parse_nothing(const Words& w, const std::string&, ScriptCommand& c, Error& error) {
+    c.args = NoArgs{};
     if (w.empty()) return true;
-    error = std::string("\"") + c.name() + "\" takes nothing after it";
+    error = Error(std::string("\"") + c.name() + "\" takes nothing after it");
     return false;
 }
 
-bool parse_step(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+bool parse_step(const Words& w, const std::string&, ScriptCommand& c, Error& error) {
+    StepArgs& a = c.args.emplace<StepArgs>();
     if (w.size() > 2) {
-        error = "\"step\" takes at most a count and a step length";
+        error = Error("\"step\" takes at most a count and a step length");
         return false;
     }
-    if (w.size() >= 1 && (!parse_int(w[0], c.count) || c.count < 0)) {
-        error = "\"step\" count \"" + w[0] + "\" is not a whole number of 0 or more";
+    if (w.size() >= 1 && (!parse_int(w[0], a.steps) || a.steps < 0)) {
+        error = Error("\"step\" count \"" + w[0] + "\" is not a whole number of 0 or more");
         return false;
     }
-    if (w.size() == 2 && (!parse_double(w[1], c.dt) || c.dt < 0 || c.dt > MAX_STEP_LENGTH)) {
-        error = format("\"step\" length \"%s\" is not a number of seconds from 0 to %g",
-                       w[1].c_str(), MAX_STEP_LENGTH);
+    if (w.size() == 2 && (!parse_double(w[1], a.dt) || a.dt < 0 || a.dt > MAX_STEP_LENGTH)) {
+        error = Error(format("\"step\" length \"%s\" is not a number of seconds from 0 to %g",
+                             w[1].c_str(), MAX_STEP_LENGTH));
         return false;
     }
     return true;
 }
 
-bool parse_wait(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
-    if (w.size() == 1 && parse_double(w[0], c.seconds) && c.seconds >= 0) return true;
-    error = "\"wait\" needs a number of seconds (0 or more)";
+bool parse_wait(const Words& w, const std::string&, ScriptCommand& c, Error& error) {
+    WaitArgs& a = c.args.emplace<WaitArgs>();
+    if (w.size() == 1 && parse_double(w[0], a.seconds) && a.seconds >= 0) return true;
+    error = Error("\"wait\" needs a number of seconds (0 or more)");
     return false;
 }
 
-bool parse_key(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+bool parse_key(const Words& w, const std::string&, ScriptCommand& c, Error& error) {
+    KeyArgs& a = c.args.emplace<KeyArgs>();
     if (w.empty()) {
-        error = "\"key\" needs a key: A-Z, 0-9 or ESC";
+        error = Error("\"key\" needs a key: A-Z, 0-9 or ESC");
         return false;
     }
-    c.key = script_key_code(w[0]);
-    if (!c.key) {
-        error = "unknown key \"" + w[0] + "\" (A-Z, 0-9 or ESC)";
+    a.key = script_key_code(w[0]);
+    if (!a.key) {
+        error = Error("unknown key \"" + w[0] + "\" (A-Z, 0-9 or ESC)");
         return false;
     }
-    c.key_name = iequals(w[0], "ESC") ? "ESC" : w[0];
-    for (char& ch : c.key_name) ch = ascii::to_upper(ch);
+    a.name = iequals(w[0], "ESC") ? "ESC" : w[0];
+    for (char& ch : a.name) ch = ascii::to_upper(ch);
     for (size_t i = 1; i < w.size(); ++i) {
         if (iequals(w[i], "shift")) {
-            c.shift = true;
+            a.shift = true;
         } else if (iequals(w[i], "ctrl")) {
-            c.ctrl = true;
+            a.ctrl = true;
         } else {
-            error = "unknown key modifier \"" + w[i] + "\" (shift or ctrl)";
+            error = Error("unknown key modifier \"" + w[i] + "\" (shift or ctrl)");
             return false;
         }
     }
     return true;
 }
 
-// "focus NAME", "save FILE", "expect vessel NAME", "expect novessel NAME": one word.
-bool parse_one_word(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+// "focus NAME", "print VESSEL", "expect vessel NAME", "expect novessel NAME": one word.
+bool parse_name(const Words& w, const std::string&, ScriptCommand& c, Error& error) {
+    NameArgs& a = c.args.emplace<NameArgs>();
     if (w.size() == 1) {
-        c.text = w[0];
+        a.vessel = w[0];
         return true;
     }
-    const bool file = std::string(c.row->arguments) == "FILE";
-    error = std::string("\"") + c.name() + "\" needs one " + (file ? "file name" : "vessel name");
+    error = Error(std::string("\"") + c.name() + "\" needs one vessel name");
     return false;
 }
 
-bool parse_text(const Words&, const std::string& rest, ScriptCommand& c, std::string&) {
-    c.text = rest;
+bool parse_file(const Words& w, const std::string&, ScriptCommand& c, Error& error) {
+    FileArgs& a = c.args.emplace<FileArgs>();
+    if (w.size() == 1) {
+        a.file = w[0];
+        return true;
+    }
+    error = Error(std::string("\"") + c.name() + "\" needs one file name");
+    return false;
+}
+
+bool parse_text(const Words&, const std::string& rest, ScriptCommand& c, Error&) {
+    c.args = TextArgs{rest};
     return true;
 }
 
-bool parse_thrust(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+bool parse_thrust(const Words& w, const std::string&, ScriptCommand& c, Error& error) {
+    ThrustArgs& a = c.args.emplace<ThrustArgs>();
     if (w.size() != 3) {
-        error = "\"thrust\" needs a vessel, a thruster group and a level";
+        error = Error("\"thrust\" needs a vessel, a thruster group and a level");
         return false;
     }
-    c.vessel = w[0];
-    c.group = script_group_type(w[1]);
-    if (c.group < 0) {
-        error = "unknown thruster group \"" + w[1] + "\"";
+    a.vessel = w[0];
+    const int group = script_group_type(w[1]);
+    if (group < 0) {
+        error = Error("unknown thruster group \"" + w[1] + "\"");
         return false;
     }
-    if (!parse_double(w[2], c.level) || c.level < 0 || c.level > 1) {
-        error = "thrust level \"" + w[2] + "\" is not a number from 0 to 1";
+    a.group = static_cast<THGROUP_TYPE>(group);
+    if (!parse_double(w[2], a.level) || a.level < 0 || a.level > 1) {
+        error = Error("thrust level \"" + w[2] + "\" is not a number from 0 to 1");
         return false;
     }
-    c.text = lower(w[1]);
+    a.label = lower(w[1]);
     return true;
 }
 
-bool parse_control(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+bool parse_control(const Words& w, const std::string&, ScriptCommand& c, Error& error) {
+    ControlArgs& a = c.args.emplace<ControlArgs>();
     if (w.size() != 3) {
-        error = "\"control\" needs a vessel, a control surface and a level";
+        error = Error("\"control\" needs a vessel, a control surface and a level");
         return false;
     }
-    c.vessel = w[0];
-    c.group = script_surface_type(w[1]);
-    if (c.group < 0) {
+    a.vessel = w[0];
+    const int surface = script_surface_type(w[1]);
+    if (surface < 0) {
         std::string names;
-        for (const SurfaceName& s : SURFACES) names += (names.empty() ? "" : ", ") + std::string(s.name);
-        error = "unknown control surface \"" + w[1] + "\" (" + names + ")";
+        for (const SurfaceName& s : SURFACES)
+            names += (names.empty() ? "" : ", ") + std::string(s.name);
+        error = Error("unknown control surface \"" + w[1] + "\" (" + names + ")");
         return false;
     }
-    if (!parse_double(w[2], c.level) || c.level < -1 || c.level > 1) {
-        error = "control level \"" + w[2] + "\" is not a number from -1 to 1";
+    a.surface = static_cast<AIRCTRL_TYPE>(surface);
+    if (!parse_double(w[2], a.level) || a.level < -1 || a.level > 1) {
+        error = Error("control level \"" + w[2] + "\" is not a number from -1 to 1");
         return false;
     }
-    c.text = lower(w[1]);
+    a.label = lower(w[1]);
     return true;
 }
 
-bool parse_place(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+bool parse_place(const Words& w, const std::string&, ScriptCommand& c, Error& error) {
+    PlaceArgs& a = c.args.emplace<PlaceArgs>();
     if (w.size() != 5) {
-        error = "\"place\" needs a vessel, the vessel whose frame it is in and X Y Z in metres";
+        error =
+            Error("\"place\" needs a vessel, the vessel whose frame it is in and X Y Z in metres");
         return false;
     }
-    c.vessel = w[0];
-    c.ref = w[1];
-    double* xyz[] = {&c.point.x, &c.point.y, &c.point.z};
+    a.vessel = w[0];
+    a.ref = w[1];
+    double* xyz[] = {&a.point.x, &a.point.y, &a.point.z};
     for (int i = 0; i < 3; ++i) {
         const std::string& word = w[static_cast<size_t>(2 + i)];
         if (!parse_double(word, *xyz[i]) || std::fabs(*xyz[i]) > MAX_PLACE_DISTANCE) {
-            error =
+            error = Error(
                 format("\"place\" coordinate \"%s\" is not a number of metres from -%.0f to %.0f",
-                       word.c_str(), MAX_PLACE_DISTANCE, MAX_PLACE_DISTANCE);
+                       word.c_str(), MAX_PLACE_DISTANCE, MAX_PLACE_DISTANCE));
             return false;
         }
     }
-    if (c.vessel == c.ref) {
-        error = "\"place\" cannot put " + c.vessel + " in its own frame";
+    if (a.vessel == a.ref) {
+        error = Error("\"place\" cannot put " + a.vessel + " in its own frame");
         return false;
     }
     return true;
@@ -273,93 +303,100 @@ bool parse_port(const std::string& word, unsigned& port) {
     return true;
 }
 
-bool parse_dock(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+bool parse_dock(const Words& w, const std::string&, ScriptCommand& c, Error& error) {
+    DockArgs& a = c.args.emplace<DockArgs>();
     if (w.size() != 4) {
-        error = "\"dock\" needs a vessel, its port, the vessel to dock there and its port";
+        error = Error("\"dock\" needs a vessel, its port, the vessel to dock there and its port");
         return false;
     }
-    c.vessel = w[0];
-    c.ref = w[2];
-    for (const auto& [word, port] : {std::pair<const std::string*, unsigned*>{&w[1], &c.port}, {&w[3], &c.ref_port}}) {
+    a.vessel = w[0];
+    a.other = w[2];
+    for (const auto& [word, port] :
+         {std::pair<const std::string*, unsigned*>{&w[1], &a.port}, {&w[3], &a.other_port}}) {
         if (!parse_port(*word, *port)) {
-            error = "\"dock\" port \"" + *word + "\" is not a port number (0, 1, ...)";
+            error = Error("\"dock\" port \"" + *word + "\" is not a port number (0, 1, ...)");
             return false;
         }
     }
-    if (c.vessel == c.ref) {
-        error = "\"dock\" cannot dock " + c.vessel + " to itself";
+    if (a.vessel == a.other) {
+        error = Error("\"dock\" cannot dock " + a.vessel + " to itself");
         return false;
     }
     return true;
 }
 
-bool parse_undock(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+bool parse_undock(const Words& w, const std::string&, ScriptCommand& c, Error& error) {
+    UndockArgs& a = c.args.emplace<UndockArgs>();
     if (w.size() != 2) {
-        error = "\"undock\" needs a vessel and its port";
+        error = Error("\"undock\" needs a vessel and its port");
         return false;
     }
-    c.vessel = w[0];
-    if (!parse_port(w[1], c.port)) {
-        error = "\"undock\" port \"" + w[1] + "\" is not a port number (0, 1, ...)";
+    a.vessel = w[0];
+    if (!parse_port(w[1], a.port)) {
+        error = Error("\"undock\" port \"" + w[1] + "\" is not a port number (0, 1, ...)");
         return false;
     }
     return true;
 }
 
-bool parse_expect_crew(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
-    if (w.size() != 2 || !parse_int(w[1], c.count) || c.count < 0) {
-        error = "\"expect crew\" needs a vessel and a number of crew (0 or more)";
+bool parse_expect_crew(const Words& w, const std::string&, ScriptCommand& c, Error& error) {
+    CrewArgs& a = c.args.emplace<CrewArgs>();
+    if (w.size() != 2 || !parse_int(w[1], a.crew) || a.crew < 0) {
+        error = Error("\"expect crew\" needs a vessel and a number of crew (0 or more)");
         return false;
     }
-    c.vessel = w[0];
+    a.vessel = w[0];
     return true;
 }
 
-bool parse_expect_saved(const Words& w, const std::string& rest, ScriptCommand& c,
-                        std::string& error) {
+bool parse_expect_saved(const Words& w, const std::string& rest, ScriptCommand& c, Error& error) {
+    SavedArgs& a = c.args.emplace<SavedArgs>();
     if (w.size() < 2) {
-        error = "\"expect saved\" needs a vessel and a line";
+        error = Error("\"expect saved\" needs a vessel and a line");
         return false;
     }
-    c.vessel = w[0];
-    c.text = rest_of_line(rest, 1);
+    a.vessel = w[0];
+    a.line = rest_of_line(rest, 1);
     return true;
 }
 
-bool parse_expect_state(const Words& w, const std::string&, ScriptCommand& c, std::string& error) {
+bool parse_expect_state(const Words& w, const std::string&, ScriptCommand& c, Error& error) {
+    StateArgs& a = c.args.emplace<StateArgs>();
     int count = 0;
     const FigureField* fields = figure_fields(count);
     std::string names = "status";
     for (int i = 0; i < count; ++i) names += std::string(", ") + fields[i].name;
     if (w.size() != 4) {
-        error = "\"expect state\" needs a vessel, a figure (" + names + "), <, > or = and a value";
+        error = Error("\"expect state\" needs a vessel, a figure (" + names +
+                      "), <, > or = and a value");
         return false;
     }
-    c.vessel = w[0];
-    c.text = lower(w[1]);
+    a.vessel = w[0];
+    a.figure = lower(w[1]);
     if (w[2] != "<" && w[2] != ">" && w[2] != "=") {
-        error = "\"expect state\" compares with <, > or =, not \"" + w[2] + "\"";
+        error = Error("\"expect state\" compares with <, > or =, not \"" + w[2] + "\"");
         return false;
     }
-    c.op = w[2][0];
-    if (c.text == "status") {
-        c.field = -1;
-        if (c.op != '=' || (!iequals(w[3], "landed") && !iequals(w[3], "flying"))) {
-            error = "\"expect state\" takes the status as \"status = landed\" or \"status = flying\"";
+    a.op = w[2][0];
+    if (a.figure == "status") {
+        a.field = -1;
+        if (a.op != '=' || (!iequals(w[3], "landed") && !iequals(w[3], "flying"))) {
+            error = Error(
+                "\"expect state\" takes the status as \"status = landed\" or \"status = flying\"");
             return false;
         }
-        c.count = iequals(w[3], "landed") ? LANDED : FLYING;
+        a.landed = iequals(w[3], "landed");
         return true;
     }
-    c.field = -1;
+    a.field = -1;
     for (int i = 0; i < count; ++i)
-        if (c.text == fields[i].name) c.field = i;
-    if (c.field < 0) {
-        error = "unknown flight figure \"" + w[1] + "\" (" + names + ")";
+        if (a.figure == fields[i].name) a.field = i;
+    if (a.field < 0) {
+        error = Error("unknown flight figure \"" + w[1] + "\" (" + names + ")");
         return false;
     }
-    if (!parse_double(w[3], c.value)) {
-        error = "\"expect state\" value \"" + w[3] + "\" is not a number";
+    if (!parse_double(w[3], a.value)) {
+        error = Error("\"expect state\" value \"" + w[3] + "\" is not a number");
         return false;
     }
     return true;
@@ -368,35 +405,45 @@ bool parse_expect_state(const Words& w, const std::string&, ScriptCommand& c, st
 // --- Carrying them out -------------------------------------------------------------------------
 
 // The vessel a command acts on, or null after reporting that there is none.
-Vessel* acting_vessel(ScriptRun& r, const ScriptCommand& c, const std::string& name, const std::string& what) {
+Vessel* acting_vessel(ScriptRun& r, const ScriptCommand& c, const std::string& name,
+                      const std::string& what) {
     Vessel* v = r.world.find(name);
     if (!v) r.fail(c, "no vessel \"" + name + "\" " + what);
     return v;
 }
 
+// The arguments of a command whose row's parse gives `Args`.
+template <class Args>
+const Args& args(const ScriptCommand& c) {
+    return std::get<Args>(c.args);
+}
+
 void run_step(ScriptRun& r, const ScriptCommand& c) {
-    const double dt = c.dt >= 0 ? c.dt : r.settings.dt;
-    for (long i = 0; i < c.count; ++i) {
+    const StepArgs& a = args<StepArgs>(c);
+    const double dt = a.dt >= 0 ? a.dt : r.settings.dt;
+    for (long i = 0; i < a.steps; ++i) {
         r.world.step(dt);
         if (r.settings.telemetry) r.settings.telemetry->sample(r.world);
     }
 }
 
 void run_wait(ScriptRun& r, const ScriptCommand& c) {
-    run_for(r.world, c.seconds, r.settings.dt, r.settings.telemetry);
+    run_for(r.world, args<WaitArgs>(c).seconds, r.settings.dt, r.settings.telemetry);
 }
 
 void run_key(ScriptRun& r, const ScriptCommand& c) {
+    const KeyArgs& a = args<KeyArgs>(c);
     // The log shows the key before the vessel answers it.
-    std::string args = r.world.focus() ? r.world.focus()->name + " " + c.key_name : c.key_name;
-    if (c.shift) args += " shift";
-    if (c.ctrl) args += " ctrl";
-    r.world.log().event(r.world.time().simt, "key", args);
-    press_key(r.world, c.key, c.shift, c.ctrl);
+    std::string line = r.world.focus() ? r.world.focus()->name + " " + a.name : a.name;
+    if (a.shift) line += " shift";
+    if (a.ctrl) line += " ctrl";
+    r.world.log().event(r.world.time().simt, "key", line);
+    press_key(r.world, a.key, a.shift, a.ctrl);
 }
 
 void run_focus(ScriptRun& r, const ScriptCommand& c) {
-    if (Vessel* v = acting_vessel(r, c, c.text, "to focus on")) r.world.set_focus(v);
+    if (Vessel* v = acting_vessel(r, c, args<NameArgs>(c).vessel, "to focus on"))
+        r.world.set_focus(v);
 }
 
 // The log line of an answer to the input box: the box's vessel and what was given.
@@ -407,10 +454,11 @@ std::string box_event(const World& w, const std::string& what) {
 }
 
 void run_type(ScriptRun& r, const ScriptCommand& c) {
+    const std::string& text = args<TextArgs>(c).text;
     if (!r.world.display().input_box.open)
-        return r.fail(c, "no input box is open to type \"" + c.text + "\" into");
-    r.world.log().event(r.world.time().simt, "type", box_event(r.world, c.text));
-    answer_input_box(r.world, c.text);
+        return r.fail(c, "no input box is open to type \"" + text + "\" into");
+    r.world.log().event(r.world.time().simt, "type", box_event(r.world, text));
+    answer_input_box(r.world, text);
 }
 
 void run_cancel(ScriptRun& r, const ScriptCommand& c) {
@@ -420,65 +468,71 @@ void run_cancel(ScriptRun& r, const ScriptCommand& c) {
 }
 
 void run_thrust(ScriptRun& r, const ScriptCommand& c) {
-    Vessel* v = acting_vessel(r, c, c.vessel, "to thrust");
+    const ThrustArgs& a = args<ThrustArgs>(c);
+    Vessel* v = acting_vessel(r, c, a.vessel, "to thrust");
     if (!v) return;
-    r.world.hold_thrust(*v, static_cast<THGROUP_TYPE>(c.group), c.level);
+    r.world.hold_thrust(*v, a.group, a.level);
     r.world.log().event(r.world.time().simt, "thrust",
-                        format("%s %s %.2f", v->name.c_str(), c.text.c_str(), c.level));
+                        format("%s %s %.2f", v->name.c_str(), a.label.c_str(), a.level));
 }
 
 void run_control(ScriptRun& r, const ScriptCommand& c) {
-    Vessel* v = acting_vessel(r, c, c.vessel, "to control");
+    const ControlArgs& a = args<ControlArgs>(c);
+    Vessel* v = acting_vessel(r, c, a.vessel, "to control");
     if (!v) return;
     int set = 0;
     for (ControlSurface& s : v->def.control_surfaces) {
-        if (s.type != c.group) continue;
-        s.level = c.level;
+        if (s.type != a.surface) continue;
+        s.level = a.level;
         ++set;
     }
-    if (!set) return r.fail(c, v->name + " has no " + c.text + " surface");
+    if (!set) return r.fail(c, v->name + " has no " + a.label + " surface");
     // "+ 0.0" keeps a level of -0 from printing as "-0.00".
     r.world.log().event(r.world.time().simt, "control",
-                        format("%s %s %.2f", v->name.c_str(), c.text.c_str(), c.level + 0.0));
+                        format("%s %s %.2f", v->name.c_str(), a.label.c_str(), a.level + 0.0));
 }
 
 void run_place(ScriptRun& r, const ScriptCommand& c) {
-    Vessel* v = acting_vessel(r, c, c.vessel, "to place");
+    const PlaceArgs& a = args<PlaceArgs>(c);
+    Vessel* v = acting_vessel(r, c, a.vessel, "to place");
     if (!v) return;
-    Vessel* ref = acting_vessel(r, c, c.ref, "to place " + c.vessel + " by");
+    Vessel* ref = acting_vessel(r, c, a.ref, "to place " + a.vessel + " by");
     if (!ref) return;
     if (docked_together(r.world, *v, *ref))
         return r.fail(c,
                       "cannot place " + v->name + " by " + ref->name + ", which is docked with it");
-    place(r.world, *v, *ref, c.point);
+    place(r.world, *v, *ref, a.point);
 }
 
 void run_dock(ScriptRun& r, const ScriptCommand& c) {
-    Vessel* a = acting_vessel(r, c, c.vessel, "to dock");
+    const DockArgs& d = args<DockArgs>(c);
+    Vessel* a = acting_vessel(r, c, d.vessel, "to dock");
     if (!a) return;
-    Vessel* b = acting_vessel(r, c, c.ref, "to dock to " + c.vessel);
+    Vessel* b = acting_vessel(r, c, d.other, "to dock to " + d.vessel);
     if (!b) return;
     Error reason;
-    if (!dock(r.world, *a, c.port, *b, c.ref_port, reason)) r.fail(c, "cannot dock: " + reason.text());
+    if (!dock(r.world, *a, d.port, *b, d.other_port, reason))
+        r.fail(c, "cannot dock: " + reason.text());
 }
 
 void run_undock(ScriptRun& r, const ScriptCommand& c) {
-    Vessel* v = acting_vessel(r, c, c.vessel, "to undock");
+    const UndockArgs& a = args<UndockArgs>(c);
+    Vessel* v = acting_vessel(r, c, a.vessel, "to undock");
     if (!v) return;
-    if (c.port >= v->def.docks.size())
-        return r.fail(c, format("%s has no port %u (it has %zu)", v->name.c_str(), c.port,
+    if (a.port >= v->def.docks.size())
+        return r.fail(c, format("%s has no port %u (it has %zu)", v->name.c_str(), a.port,
                                 v->def.docks.size()));
-    if (!undock(r.world, *v, c.port))
-        r.fail(c, format("nothing is docked at port %u of %s", c.port, v->name.c_str()));
+    if (!undock(r.world, *v, a.port))
+        r.fail(c, format("nothing is docked at port %u of %s", a.port, v->name.c_str()));
 }
 
 void run_print(ScriptRun& r, const ScriptCommand& c) {
-    if (Vessel* v = acting_vessel(r, c, c.text, "to print"))
+    if (Vessel* v = acting_vessel(r, c, args<NameArgs>(c).vessel, "to print"))
         r.world.log().event(r.world.time().simt, "state", state_text(*v, flight_figures(*v)));
 }
 
 void run_save(ScriptRun& r, const ScriptCommand& c) {
-    const std::string path = from_start(r.settings.start_folder, c.text);
+    const std::string path = from_start(r.settings.start_folder, args<FileArgs>(c).file);
     std::string text, reason;
     Error refused;
     if (!save_scenario(r.world, text, refused))
@@ -488,15 +542,16 @@ void run_save(ScriptRun& r, const ScriptCommand& c) {
 }
 
 void run_expect_hud(ScriptRun& r, const ScriptCommand& c) {
-    if (r.world.display().hud_text != c.text)
-        r.fail(c, "expected the HUD to show \"" + c.text + "\", it shows \"" + r.world.display().hud_text +
-                      "\"");
+    const std::string& text = args<TextArgs>(c).text;
+    if (r.world.display().hud_text != text)
+        r.fail(c, "expected the HUD to show \"" + text + "\", it shows \"" +
+                      r.world.display().hud_text + "\"");
 }
 
 void run_expect_debug(ScriptRun& r, const ScriptCommand& c) {
+    const std::string& text = args<TextArgs>(c).text;
     const std::string line(r.world.display().debug);
-    if (line != c.text)
-        r.fail(c, "expected the debug line \"" + c.text + "\", it is \"" + line + "\"");
+    if (line != text) r.fail(c, "expected the debug line \"" + text + "\", it is \"" + line + "\"");
 }
 
 // The lines of the vessel's block as it would be saved now, each as its words; without
@@ -509,34 +564,39 @@ std::vector<Words> saved_lines(World& w, Vessel& v, bool with_kept = true) {
 }
 
 void run_expect_crew(ScriptRun& r, const ScriptCommand& c) {
-    Vessel* v = r.world.find(c.vessel);
+    const CrewArgs& a = args<CrewArgs>(c);
+    Vessel* v = r.world.find(a.vessel);
     if (!v)
-        return r.fail(c, format("expected %ld crew aboard \"%s\", there is no such vessel", c.count,
-                                c.vessel.c_str()));
+        return r.fail(c, format("expected %ld crew aboard \"%s\", there is no such vessel", a.crew,
+                                a.vessel.c_str()));
     // The host knows a crew only through what the vessel saves: its UMMUCREW lines. A crew line
     // kept from the scenario because nobody took it is nobody aboard.
     long crew = 0;
-    for (const Words& line : saved_lines(r.world, *v, false)) crew += iequals(line.front(), "UMMUCREW") ? 1 : 0;
-    if (crew != c.count)
+    for (const Words& line : saved_lines(r.world, *v, false))
+        crew += iequals(line.front(), "UMMUCREW") ? 1 : 0;
+    if (crew != a.crew)
         r.fail(c,
-               format("expected %ld crew aboard %s, it has %ld", c.count, c.vessel.c_str(), crew));
+               format("expected %ld crew aboard %s, it has %ld", a.crew, a.vessel.c_str(), crew));
 }
 
 void run_expect_vessel(ScriptRun& r, const ScriptCommand& c) {
-    if (!r.world.find(c.text)) r.fail(c, "expected a vessel \"" + c.text + "\", there is none");
+    const std::string& name = args<NameArgs>(c).vessel;
+    if (!r.world.find(name)) r.fail(c, "expected a vessel \"" + name + "\", there is none");
 }
 
 void run_expect_novessel(ScriptRun& r, const ScriptCommand& c) {
-    if (r.world.find(c.text)) r.fail(c, "expected no vessel \"" + c.text + "\", there is one");
+    const std::string& name = args<NameArgs>(c).vessel;
+    if (r.world.find(name)) r.fail(c, "expected no vessel \"" + name + "\", there is one");
 }
 
 void run_expect_saved(ScriptRun& r, const ScriptCommand& c) {
-    Vessel* v = r.world.find(c.vessel);
+    const SavedArgs& a = args<SavedArgs>(c);
+    Vessel* v = r.world.find(a.vessel);
     if (!v)
-        return r.fail(c, "expected \"" + c.text + "\" in the saved block of \"" + c.vessel +
+        return r.fail(c, "expected \"" + a.line + "\" in the saved block of \"" + a.vessel +
                              "\", there is no such vessel");
     // Lines compare as their words: runs of blanks and blanks at the ends do not count.
-    const Words wanted = split_words(c.text);
+    const Words wanted = split_words(a.line);
     std::string held;  // the block on one line, for the message
     for (const Words& line : saved_lines(r.world, *v)) {
         if (line == wanted) return;
@@ -545,63 +605,82 @@ void run_expect_saved(ScriptRun& r, const ScriptCommand& c) {
         held += (held.empty() ? "" : " | ") + text;
     }
     r.fail(c,
-           "expected \"" + c.text + "\" in the saved block of " + c.vessel + ", it holds: " + held);
+           "expected \"" + a.line + "\" in the saved block of " + a.vessel + ", it holds: " + held);
 }
 
 void run_expect_state(ScriptRun& r, const ScriptCommand& c) {
-    const std::string op(1, c.op);
-    Vessel* v = r.world.find(c.vessel);
+    const StateArgs& a = args<StateArgs>(c);
+    const std::string op(1, a.op);
+    Vessel* v = r.world.find(a.vessel);
     if (!v)
         return r.fail(c,
-                      "expected " + c.text + " of \"" + c.vessel + "\", there is no such vessel");
+                      "expected " + a.figure + " of \"" + a.vessel + "\", there is no such vessel");
     const FlightFigures f = flight_figures(*v);
-    if (c.field < 0) {
-        const FlightStatus wanted = c.count == LANDED ? LANDED : FLYING;
+    if (a.field < 0) {
+        const FlightStatus wanted = a.landed ? LANDED : FLYING;
         if (f.status != wanted)
             r.fail(c, "expected " + v->name + " " + status_name(wanted) + ", it is " +
                           status_name(f.status));
         return;
     }
     int count = 0;
-    const FigureField& field = figure_fields(count)[c.field];
+    const FigureField& field = figure_fields(count)[a.field];
     const double value = f.*field.value;
-    double difference = value - c.value;
+    double difference = value - a.value;
     if (field.angle) difference = std::remainder(difference, 360.0);  // the short way round
     bool holds = false;
-    if (c.op == '<') holds = difference < 0;
-    if (c.op == '>') holds = difference > 0;
-    if (c.op == '=') holds = std::fabs(difference) <= std::pow(10.0, -field.decimals) * (1 + 1e-9);
+    if (a.op == '<') holds = difference < 0;
+    if (a.op == '>') holds = difference > 0;
+    if (a.op == '=') holds = std::fabs(difference) <= std::pow(10.0, -field.decimals) * (1 + 1e-9);
     if (!holds)
         r.fail(c, format("expected %s %s %s %g, it is %s", v->name.c_str(), field.name, op.c_str(),
-                         c.value, figure_text(value, field.decimals).c_str()));
+                         a.value, figure_text(value, field.decimals).c_str()));
 }
 
 }  // namespace
 
 const std::vector<CommandRow>& script_commands() {
+    using C = CommandId;
+    // clang-format off
     static const std::vector<CommandRow> TABLE = {
-        {"step", "[N] [DT]", false, parse_step, run_step},
-        {"wait", "SECONDS", false, parse_wait, run_wait},
-        {"key", "KEY [shift] [ctrl]", false, parse_key, run_key},
-        {"focus", "NAME", false, parse_one_word, run_focus},
-        {"type", "TEXT", true, parse_text, run_type},
-        {"cancel", "", false, parse_nothing, run_cancel},
-        {"thrust", "VESSEL GROUP LEVEL", false, parse_thrust, run_thrust},
-        {"control", "VESSEL SURFACE LEVEL", false, parse_control, run_control},
-        {"place", "VESSEL REF X Y Z", false, parse_place, run_place},
-        {"dock", "A PORTA B PORTB", false, parse_dock, run_dock},
-        {"undock", "A PORTA", false, parse_undock, run_undock},
-        {"print", "VESSEL", false, parse_one_word, run_print},
-        {"save", "FILE", false, parse_one_word, run_save},
-        {"expect hud", "TEXT", true, parse_text, run_expect_hud},
-        {"expect debug", "TEXT", true, parse_text, run_expect_debug},
-        {"expect crew", "VESSEL N", false, parse_expect_crew, run_expect_crew},
-        {"expect vessel", "NAME", false, parse_one_word, run_expect_vessel},
-        {"expect novessel", "NAME", false, parse_one_word, run_expect_novessel},
-        {"expect saved", "VESSEL LINE", true, parse_expect_saved, run_expect_saved},
-        {"expect state", "VESSEL FIELD OP VALUE", false, parse_expect_state, run_expect_state},
+        {"step",            C::STEP,            "[N] [DT]",              false, parse_step,         run_step},
+        {"wait",            C::WAIT,            "SECONDS",               false, parse_wait,         run_wait},
+        {"key",             C::KEY,             "KEY [shift] [ctrl]",    false, parse_key,          run_key},
+        {"focus",           C::FOCUS,           "NAME",                  false, parse_name,         run_focus},
+        {"type",            C::TYPE,            "TEXT",                  true,  parse_text,         run_type},
+        {"cancel",          C::CANCEL,          "",                      false, parse_nothing,      run_cancel},
+        {"thrust",          C::THRUST,          "VESSEL GROUP LEVEL",    false, parse_thrust,       run_thrust},
+        {"control",         C::CONTROL,         "VESSEL SURFACE LEVEL",  false, parse_control,      run_control},
+        {"place",           C::PLACE,           "VESSEL REF X Y Z",      false, parse_place,        run_place},
+        {"dock",            C::DOCK,            "A PORTA B PORTB",       false, parse_dock,         run_dock},
+        {"undock",          C::UNDOCK,          "A PORTA",               false, parse_undock,       run_undock},
+        {"print",           C::PRINT,           "VESSEL",                false, parse_name,         run_print},
+        {"save",            C::SAVE,            "FILE",                  false, parse_file,         run_save},
+        {"expect hud",      C::EXPECT_HUD,      "TEXT",                  true,  parse_text,         run_expect_hud},
+        {"expect debug",    C::EXPECT_DEBUG,    "TEXT",                  true,  parse_text,         run_expect_debug},
+        {"expect crew",     C::EXPECT_CREW,     "VESSEL N",              false, parse_expect_crew,  run_expect_crew},
+        {"expect vessel",   C::EXPECT_VESSEL,   "NAME",                  false, parse_name,         run_expect_vessel},
+        {"expect novessel", C::EXPECT_NOVESSEL, "NAME",                  false, parse_name,         run_expect_novessel},
+        {"expect saved",    C::EXPECT_SAVED,    "VESSEL LINE",           true,  parse_expect_saved, run_expect_saved},
+        {"expect state",    C::EXPECT_STATE,    "VESSEL FIELD OP VALUE", false, parse_expect_state, run_expect_state},
     };
+    // clang-format on
     return TABLE;
+}
+
+std::optional<CommandId> script_command_id(std::string_view name) {
+    for (const CommandRow& row : script_commands())
+        if (name == row.name) return row.id;
+    return std::nullopt;
+}
+
+const CommandRow& script_command(CommandId id) {
+    // The rows are in the order of CommandId (checked by the tests).
+    return script_commands()[static_cast<size_t>(id)];
+}
+
+CommandId ScriptCommand::id() const {
+    return row->id;
 }
 
 namespace {
@@ -609,12 +688,14 @@ namespace {
 // The row that a line's first words name, and how many words its name has; null when none does.
 const CommandRow* find_row(const Words& words, int& name_words) {
     const std::string first = lower(words[0]);
-    const std::string two = words.size() > 1 ? first + " " + lower(words[1]) : std::string();
-    for (const CommandRow& row : script_commands()) {
-        if (row.name == first || (!two.empty() && row.name == two)) {
-            name_words = row.name == first ? 1 : 2;
-            return &row;
-        }
+    if (const std::optional<CommandId> id = script_command_id(first)) {
+        name_words = 1;
+        return &script_command(*id);
+    }
+    if (words.size() < 2) return nullptr;
+    if (const std::optional<CommandId> id = script_command_id(first + " " + lower(words[1]))) {
+        name_words = 2;
+        return &script_command(*id);
     }
     return nullptr;
 }
@@ -658,8 +739,8 @@ bool parse_script(const std::string& file, const std::string& text, Script& out,
         ScriptCommand c;
         c.row = row;
         c.line = number;
-        std::string message;
-        if (!row->parse(split_words(rest), rest, c, message)) return bad(message);
+        Error wrong;
+        if (!row->parse(split_words(rest), rest, c, wrong)) return bad(std::move(wrong.message));
         out.commands.push_back(std::move(c));
     }
     return true;
@@ -668,9 +749,10 @@ bool parse_script(const std::string& file, const std::string& text, Script& out,
 bool check_run_length(const Script& script, double dt, Error& error) {
     double total = 0;
     for (const ScriptCommand& c : script.commands) {
-        const std::string name = c.name();
-        if (name == "step") total += static_cast<double>(c.count);
-        if (name == "wait") total += steps_for(c.seconds, dt);
+        if (const auto* step = std::get_if<StepArgs>(&c.args))
+            total += static_cast<double>(step->steps);
+        if (const auto* wait = std::get_if<WaitArgs>(&c.args))
+            total += steps_for(wait->seconds, dt);
         if (total > MAX_RUN_STEPS) {
             error = {script.file, c.line,
                      format("the script would run %.0f steps by here, more than the %.0f a run may "

@@ -40,7 +40,10 @@
 // or `cancel` without an open input box.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "host/types.h"
@@ -54,32 +57,127 @@ class World;
 struct Vessel;
 struct CommandRow;
 
+/// What a command is: one row of the command table each, in its order.
+enum class CommandId {
+    STEP,
+    WAIT,
+    KEY,
+    FOCUS,
+    TYPE,
+    CANCEL,
+    THRUST,
+    CONTROL,
+    PLACE,
+    DOCK,
+    UNDOCK,
+    PRINT,
+    SAVE,
+    EXPECT_HUD,
+    EXPECT_DEBUG,
+    EXPECT_CREW,
+    EXPECT_VESSEL,
+    EXPECT_NOVESSEL,
+    EXPECT_SAVED,
+    EXPECT_STATE,
+};
+
+// The arguments of each kind of command, as read.
+
+/// cancel.
+struct NoArgs {};
+/// step: `steps` steps of `dt` seconds.
+struct StepArgs {
+    long steps = 1;
+    double dt = -1;  ///< seconds, -1 for the run's step length
+};
+/// wait.
+struct WaitArgs {
+    double seconds = 0;  ///< simulation time to pass
+};
+/// key.
+struct KeyArgs {
+    unsigned key = 0;  ///< the key code (OAPI_KEY_...)
+    std::string name;  ///< the key as the log names it (upper case)
+    bool shift = false, ctrl = false;
+};
+/// focus, print, expect vessel, expect novessel: a vessel's name.
+struct NameArgs {
+    std::string vessel;
+};
+/// save.
+struct FileArgs {
+    std::string file;  ///< as written, relative to where the run started
+};
+/// type, expect hud, expect debug: the rest of the line.
+struct TextArgs {
+    std::string text;
+};
+/// thrust.
+struct ThrustArgs {
+    std::string vessel;
+    THGROUP_TYPE group = THGROUP_MAIN;
+    std::string label;  ///< the group as the log names it (lower case)
+    double level = 0;   ///< 0 to 1
+};
+/// control.
+struct ControlArgs {
+    std::string vessel;
+    AIRCTRL_TYPE surface = AIRCTRL_ELEVATOR;
+    std::string label;  ///< the surface as the log names it (lower case)
+    double level = 0;   ///< -1 to 1
+};
+/// place.
+struct PlaceArgs {
+    std::string vessel;
+    std::string ref;  ///< the vessel whose frame the point is in
+    VECTOR3 point{};  ///< metres in REF's frame
+};
+/// dock: port `other_port` of `other` to port `port` of `vessel`.
+struct DockArgs {
+    std::string vessel;
+    unsigned port = 0;
+    std::string other;
+    unsigned other_port = 0;
+};
+/// undock.
+struct UndockArgs {
+    std::string vessel;
+    unsigned port = 0;
+};
+/// expect crew.
+struct CrewArgs {
+    std::string vessel;
+    long crew = 0;  ///< members wanted aboard
+};
+/// expect saved.
+struct SavedArgs {
+    std::string vessel;
+    std::string line;  ///< the line wanted in the vessel's saved block
+};
+/// expect state: a figure compared with a value, or the status.
+struct StateArgs {
+    std::string vessel;
+    std::string figure;   ///< as the messages name it (lower case): "alt", ..., "status"
+    int field = -1;       ///< the figure's index in figure_fields(), -1 for the status
+    char op = '=';        ///< '<', '>' or '='
+    double value = 0;     ///< the figure compared with
+    bool landed = false;  ///< when `field` is -1: landed wanted, or else flying
+};
+
+using CommandArgs =
+    std::variant<NoArgs, StepArgs, WaitArgs, KeyArgs, NameArgs, FileArgs, TextArgs, ThrustArgs,
+                 ControlArgs, PlaceArgs, DockArgs, UndockArgs, CrewArgs, SavedArgs, StateArgs>;
+
 /// One command of a script as it was read.
 struct ScriptCommand {
     const CommandRow* row = nullptr;  ///< what the command is
     int line = 0;
-    long count = 1;       ///< step: number of steps; expect crew: number of members; expect
-                          ///< state: the FlightStatus wanted
-    double dt = -1;       ///< step: step length, -1 for the run's
-    double seconds = 0;   ///< wait
-    int group = 0;        ///< thrust: the thruster group type; control: the surface type
-    double level = 0;     ///< thrust: 0 to 1; control: -1 to 1
-    unsigned key = 0;     ///< key: the key code
-    std::string key_name; ///< key: the key as the log names it (upper case)
-    bool shift = false, ctrl = false;
-    std::string vessel;   ///< thrust, place, dock, undock, expect crew, expect saved: the vessel
-    std::string ref;      ///< place: the vessel whose frame the point is in; dock: the other vessel
-    unsigned port = 0;    ///< dock, undock: the vessel's port
-    unsigned ref_port = 0;///< dock: the other vessel's port
-    VECTOR3 point{};      ///< place: metres in REF's frame
-    int field = -1;       ///< expect state: the figure (flight_figures.h), -1 for the status
-    char op = '=';        ///< expect state: '<', '>' or '='
-    double value = 0;     ///< expect state: the figure compared with (the status is in `count`)
-    std::string text;     ///< focus, save, type, expect: the name, file, text or line; thrust,
-                          ///< control: the group or surface as the log names it (lower case)
+    CommandArgs args;  ///< of the kind that the row's parse gives
 
     /// The command's name as the table has it ("step", "expect hud").
     const char* name() const;
+    /// What the command is.
+    CommandId id() const;
 };
 
 struct Script {
@@ -109,24 +207,32 @@ struct ScriptRun {
     void fail(const ScriptCommand& c, const std::string& message);
 };
 
-/// A row of the command table: the command's name (a word, or "expect" and a kind), its
-/// arguments as the reference writes them, how its line is read and what it does.
+/// A row of the command table: the command's name (a word, or "expect" and a kind), what it
+/// is, its arguments as the reference writes them, how its line is read and what it does.
 struct CommandRow {
     const char* name;
+    CommandId id;
     const char* arguments;
     /// The rest of the line after the name is text that keeps a "#".
     bool free_text;
-    /// Reads the words after the name (`rest` is all of it, trimmed) into `c`; false with what
-    /// is wrong in `error`.
+    /// Reads the words after the name (`rest` is all of it, trimmed) into `c.args`; false with
+    /// what is wrong in `error` (its message only: the caller knows the file and line).
     bool (*parse)(const std::vector<std::string>& words, const std::string& rest, ScriptCommand& c,
-                  std::string& error);
+                  Error& error);
     /// Carries the command out, reporting through ScriptRun::fail what does not hold or
     /// cannot be done.
     void (*run)(ScriptRun& run, const ScriptCommand& c);
 };
 
-/// The command table, in the order of the reference above.
+/// The command table, in the order of the reference above and of CommandId.
 const std::vector<CommandRow>& script_commands();
+
+/// The command of that name as the table has it ("step", "expect hud"; exact, lower case), or
+/// nothing.
+std::optional<CommandId> script_command_id(std::string_view name);
+
+/// The table's row of a command.
+const CommandRow& script_command(CommandId id);
 
 /// Reads a script text and checks the form and the numbers of every line; false with the line
 /// at fault in `error`.

@@ -8,6 +8,7 @@
 
 #include "fuzz_support.h"
 #include "host/platform/platform.h"
+#include "sim/core/docking.h"
 #include "sim/formats/class_config.h"
 #include "sim/core/flight_log.h"
 #include "sim/formats/scenario.h"

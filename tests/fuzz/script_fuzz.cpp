@@ -3,7 +3,6 @@
 // scenario, and the world it leaves must save a scenario that loads again.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "fuzz_support.h"
@@ -44,10 +43,11 @@ const vek2sim::Scenario& demo() {
 bool worth_running(const vek2sim::Script& script, double dt) {
     double steps = 0;
     for (const vek2sim::ScriptCommand& c : script.commands) {
-        const char* name = c.name();
-        if (std::strcmp(name, "save") == 0) return false;
-        if (std::strcmp(name, "step") == 0) steps += static_cast<double>(c.count);
-        if (std::strcmp(name, "wait") == 0) steps += vek2sim::steps_for(c.seconds, dt);
+        if (c.id() == vek2sim::CommandId::SAVE) return false;
+        if (const auto* step = std::get_if<vek2sim::StepArgs>(&c.args))
+            steps += static_cast<double>(step->steps);
+        if (const auto* wait = std::get_if<vek2sim::WaitArgs>(&c.args))
+            steps += vek2sim::steps_for(wait->seconds, dt);
     }
     return steps <= RUN_STEPS;
 }

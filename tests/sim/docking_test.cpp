@@ -463,6 +463,18 @@ TEST_F(Docking, BadScenarioDockLineNamesItsLine) {
     }
 }
 
+// 4294967296 is 2^32: a 32-bit port number would hold it as port 0 and dock the pair there.
+TEST_F(Docking, ADockLinePortBeyondAnyPortNumberIsRefusedRatherThanCutToPortZero) {
+    vek2test::SimWorld w;
+    w.add_class("Pod", "PodModule", pod_init, pod_exit, POD_CFG);
+    vek2sim::Scenario scn;
+    ASSERT_TRUE(vek2sim::parse_scenario(
+        "d.scn", "vessel A Pod\n  dock 0 B 4294967296\nend\nvessel B Pod\nend\n", scn, error))
+        << error.text();
+    EXPECT_FALSE(vek2sim::load_scenario(w.world, scn, error));
+    EXPECT_EQ(error.text(), "d.scn:2: \"dock\" needs a port, the vessel docked there and its port (ports 0, 1, ...)");
+}
+
 // --- Scripts and inspect ---------------------------------------------------------------------
 
 class DockingScript : public Docking {

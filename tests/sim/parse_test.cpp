@@ -125,10 +125,51 @@ INSTANTIATE_TEST_SUITE_P(
         {"ExpectCrewNegative", "expect crew VEK2-1 -1\n", 1, "\"expect crew\" needs a vessel and a number"},
         {"ExpectSavedWithoutLine", "expect saved VEK2-1\n", 1, "\"expect saved\" needs a vessel and a line"},
         {"ExpectVesselWithoutName", "expect vessel\n", 1, "\"expect vessel\" needs one vessel name"},
+        // Each command's own messages, whole: the figure list is figure_fields' names after
+        // "status"; the surfaces are the script's six.
+        {"ThrustWithoutLevel", "thrust A main\n", 1, "\"thrust\" needs a vessel, a thruster group and a level"},
+        {"ThrustUnknownGroup", "thrust A warp 1\n", 1, "unknown thruster group \"warp\""},
+        {"ThrustAboveFull", "thrust A main 1.5\n", 1, "thrust level \"1.5\" is not a number from 0 to 1"},
+        {"ControlWithoutLevel", "control A flap\n", 1, "\"control\" needs a vessel, a control surface and a level"},
+        {"ControlUnknownSurface", "control A canard 1\n", 1,
+         "unknown control surface \"canard\" (elevator, rudder, aileron, flap, elevatortrim, ruddertrim)"},
+        {"ControlBeyondFullDeflection", "control A rudder -1.5\n", 1,
+         "control level \"-1.5\" is not a number from -1 to 1"},
+        {"DockWithoutOtherPort", "dock A 0 B\n", 1,
+         "\"dock\" needs a vessel, its port, the vessel to dock there and its port"},
+        {"DockPortAWord", "dock A top B 0\n", 1, "\"dock\" port \"top\" is not a port number (0, 1, ...)"},
+        {"DockPortBeyond65535", "dock A 0 B 65536\n", 1, "\"dock\" port \"65536\" is not a port number"},
+        {"DockToItself", "dock A 0 A 1\n", 1, "\"dock\" cannot dock A to itself"},
+        {"UndockWithoutPort", "undock A\n", 1, "\"undock\" needs a vessel and its port"},
+        {"UndockNegativePort", "undock A -1\n", 1, "\"undock\" port \"-1\" is not a port number (0, 1, ...)"},
+        {"PrintTwoVessels", "print A B\n", 1, "\"print\" needs one vessel name"},
+        {"ExpectNovesselTwoNames", "expect novessel A B\n", 1, "\"expect novessel\" needs one vessel name"},
+        {"ExpectStateWithoutValue", "expect state A alt <\n", 1,
+         "\"expect state\" needs a vessel, a figure (status, alt, vs, hs, pitch, bank, hdg, mass, prop), <, > or = "
+         "and a value"},
+        {"ExpectStateUnknownOperator", "expect state A alt >= 1\n", 1,
+         "\"expect state\" compares with <, > or =, not \">=\""},
+        {"ExpectStateStatusBelow", "expect state A status < landed\n", 1,
+         "\"expect state\" takes the status as \"status = landed\" or \"status = flying\""},
+        {"ExpectStateUnknownStatus", "expect state A status = crashed\n", 1,
+         "\"expect state\" takes the status as"},
+        {"ExpectStateUnknownFigure", "expect state A Speed = 1\n", 1,
+         "unknown flight figure \"Speed\" (status, alt, vs, hs, pitch, bank, hdg, mass, prop)"},
     }),
     case_name);
 
+// Every row is found by its name and by its id, so that serve's lookup and the parser's agree.
+TEST(Script, EveryCommandIsFoundByItsNameAndItsId) {
+    for (const vek2sim::CommandRow& row : vek2sim::script_commands()) {
+        EXPECT_EQ(&vek2sim::script_command(row.id), &row) << row.name;
+        EXPECT_EQ(vek2sim::script_command_id(row.name), row.id) << row.name;
+    }
+    EXPECT_EQ(vek2sim::script_command_id("expect"), std::nullopt);
+    EXPECT_EQ(vek2sim::script_command_id("Step"), std::nullopt);  // the table's names are lower case
+}
+
 TEST(Script, ReadsEveryCommand) {
+    using namespace vek2sim;
     vek2sim::Script script;
     vek2sim::Error error;
     ASSERT_TRUE(vek2sim::parse_script("t.script",
@@ -140,25 +181,28 @@ TEST(Script, ReadsEveryCommand) {
         << error.text();
     const auto& c = script.commands;
     ASSERT_EQ(c.size(), 13u);
-    EXPECT_EQ(c[0].count, 1);
-    EXPECT_LT(c[0].dt, 0);  // the run's step length
-    EXPECT_EQ(c[1].count, 3);
-    EXPECT_EQ(c[2].count, 2);
-    EXPECT_DOUBLE_EQ(c[2].dt, 0.1);
-    EXPECT_DOUBLE_EQ(c[3].seconds, 1.5);
-    EXPECT_EQ(c[4].key, OAPI_KEY_G);
-    EXPECT_TRUE(c[4].shift);
-    EXPECT_TRUE(c[4].ctrl);
-    EXPECT_EQ(c[5].key, OAPI_KEY_ESCAPE);
-    EXPECT_EQ(c[6].key, OAPI_KEY_0);
-    EXPECT_EQ(c[7].text, "VEK2-2");
-    EXPECT_EQ(c[8].text, "out.scn");
-    EXPECT_STREQ(c[9].name(), "expect hud");
-    EXPECT_EQ(c[9].text, "EVA OK - Ann #1 left the ship");  // free text keeps its "#"
-    EXPECT_STREQ(c[10].name(), "expect debug");
-    EXPECT_EQ(c[10].text, "");
-    EXPECT_STREQ(c[11].name(), "expect vessel");
-    EXPECT_STREQ(c[12].name(), "expect novessel");
+    EXPECT_EQ(std::get<StepArgs>(c[0].args).steps, 1);
+    EXPECT_LT(std::get<StepArgs>(c[0].args).dt, 0);  // the run's step length
+    EXPECT_EQ(std::get<StepArgs>(c[1].args).steps, 3);
+    EXPECT_EQ(std::get<StepArgs>(c[2].args).steps, 2);
+    EXPECT_DOUBLE_EQ(std::get<StepArgs>(c[2].args).dt, 0.1);
+    EXPECT_DOUBLE_EQ(std::get<WaitArgs>(c[3].args).seconds, 1.5);
+    const KeyArgs& g = std::get<KeyArgs>(c[4].args);
+    EXPECT_EQ(g.key, OAPI_KEY_G);
+    EXPECT_EQ(g.name, "G");  // as the log names it
+    EXPECT_TRUE(g.shift);
+    EXPECT_TRUE(g.ctrl);
+    EXPECT_EQ(std::get<KeyArgs>(c[5].args).key, OAPI_KEY_ESCAPE);
+    EXPECT_EQ(std::get<KeyArgs>(c[6].args).key, OAPI_KEY_0);
+    EXPECT_EQ(c[7].id(), CommandId::FOCUS);
+    EXPECT_EQ(std::get<NameArgs>(c[7].args).vessel, "VEK2-2");
+    EXPECT_EQ(std::get<FileArgs>(c[8].args).file, "out.scn");
+    EXPECT_EQ(c[9].id(), CommandId::EXPECT_HUD);
+    EXPECT_EQ(std::get<TextArgs>(c[9].args).text, "EVA OK - Ann #1 left the ship");  // free text keeps its "#"
+    EXPECT_EQ(c[10].id(), CommandId::EXPECT_DEBUG);
+    EXPECT_EQ(std::get<TextArgs>(c[10].args).text, "");
+    EXPECT_EQ(c[11].id(), CommandId::EXPECT_VESSEL);
+    EXPECT_EQ(c[12].id(), CommandId::EXPECT_NOVESSEL);
     EXPECT_EQ(c[12].line, 14);
 }
 
@@ -168,11 +212,12 @@ TEST(Script, TheLongestStepAndTheFarthestPlaceAreTaken) {
     ASSERT_TRUE(
         vek2sim::parse_script("t.script", "step 1 10\nplace A B -1e9 0 1e9\n", script, error))
         << error.text();
-    EXPECT_EQ(script.commands[0].dt, 10);
-    EXPECT_EQ(script.commands[1].point.z, 1e9);
+    EXPECT_EQ(std::get<vek2sim::StepArgs>(script.commands[0].args).dt, 10);
+    EXPECT_EQ(std::get<vek2sim::PlaceArgs>(script.commands[1].args).point.z, 1e9);
 }
 
 TEST(Script, ReadsTheCrewCommands) {
+    using namespace vek2sim;
     vek2sim::Script script;
     vek2sim::Error error;
     ASSERT_TRUE(vek2sim::parse_script("t.script",
@@ -184,21 +229,23 @@ TEST(Script, ReadsTheCrewCommands) {
         << error.text();
     const auto& c = script.commands;
     ASSERT_EQ(c.size(), 6u);
-    EXPECT_EQ(c[0].text, "Ann-Kim Lo  # all of it");
-    EXPECT_EQ(c[1].text, "");
-    EXPECT_STREQ(c[2].name(), "cancel");
-    EXPECT_EQ(c[3].vessel, "UMmu_Ann");
-    EXPECT_EQ(c[3].ref, "VEK2-1");
-    EXPECT_EQ(c[3].point.x, -2);
-    EXPECT_EQ(c[3].point.y, 1.176);
-    EXPECT_EQ(c[3].point.z, -10);
-    EXPECT_EQ(c[4].vessel, "VEK2-1");
-    EXPECT_EQ(c[4].count, 2);
-    EXPECT_EQ(c[5].vessel, "VEK2-1");
-    EXPECT_EQ(c[5].text, "UMMUCREW Capt-Ann_Lee-41-65-74 #1");
+    EXPECT_EQ(std::get<TextArgs>(c[0].args).text, "Ann-Kim Lo  # all of it");
+    EXPECT_EQ(std::get<TextArgs>(c[1].args).text, "");
+    EXPECT_EQ(c[2].id(), CommandId::CANCEL);
+    const PlaceArgs& place = std::get<PlaceArgs>(c[3].args);
+    EXPECT_EQ(place.vessel, "UMmu_Ann");
+    EXPECT_EQ(place.ref, "VEK2-1");
+    EXPECT_EQ(place.point.x, -2);
+    EXPECT_EQ(place.point.y, 1.176);
+    EXPECT_EQ(place.point.z, -10);
+    EXPECT_EQ(std::get<CrewArgs>(c[4].args).vessel, "VEK2-1");
+    EXPECT_EQ(std::get<CrewArgs>(c[4].args).crew, 2);
+    EXPECT_EQ(std::get<SavedArgs>(c[5].args).vessel, "VEK2-1");
+    EXPECT_EQ(std::get<SavedArgs>(c[5].args).line, "UMMUCREW Capt-Ann_Lee-41-65-74 #1");
 }
 
 TEST(Script, WordsIgnoreLetterCaseButNamesAndTextsKeepIt) {
+    using namespace vek2sim;
     vek2sim::Script script;
     vek2sim::Error error;
     ASSERT_TRUE(vek2sim::parse_script("t.script",
@@ -208,15 +255,16 @@ TEST(Script, WordsIgnoreLetterCaseButNamesAndTextsKeepIt) {
         << error.text();
     const auto& c = script.commands;
     ASSERT_EQ(c.size(), 7u);
-    EXPECT_EQ(c[0].count, 2);
-    EXPECT_EQ(c[1].key, OAPI_KEY_G);
-    EXPECT_TRUE(c[1].shift && c[1].ctrl);
-    EXPECT_EQ(c[2].group, THGROUP_MAIN);
-    EXPECT_EQ(c[3].group, THGROUP_ATT_PITCHUP);
-    EXPECT_STREQ(c[4].name(), "expect hud");
-    EXPECT_EQ(c[4].text, "Gear Down");
-    EXPECT_STREQ(c[5].name(), "expect vessel");
-    EXPECT_EQ(c[6].text, "Vek2-1");  // vessel names are exact: this one is looked up as written
+    EXPECT_EQ(std::get<StepArgs>(c[0].args).steps, 2);
+    EXPECT_EQ(std::get<KeyArgs>(c[1].args).key, OAPI_KEY_G);
+    EXPECT_TRUE(std::get<KeyArgs>(c[1].args).shift && std::get<KeyArgs>(c[1].args).ctrl);
+    EXPECT_EQ(std::get<ThrustArgs>(c[2].args).group, THGROUP_MAIN);
+    EXPECT_EQ(std::get<ThrustArgs>(c[3].args).group, THGROUP_ATT_PITCHUP);
+    EXPECT_EQ(std::get<ThrustArgs>(c[3].args).label, "pitchup");  // the log's name: lower case
+    EXPECT_EQ(c[4].id(), CommandId::EXPECT_HUD);
+    EXPECT_EQ(std::get<TextArgs>(c[4].args).text, "Gear Down");
+    EXPECT_EQ(c[5].id(), CommandId::EXPECT_VESSEL);
+    EXPECT_EQ(std::get<NameArgs>(c[6].args).vessel, "Vek2-1");  // vessel names are exact: this one is looked up as written
 }
 
 TEST(Scenario, KeysIgnoreLetterCase) {
@@ -318,7 +366,7 @@ TEST(Script, ALeadingByteOrderMarkIsPassedOver) {
     ASSERT_TRUE(vek2sim::parse_script("t.script", "\xEF\xBB\xBFstep 2\nwait 1\n", script, error)) << error.text();
     ASSERT_EQ(script.commands.size(), 2u);
     EXPECT_EQ(std::string(script.commands[0].name()), "step");
-    EXPECT_EQ(script.commands[0].count, 2);
+    EXPECT_EQ(std::get<vek2sim::StepArgs>(script.commands[0].args).steps, 2);
     // Only at the start of the file: elsewhere it is part of the line.
     EXPECT_FALSE(vek2sim::parse_script("t.script", "step\n\xEF\xBB\xBFstep\n", script, error));
     EXPECT_EQ(error.line, 2);

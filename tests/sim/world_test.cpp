@@ -129,6 +129,22 @@ TEST_F(WorldTest, BlockWithoutHostLineIsLandedAtZeroOnTheMoon) {
     EXPECT_EQ(v.heading, 0);
 }
 
+// The shipped table starts with the Moon; without it, Earth comes first and is the default.
+TEST(HostLines, AVesselWithoutABodyIsSavedOnTheWorldsDefaultBody) {
+    std::vector<vek2sim::Body> bodies = vek2test::SimWorld::shipped_bodies();
+    bodies.erase(bodies.begin());
+    ASSERT_EQ(bodies.front().name, "Earth");
+    vek2test::SimWorld sim(bodies);
+    sim.add_class("Probe", "ProbeModule", probe_init, probe_exit);
+    vek2sim::Vessel& v = sim.create("A", "Probe");
+    v.body = nullptr;
+    const std::string landed = vek2sim::saved_block(sim.world, v);
+    EXPECT_EQ(landed.rfind("  landed Earth 0.000000 0.000000 0.000000\n", 0), 0u) << landed;
+    v.status = vek2sim::FLYING;
+    const std::string flying = vek2sim::saved_block(sim.world, v);
+    EXPECT_EQ(flying.rfind("  body Earth\n", 0), 0u) << flying;
+}
+
 TEST_F(WorldTest, MalformedHostLinesStopTheLoadNamingTheLine) {
     struct Case {
         const char* block_line;
@@ -142,6 +158,8 @@ TEST_F(WorldTest, MalformedHostLinesStopTheLoadNamingTheLine) {
         {"vel 1 2 x", "\"vel\" needs three numbers"},
         {"att 1 2 3 4", "\"att\" needs three numbers"},
         {"body", "\"body\" needs a body name"},
+        {"body Vulcan", "unknown body \"Vulcan\""},
+        {"body Moon Earth", "\"body\" needs a body name"},
         // Numbers out of the bounds of the physics, where a flight would be lost: a position
         // beyond 1e15 m, a speed beyond 1e8 m/s (|(1e8, 1e8, 0)| = 1.41e8), a turn rate beyond a
         // million degrees per second, angles beyond a turn, and numbers that are no numbers.

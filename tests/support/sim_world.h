@@ -29,7 +29,11 @@ constexpr double MOON_GM = 4.9048695e12;
 
 class SimWorld {
 public:
-    SimWorld() : log(nullptr, true), world(log, classes, shipped_bodies()) { world.events().enable(true); }
+    SimWorld() : SimWorld(shipped_bodies()) {}
+    /// A world of the bodies `bodies` (at least one; the first is the default).
+    explicit SimWorld(const std::vector<vek2sim::Body>& bodies) : log(nullptr, true), world(log, classes, bodies) {
+        world.events().enable(true);
+    }
 
     /// The bodies table that the simulator ships.
     static std::vector<vek2sim::Body> shipped_bodies() {

@@ -52,9 +52,8 @@ const std::vector<MessageRow>& message_rows() {
 }
 
 const CommandRow* script_row(const std::string& name) {
-    for (const CommandRow& row : script_commands())
-        if (name == row.name) return &row;
-    return nullptr;
+    const std::optional<CommandId> id = script_command_id(name);
+    return id ? &script_command(*id) : nullptr;
 }
 
 // A string that can go into a command: no control characters (a line end in a crew name would
@@ -183,7 +182,7 @@ bool read_input(const std::string& body, Input& in, Error& error) {
                 break;
         }
     }
-    if (name == "save") {
+    if (script_command_id(name) == CommandId::SAVE) {
         if (!check_save_name(words[0], error)) return false;
         const bool scn =
             words[0].size() > 4 && iequals(words[0].substr(words[0].size() - 4), ".scn");
@@ -195,9 +194,9 @@ bool read_input(const std::string& body, Input& in, Error& error) {
         error = Error("\"" + name + "\" is not a script command");
         return false;
     }
-    std::string refused;
+    Error refused;
     if (!in.command.row->parse(words, rest, in.command, refused)) {
-        error = Error(refused);
+        error = Error(refused.message);
         return false;
     }
     return true;
@@ -220,16 +219,16 @@ Reply InputRunner::run(const Input& in) {
         return {200, R"({"ok":true})"};
     }
     const ScriptCommand& c = in.command;
-    const std::string name = c.name();
+    const CommandId id = c.id();
     // Without a box the script reports and goes on; a person is told at once instead.
-    if ((name == "type" || name == "cancel") && !world_.display().input_box.open)
+    if ((id == CommandId::TYPE || id == CommandId::CANCEL) && !world_.display().input_box.open)
         return error_reply(409, "no input box is open");
     // What cannot be done now is refused, and the command has changed nothing.
     ScriptRun run{world_, script_, settings_, 0, {}};
     c.row->run(run, c);
     if (run.failures > 0) return error_reply(400, run.first.message);
     json ok = {{"ok", true}};
-    if (name == "save") ok["file"] = c.text;
+    if (id == CommandId::SAVE) ok["file"] = std::get<FileArgs>(c.args).file;
     return {200, ok.dump()};
 }
 

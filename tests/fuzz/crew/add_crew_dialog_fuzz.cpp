@@ -19,6 +19,8 @@
 #include "crew/text.h"
 #include "crew_fuzz_world.h"
 #include "host/ascii.h"
+#include "sim/core/input.h"
+#include "sim/core/place.h"
 #include "sim/formats/scenario_io.h"
 #include "sim/core/text.h"
 

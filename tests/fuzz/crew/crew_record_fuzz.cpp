@@ -16,6 +16,8 @@
 #include "addons/crew/ummu.h"
 #include "crew_fuzz_world.h"
 #include "sim/core/error.h"
+#include "sim/core/place.h"
+#include "sim/formats/scenario_io.h"
 #include "sim/core/text.h"
 
 namespace {
