@@ -11,13 +11,12 @@ namespace vek2sim {
 namespace {
 
 // One "body" line's value into `b`; false with what is wrong.
-bool read_body(const std::string& value, Body& b, std::string& error) {
+bool read_body(const std::string& value, Body& b, Error& error) {
     const std::vector<std::string> words = split_words(value);
     const bool with_air = words.size() == 10 && iequals(words[6], "atmosphere");
     if (words.size() != 6 && !with_air) {
-        error =
-            "\"body\" needs a name, a radius, a GM and a position (x y z), and optionally "
-            "\"atmosphere DENSITY SCALE_HEIGHT SOUND_SPEED\"";
+        error = Error("\"body\" needs a name, a radius, a GM and a position (x y z), and optionally "
+            "\"atmosphere DENSITY SCALE_HEIGHT SOUND_SPEED\"");
         return false;
     }
     double n[8] = {};
@@ -25,7 +24,7 @@ bool read_body(const std::string& value, Body& b, std::string& error) {
     for (size_t i = 0; i < count; ++i) {
         const std::string& word = words[i < 5 ? i + 1 : i + 2];
         if (!parse_double(word, n[i])) {
-            error = "\"" + word + "\" is not a number";
+            error = Error("\"" + word + "\" is not a number");
             return false;
         }
     }
@@ -35,12 +34,12 @@ bool read_body(const std::string& value, Body& b, std::string& error) {
     b.pos = _V(n[2], n[3], n[4]);
     b.air = {n[5], n[6], n[7]};
     if (!(b.radius > 0) || !(b.gm > 0)) {
-        error = "the radius and GM of \"" + b.name + "\" must be above 0";
+        error = Error("the radius and GM of \"" + b.name + "\" must be above 0");
         return false;
     }
     if (with_air && !(b.air.density >= 0 && b.air.scale_height > 0 && b.air.sound_speed > 0)) {
-        error = "the atmosphere of \"" + b.name +
-                "\" needs a density of 0 or more and a scale height and speed of sound above 0";
+        error = Error("the atmosphere of \"" + b.name +
+                "\" needs a density of 0 or more and a scale height and speed of sound above 0");
         return false;
     }
     return true;
@@ -58,9 +57,9 @@ bool parse_bodies(const std::string& file, const std::string& text, std::vector<
             return false;
         }
         Body b;
-        std::string reason;
-        if (!read_body(trim(line.substr(eq + 1)), b, reason)) {
-            error = {file, line_no, reason};
+        if (!read_body(trim(line.substr(eq + 1)), b, error)) {
+            error.file = file;
+            error.line = line_no;
             return false;
         }
         for (const Body& other : bodies) {

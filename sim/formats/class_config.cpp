@@ -24,18 +24,18 @@ VECTOR3 unit_vector(const VECTOR3& v) {
 // Reads a "dock" line's value: nine numbers, the direction made a unit vector and the rotation
 // reference its part at right angles to the direction, made a unit vector too (a reference that
 // leans a little toward the direction means the same turn about it). False with what is wrong.
-bool read_dock_port(const std::string& value, DockPort& port, std::string& error) {
+bool read_dock_port(const std::string& value, DockPort& port, Error& error) {
     const std::vector<std::string> words = split_words(value);
     double n[9];
     bool numbers = words.size() == 9;
     for (size_t i = 0; numbers && i < 9; ++i) numbers = parse_double(words[i], n[i]);
     if (!numbers) {
-        error = "\"dock\" needs nine numbers: position, direction and rotation reference (x y z each)";
+        error = Error("\"dock\" needs nine numbers: position, direction and rotation reference (x y z each)");
         return false;
     }
     const VECTOR3 dir = unit_vector(_V(n[3], n[4], n[5])), rot = unit_vector(_V(n[6], n[7], n[8]));
     if (!(length(dir) > 0)) {
-        error = "the docking port's direction is (0, 0, 0)";
+        error = Error("the docking port's direction is (0, 0, 0)");
         return false;
     }
     port.pos = _V(n[0], n[1], n[2]);
@@ -43,7 +43,7 @@ bool read_dock_port(const std::string& value, DockPort& port, std::string& error
     const VECTOR3 across = sub(rot, scale(port.dir, dot(rot, port.dir)));
     // Below a millionth of the reference's length (1), what is left of it is rounding.
     if (!(length(across) > 1e-6)) {
-        error = "the docking port's rotation reference lies along its direction (or is 0)";
+        error = Error("the docking port's rotation reference lies along its direction (or is 0)");
         return false;
     }
     port.rot = scale(across, 1 / length(across));
@@ -139,9 +139,9 @@ const VesselClass* ClassRegistry::load(const std::string& class_name, Error& err
             vc->scenario_keys = split_words(value);
         } else if (key == "dock") {
             DockPort port;
-            std::string reason;
-            if (!read_dock_port(value, port, reason)) {
-                error = {cfg_path, line_no, reason};
+            if (!read_dock_port(value, port, error)) {
+                error.file = cfg_path;
+                error.line = line_no;
                 return nullptr;
             }
             vc->dock_ports.push_back(port);
