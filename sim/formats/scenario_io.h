@@ -94,17 +94,15 @@ void write_host_lines(const Vessel& v, ScenarioWriter& out);
 /// they were read; they come after the module's lines.
 void write_kept_lines(const Vessel& v, ScenarioWriter& out);
 
-/// Reads a vessel's scenario block through its module (clbkLoadStateEx) and applies the
-/// simulator's own lines; false with the line at fault in `error`. The block's docking lines go
-/// to `pending`, to be applied once every vessel of the scenario exists (apply_dock_lines);
-/// without `pending` they are applied at once, to the vessels there are.
+/// Reads a vessel's block through its module (clbkLoadStateEx) and applies the host lines; false
+/// with the line at fault in `error`. Dock lines go to `pending` (apply_dock_lines once every
+/// vessel exists), or without it are applied at once to the vessels there are.
 bool load_vessel_state(World& world, Vessel& v, const std::string& file, const SourceLines& lines,
                        Error& error, std::vector<DockLine>* pending = nullptr);
 
-/// The vessel's scenario block as its module would save it now (clbkSaveState): its lines, each
-/// as "  KEY VALUE" with a line end, then the lines kept from its loading (kept_lines) unless
-/// `with_kept` is false. `error`, when given, receives why the simulator's own lines were not
-/// written (a state that would not load again), or nothing.
+/// The vessel's block as its module would save it now (clbkSaveState), "  KEY VALUE" lines, then
+/// its kept_lines unless `with_kept` is false. `error`, when given, says why the host lines were
+/// not written (a state that would not load again), or nothing.
 std::string saved_block(World& world, Vessel& v, Error* error = nullptr, bool with_kept = true);
 
 }  // namespace vek2sim
