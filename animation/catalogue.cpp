@@ -223,7 +223,7 @@ constexpr bool rows_in_order(const Row (&rows)[N]) {
 }
 
 constexpr std::size_t row_count(MovingPart part) {
-    return part == MovingPart::gear ? std::size(GEAR_ROWS)
+    return part == MovingPart::gear   ? std::size(GEAR_ROWS)
            : part == MovingPart::legs ? std::size(LEG_ROWS)
                                       : std::size(RAMP_ROWS);
 }

@@ -26,7 +26,9 @@ constexpr UINT MESH_PADS_OFF = 2;  ///< "VEK2DPADSOFF", shown while they are not
 constexpr double INITIAL_STATE = 0.0;
 
 /// Degrees to radians, worked in double; the host keeps the result as a float.
-constexpr double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+constexpr double radians(double degrees) {
+    return degrees * std::numbers::pi / 180.0;
+}
 
 /// The mesh groups one component moves, written as the list {101, 75, 74}: at most three in
 /// this catalogue (a longer list does not compile in a table).
@@ -46,9 +48,9 @@ enum Pod { P1, P2, P3, P4, P5, P6, P7, P8, P9, P10, P11, P12, P13, P14, P15, P16
 /// A thruster pod, which its pod animations turn in all three meshes at once.
 struct PodRow {
     Pod pod;
-    UINT main_group;  ///< the pod's group in mesh 0
-    UINT pad_group;   ///< its pad's group, the same in meshes 1 and 2
-    VECTOR3 ref;      ///< the point its animations turn about
+    UINT main_group;                      ///< the pod's group in mesh 0
+    UINT pad_group;                       ///< its pad's group, the same in meshes 1 and 2
+    VECTOR3 ref;                          ///< the point its animations turn about
     int first_animation, last_animation;  ///< the pod animations k that tilt it, both included
 };
 

@@ -16,7 +16,9 @@ T* for_host(const T* p) {
     return const_cast<T*>(p);
 }
 
-float angle_of(double degrees) { return static_cast<float>(radians(degrees)); }
+float angle_of(double degrees) {
+    return static_cast<float>(radians(degrees));
+}
 
 // The pod transforms, shared read-only by every VEK2 of the loaded module: made at the first
 // construction of a VEK2, in the order in which define_animations adds them (animation by

@@ -20,7 +20,9 @@ struct Driver {
 };
 constexpr Driver MAIN{Driver::MAIN_ENGINE, 0};
 constexpr Driver RETRO{Driver::RETRO_ENGINE, 0};
-constexpr Driver RCS(int i) { return {Driver::ATTITUDE, i}; }
+constexpr Driver RCS(int i) {
+    return {Driver::ATTITUDE, i};
+}
 
 /// The pod animations k that one tilt state sets: at most ten.
 struct PodList {

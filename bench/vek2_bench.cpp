@@ -31,12 +31,12 @@
 #include "host/platform/platform.h"
 #include "host/sdk.h"
 #include "host/sound_client.h"
-#include "sim/formats/class_config.h"
 #include "sim/core/flight_log.h"
-#include "sim/formats/scenario.h"
 #include "sim/core/place.h"
 #include "sim/core/world.h"
 #include "sim/formats/bodies_table.h"
+#include "sim/formats/class_config.h"
+#include "sim/formats/scenario.h"
 #include "support/temp_folder.h"
 #include "vessel/module.h"
 #include "vessel/vek2.h"
@@ -361,7 +361,8 @@ constexpr long FLIGHT_STEPS = 600;
 // measured is one in flight.
 class WorldStepRunner final : public Runner {
 public:
-    WorldStepRunner(int n, Where where, unsigned threads = 1) : n_(n), where_(where), threads_(threads) {
+    WorldStepRunner(int n, Where where, unsigned threads = 1)
+        : n_(n), where_(where), threads_(threads) {
         between();
     }
     void once() override {
@@ -391,7 +392,8 @@ public:
                 if (v->status != vek2sim::FLYING) ++down;
             }
             if (dry != 0 || down != 0)
-                problems = std::to_string(dry) + " out of propellant, " + std::to_string(down) + " down";
+                problems =
+                    std::to_string(dry) + " out of propellant, " + std::to_string(down) + " down";
         }
         if (sim_->world.step_threads() != threads_)
             problems += (problems.empty() ? "" : ", ") + std::string("moved on ") +
@@ -441,7 +443,7 @@ public:
             w.iface->CreateAttachment(true, _V(41, 65, 74), _V(0, 0, 0), _V(0, 0, 0), "U-Mm",
                                       false);
             place(sim_.world, w, *sim_.world.find(ships_[static_cast<size_t>(i)]->GetHandle()),
-                             _V(30, 0, 0));
+                  _V(30, 0, 0));
         }
         sim_.world.step(FRAME_DT);
     }

@@ -59,10 +59,10 @@ int CrewManager::send_member_out(int s, const VECTOR3& position, const VECTOR3& 
     char label[LABEL_SIZE];
     form_label(roster[s], label);
     select_eva_mesh(roster[s].function_code);
-    const int r = eva_result(airlock.spawn_crew_vessel(
-        label, roster[s].age, crew_vessel_value, roster[s].pulse,
-        static_cast<int>(roster[s].weight), module_data().eva_mesh_selected, &position, &rotation,
-        velocity));
+    const int r = eva_result(
+        airlock.spawn_crew_vessel(label, roster[s].age, crew_vessel_value, roster[s].pulse,
+                                  static_cast<int>(roster[s].weight),
+                                  module_data().eva_mesh_selected, &position, &rotation, velocity));
     if (r == EVA_DONE || r == EVA_TRANSFERRED) {
         text::copy_field(last_eva, member_name);
         remove_member(member_name);

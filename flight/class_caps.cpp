@@ -84,7 +84,7 @@ constexpr const char* EXHAUST_TEXTURE = "Exhaust_ZurOZU";
 // Module-wide: one exhaust look for all ten streams of every vessel of the class. Its texture is
 // filled by the first vessel's set-up and kept from then on.
 PARTICLESTREAMSPEC exhaust_spec = flight::EXHAUST_LOOK;
-SURFHANDLE exhaust_tex = nullptr;  // the handle registered for EXHAUST_TEXTURE
+SURFHANDLE exhaust_tex = nullptr;    // the handle registered for EXHAUST_TEXTURE
 bool exhaust_spec_textured = false;  // the first set-up has filled the texture
 
 // The streams come in pairs mirrored across the plane x = 0: each row gives (+x, y, z), and the

@@ -49,11 +49,13 @@ union MATRIX3 {
 };
 
 /// Builds a vector from its three components; usable in constant tables.
-constexpr VECTOR3 _V(double x, double y, double z) { return VECTOR3{{x, y, z}}; }
+constexpr VECTOR3 _V(double x, double y, double z) {
+    return VECTOR3{{x, y, z}};
+}
 
 /// Builds a matrix from its nine elements, row by row.
-inline MATRIX3 _M(double m11, double m12, double m13, double m21, double m22, double m23, double m31,
-                  double m32, double m33) {
+inline MATRIX3 _M(double m11, double m12, double m13, double m21, double m22, double m23,
+                  double m31, double m32, double m33) {
     MATRIX3 m;
     m.m11 = m11, m.m12 = m12, m.m13 = m13;
     m.m21 = m21, m.m22 = m22, m.m23 = m23;
@@ -62,22 +64,22 @@ inline MATRIX3 _M(double m11, double m12, double m13, double m21, double m22, do
 }
 
 // Opaque handles: the simulator owns what they name and hands them back to the module.
-using OBJHANDLE = struct HOBJ_t*;          ///< an object of the simulation (vessel or body)
-using THRUSTER_HANDLE = struct HTHR_t*;    ///< a thruster of a vessel
-using THGROUP_HANDLE = struct HTHG_t*;     ///< a thruster group of a vessel
-using PROPELLANT_HANDLE = struct HPRP_t*;  ///< a propellant resource (tank) of a vessel
-using AIRFOILHANDLE = struct HAFL_t*;      ///< an airfoil of a vessel
-using CTRLSURFHANDLE = struct HCSF_t*;     ///< a control surface of a vessel
-using ATTACHMENTHANDLE = struct HATT_t*;   ///< an attachment point of a vessel
-using DOCKHANDLE = struct HDCK_t*;         ///< a docking port of a vessel
+using OBJHANDLE = struct HOBJ_t*;                  ///< an object of the simulation (vessel or body)
+using THRUSTER_HANDLE = struct HTHR_t*;            ///< a thruster of a vessel
+using THGROUP_HANDLE = struct HTHG_t*;             ///< a thruster group of a vessel
+using PROPELLANT_HANDLE = struct HPRP_t*;          ///< a propellant resource (tank) of a vessel
+using AIRFOILHANDLE = struct HAFL_t*;              ///< an airfoil of a vessel
+using CTRLSURFHANDLE = struct HCSF_t*;             ///< a control surface of a vessel
+using ATTACHMENTHANDLE = struct HATT_t*;           ///< an attachment point of a vessel
+using DOCKHANDLE = struct HDCK_t*;                 ///< a docking port of a vessel
 using ANIMATIONCOMPONENT_HANDLE = struct HANC_t*;  ///< a component of an animation
-using MESHHANDLE = struct HMSH_t*;         ///< a mesh loaded by the simulator
-using PSTREAM_HANDLE = struct HPST_t*;     ///< a particle stream of a vessel
-using SURFHANDLE = struct HSRF_t*;         ///< a texture or drawing surface
-using VISHANDLE = struct HVIS_t*;          ///< a visual of a vessel
-using FILEHANDLE = struct HFIL_t*;         ///< an open scenario or configuration file
-using HINSTANCE = struct HINS_t*;          ///< a loaded module
-using HDC = struct HDC_t*;                 ///< a device context that text can be drawn on
+using MESHHANDLE = struct HMSH_t*;                 ///< a mesh loaded by the simulator
+using PSTREAM_HANDLE = struct HPST_t*;             ///< a particle stream of a vessel
+using SURFHANDLE = struct HSRF_t*;                 ///< a texture or drawing surface
+using VISHANDLE = struct HVIS_t*;                  ///< a visual of a vessel
+using FILEHANDLE = struct HFIL_t*;                 ///< an open scenario or configuration file
+using HINSTANCE = struct HINS_t*;                  ///< a loaded module
+using HDC = struct HDC_t*;                         ///< a device context that text can be drawn on
 
 /// Thruster group types; the attitude groups follow the main, retro and hover groups.
 enum THGROUP_TYPE {
@@ -127,38 +129,38 @@ constexpr UINT MESHVIS_ALWAYS = 3;
 
 /// A vessel's state as the simulator reports and accepts it (GetStatus, oapiCreateVessel).
 struct VESSELSTATUS {
-    VECTOR3 rpos;      ///< position relative to rbody, metres, global orientation
-    VECTOR3 rvel;      ///< velocity relative to rbody, m/s, global orientation
-    VECTOR3 vrot;      ///< angular velocity, rad/s, vessel frame
-    VECTOR3 arot;      ///< orientation as Euler angles about x, y, z, radians
-    double fuel;       ///< propellant level of the first tank, 0 empty to 1 full
-    double eng_main;   ///< main engine level, -1 (full retro) to 1 (full main)
-    double eng_hovr;   ///< hover engine level, 0 to 1
-    OBJHANDLE rbody;   ///< the body that positions and velocities are relative to
-    OBJHANDLE base;    ///< surface base when landed, or null
-    int port;          ///< landing pad or docking port, -1 for none
-    int status;        ///< 0 free flight, 1 landed
-    VECTOR3 vdata[10]; ///< vdata[0] when landed: longitude, latitude (radians), heading (radians)
-    double fdata[10];  ///< reserved
-    DWORD flag[10];    ///< reserved
+    VECTOR3 rpos;       ///< position relative to rbody, metres, global orientation
+    VECTOR3 rvel;       ///< velocity relative to rbody, m/s, global orientation
+    VECTOR3 vrot;       ///< angular velocity, rad/s, vessel frame
+    VECTOR3 arot;       ///< orientation as Euler angles about x, y, z, radians
+    double fuel;        ///< propellant level of the first tank, 0 empty to 1 full
+    double eng_main;    ///< main engine level, -1 (full retro) to 1 (full main)
+    double eng_hovr;    ///< hover engine level, 0 to 1
+    OBJHANDLE rbody;    ///< the body that positions and velocities are relative to
+    OBJHANDLE base;     ///< surface base when landed, or null
+    int port;           ///< landing pad or docking port, -1 for none
+    int status;         ///< 0 free flight, 1 landed
+    VECTOR3 vdata[10];  ///< vdata[0] when landed: longitude, latitude (radians), heading (radians)
+    double fdata[10];   ///< reserved
+    DWORD flag[10];     ///< reserved
 };
 
 /// What a particle stream (an exhaust plume) looks like.
 struct PARTICLESTREAMSPEC {
-    DWORD flags;       ///< reserved, 0
-    double srcsize;    ///< particle size at creation, metres
-    double srcrate;    ///< particles created per second
-    double v0;         ///< emission velocity, m/s
-    double srcspread;  ///< velocity spread
-    double lifetime;   ///< particle lifetime, seconds
-    double growthrate; ///< growth rate of a particle, m/s
-    double atmslowdown;///< slow-down factor in an atmosphere
+    DWORD flags;                                     ///< reserved, 0
+    double srcsize;                                  ///< particle size at creation, metres
+    double srcrate;                                  ///< particles created per second
+    double v0;                                       ///< emission velocity, m/s
+    double srcspread;                                ///< velocity spread
+    double lifetime;                                 ///< particle lifetime, seconds
+    double growthrate;                               ///< growth rate of a particle, m/s
+    double atmslowdown;                              ///< slow-down factor in an atmosphere
     enum LTYPE { EMISSIVE = 0, DIFFUSE = 1 } ltype;  ///< lighting
     enum LEVELMAP { LVL_FLAT = 0, LVL_LIN = 1, LVL_SQRT = 2, LVL_PLIN = 3, LVL_PSQRT = 4 } levelmap;
-    double lmin, lmax; ///< level range that the level map uses
+    double lmin, lmax;  ///< level range that the level map uses
     enum ATMSMAP { ATM_FLAT = 0, ATM_PLIN = 1, ATM_PLOG = 2 } atmsmap;
-    double amin, amax; ///< atmosphere range that the atmosphere map uses
-    SURFHANDLE tex;    ///< particle texture, or null for the simulator's default
+    double amin, amax;  ///< atmosphere range that the atmosphere map uses
+    SURFHANDLE tex;     ///< particle texture, or null for the simulator's default
 };
 
 /// Base of the mesh group transforms that animations are built from.
@@ -168,9 +170,9 @@ struct MGROUP_TRANSFORM {
     MGROUP_TRANSFORM(UINT mesh_, UINT* grp_, UINT ngrp_) : mesh(mesh_), grp(grp_), ngrp(ngrp_) {}
     virtual ~MGROUP_TRANSFORM() = default;
     virtual TYPE Type() const { return NULLTRANSFORM; }
-    UINT mesh = 0;       ///< mesh index in the vessel's mesh list
-    UINT* grp = nullptr; ///< group indices in that mesh, or null for the whole mesh
-    UINT ngrp = 0;       ///< number of entries in grp
+    UINT mesh = 0;        ///< mesh index in the vessel's mesh list
+    UINT* grp = nullptr;  ///< group indices in that mesh, or null for the whole mesh
+    UINT ngrp = 0;        ///< number of entries in grp
 };
 
 /// Rotation of mesh groups about an axis through a reference point.
@@ -179,9 +181,9 @@ struct MGROUP_ROTATE : MGROUP_TRANSFORM {
                   float angle_)
         : MGROUP_TRANSFORM(mesh_, grp_, ngrp_), ref(ref_), axis(axis_), angle(angle_) {}
     TYPE Type() const override { return ROTATE; }
-    VECTOR3 ref;  ///< a point on the axis, metres, vessel frame
-    VECTOR3 axis; ///< direction of the axis, as given (the simulator normalises it)
-    float angle;  ///< rotation at the end of the component's state range, radians
+    VECTOR3 ref;   ///< a point on the axis, metres, vessel frame
+    VECTOR3 axis;  ///< direction of the axis, as given (the simulator normalises it)
+    float angle;   ///< rotation at the end of the component's state range, radians
 };
 
 /// Translation of mesh groups.
@@ -189,7 +191,7 @@ struct MGROUP_TRANSLATE : MGROUP_TRANSFORM {
     MGROUP_TRANSLATE(UINT mesh_, UINT* grp_, UINT ngrp_, const VECTOR3& shift_)
         : MGROUP_TRANSFORM(mesh_, grp_, ngrp_), shift(shift_) {}
     TYPE Type() const override { return TRANSLATE; }
-    VECTOR3 shift; ///< displacement at the end of the component's state range, metres
+    VECTOR3 shift;  ///< displacement at the end of the component's state range, metres
 };
 
 /// HUD modes passed to clbkDrawHUD.

@@ -86,9 +86,9 @@ public:
     /// Adds a component that applies `trans` over states `state0` to `state1` of animation
     /// `anim`, carried along by `parent` (null: none). The simulator keeps `trans` and reads it
     /// whenever it applies the animation, so it must outlive the vessel's use of it.
-    ANIMATIONCOMPONENT_HANDLE AddAnimationComponent(UINT anim, double state0, double state1,
-                                                    MGROUP_TRANSFORM* trans,
-                                                    ANIMATIONCOMPONENT_HANDLE parent = nullptr) const;
+    ANIMATIONCOMPONENT_HANDLE AddAnimationComponent(
+        UINT anim, double state0, double state1, MGROUP_TRANSFORM* trans,
+        ANIMATIONCOMPONENT_HANDLE parent = nullptr) const;
     /// Sets animation `anim` to `state` (0 rest to 1 fully moved); false for an unknown id.
     bool SetAnimation(UINT anim, double state) const;
 
@@ -114,8 +114,7 @@ public:
     /// Adds an attachment point, for a parent (`toparent`) or for children, with id `id` (kept
     /// as given); the handle stays valid for the vessel's life.
     ATTACHMENTHANDLE CreateAttachment(bool toparent, const VECTOR3& pos, const VECTOR3& dir,
-                                      const VECTOR3& rot, const char* id,
-                                      bool loose = false) const;
+                                      const VECTOR3& rot, const char* id, bool loose = false) const;
     /// Rewrites an attachment point's three vectors; false for a handle that is not one of this
     /// vessel's.
     bool SetAttachmentParams(ATTACHMENTHANDLE attachment, const VECTOR3& pos, const VECTOR3& dir,

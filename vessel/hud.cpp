@@ -22,8 +22,7 @@ void VEK2::PostHudMessage(const char* format, ...) {
     va_list args;
     va_start(args, format);
     // vsnprintf cuts the text after 255 characters and always ends it.
-    if (std::vsnprintf(hud_message, sizeof hud_message, format, args) < 0)
-        hud_message[0] = '\0';
+    if (std::vsnprintf(hud_message, sizeof hud_message, format, args) < 0) hud_message[0] = '\0';
     va_end(args);
     hud_message_time = HUD_MESSAGE_SECONDS;
 }

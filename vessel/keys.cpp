@@ -89,8 +89,9 @@ int select_next(VEK2& v) {
     }
     if (v.crew_selected < count - 1) ++v.crew_selected;
     const int s = v.crew_selected;
-    v.PostHudMessage("Slot %i  %s \"%s\" aged %i Selected for EVA or Transfer, please press \"E\" to EVA",
-                     s, v.crew.function_by_slot(s), v.crew.name_by_slot(s), v.crew.age_by_slot(s));
+    v.PostHudMessage(
+        "Slot %i  %s \"%s\" aged %i Selected for EVA or Transfer, please press \"E\" to EVA", s,
+        v.crew.function_by_slot(s), v.crew.name_by_slot(s), v.crew.age_by_slot(s));
     return 1;
 }
 
@@ -101,8 +102,9 @@ int select_previous(VEK2& v) {
     }
     if (v.crew_selected > 0) --v.crew_selected;
     const int s = v.crew_selected;
-    v.PostHudMessage("Slot %i %s \"%s\" aged %i Selected for EVA or Transfer, please press \"E\" to EVA",
-                     s, v.crew.function_by_slot(s), v.crew.name_by_slot(s), v.crew.age_by_slot(s));
+    v.PostHudMessage(
+        "Slot %i %s \"%s\" aged %i Selected for EVA or Transfer, please press \"E\" to EVA", s,
+        v.crew.function_by_slot(s), v.crew.name_by_slot(s), v.crew.age_by_slot(s));
     return 1;
 }
 

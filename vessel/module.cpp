@@ -18,4 +18,6 @@ DLLCLBK int GetModuleVersion() {
     return version;
 }
 
-DLLCLBK const char* ModuleDate() { return "Jul 21 2014"; }
+DLLCLBK const char* ModuleDate() {
+    return "Jul 21 2014";
+}

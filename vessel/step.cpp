@@ -2,10 +2,9 @@
 // The gear, ramp and legs are doors of one kind: a status and a position from 0 (closed,
 // retracted) to 1 (open, extended), moved toward the status that a key asked for. The step
 // allocates nothing and opens no file.
-#include "vessel/vek2.h"
-
 #include "flight/exhaust.h"
 #include "vessel/crew_setup.h"
+#include "vessel/vek2.h"
 
 namespace {
 
@@ -73,7 +72,8 @@ void tilt_pods(VEK2& v) {
 }
 
 void move_ramp(VEK2& v, double dt) {
-    if (advance_door(v.ramp_status, v.ramp_proc, dt)) v.SetAnimation(v.animations.anim_ramp, v.ramp_proc);
+    if (advance_door(v.ramp_status, v.ramp_proc, dt))
+        v.SetAnimation(v.animations.anim_ramp, v.ramp_proc);
 }
 
 // The four streams go on th_main once the gear is fully out, and only once for the vessel's

@@ -78,8 +78,8 @@ public:
     /// vessel's life, since the simulator cannot take a stream away.
     bool gear_streams_added = false;
 
-    crew::CrewManager crew;    ///< the crew aboard, the airlock and the link to the crew add-on
-    int crew_selected = 0;     ///< the crew slot that E, Escape and the selection keys act on
+    crew::CrewManager crew;        ///< the crew aboard, the airlock and the link to the crew add-on
+    int crew_selected = 0;         ///< the crew slot that E, Escape and the selection keys act on
     crew::AddCrewDialog add_crew;  ///< the add-crew dialog's block
 
     int sound_id = -1;  ///< the vessel's id at the sound service; -1 when there is none

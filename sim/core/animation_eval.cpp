@@ -8,7 +8,9 @@
 
 namespace vek2sim {
 
-Affine identity_transform() { return {identity_matrix(), _V(0, 0, 0)}; }
+Affine identity_transform() {
+    return {identity_matrix(), _V(0, 0, 0)};
+}
 
 Affine compose(const Affine& outer, const Affine& inner) {
     Affine r;
@@ -31,21 +33,22 @@ Affine component_transform(const VesselDefinition& def, const AnimationComponent
     double f = component_share(c, def.animations[c.anim].state);
     Affine a = identity_transform();
     switch (c.trans->Type()) {
-    case MGROUP_TRANSFORM::ROTATE: {
-        const auto& r = *static_cast<const MGROUP_ROTATE*>(c.trans);
-        double n = length(r.axis);
-        if (n == 0) break;
-        a.R = rotation(r.axis.x / n, r.axis.y / n, r.axis.z / n, static_cast<double>(r.angle) * f);
-        a.t = sub(r.ref, mul(a.R, r.ref));
-        break;
-    }
-    case MGROUP_TRANSFORM::TRANSLATE: {
-        const auto& t = *static_cast<const MGROUP_TRANSLATE*>(c.trans);
-        a.t = scale(t.shift, f);
-        break;
-    }
-    default:
-        break;
+        case MGROUP_TRANSFORM::ROTATE: {
+            const auto& r = *static_cast<const MGROUP_ROTATE*>(c.trans);
+            double n = length(r.axis);
+            if (n == 0) break;
+            a.R = rotation(r.axis.x / n, r.axis.y / n, r.axis.z / n,
+                           static_cast<double>(r.angle) * f);
+            a.t = sub(r.ref, mul(a.R, r.ref));
+            break;
+        }
+        case MGROUP_TRANSFORM::TRANSLATE: {
+            const auto& t = *static_cast<const MGROUP_TRANSLATE*>(c.trans);
+            a.t = scale(t.shift, f);
+            break;
+        }
+        default:
+            break;
     }
     return a;
 }
@@ -73,9 +76,10 @@ std::map<MeshGroup, Affine> group_transforms(const VesselDefinition& def) {
     }
     std::map<MeshGroup, Affine> out;
     for (auto& [group, list] : movers) {
-        std::sort(list.begin(), list.end(), [&](const AnimationComponent* a, const AnimationComponent* b) {
-            return a->id < b->id;
-        });
+        std::sort(list.begin(), list.end(),
+                  [&](const AnimationComponent* a, const AnimationComponent* b) {
+                      return a->id < b->id;
+                  });
         // A later component acts in the frame that the earlier ones have moved.
         Affine m = identity_transform();
         for (const AnimationComponent* c : list) m = compose(m, component_transform(def, *c));

@@ -18,11 +18,11 @@ struct InputBox {
     std::string title;
     InputBoxCallback callback = nullptr;  ///< null: any text is taken and the box closes
     void* usrdata = nullptr;
-    std::string initial;                  ///< the text the box starts with
-    int vislen = 20;                      ///< visible width, characters
-    std::string vessel;                   ///< the vessel whose callback opened it, or empty
-    const Vessel* opener = nullptr;       ///< that vessel: the box closes when it goes
-    unsigned serial = 0;                  ///< counts openings, so an answer closes only its own box
+    std::string initial;             ///< the text the box starts with
+    int vislen = 20;                 ///< visible width, characters
+    std::string vessel;              ///< the vessel whose callback opened it, or empty
+    const Vessel* opener = nullptr;  ///< that vessel: the box closes when it goes
+    unsigned serial = 0;             ///< counts openings, so an answer closes only its own box
 };
 
 /// What typing into the input box came to.

@@ -13,7 +13,8 @@ Vessel* docked_at(const World& world, const Vessel& v, size_t port) {
     const DockPort& mine = v.def.docks[port];
     if (!mine.mate) return nullptr;
     Vessel* mate = world.find(mine.mate);
-    if (!mate || mine.mate_port < 0 || static_cast<size_t>(mine.mate_port) >= mate->def.docks.size())
+    if (!mate || mine.mate_port < 0 ||
+        static_cast<size_t>(mine.mate_port) >= mate->def.docks.size())
         return nullptr;
     const DockPort& back = mate->def.docks[static_cast<size_t>(mine.mate_port)];
     return back.mate == v.handle && back.mate_port == static_cast<int>(port) ? mate : nullptr;
@@ -35,7 +36,8 @@ void collect_docked_set(const World& world, Vessel& v, DockedSet& out) {
         const Vessel& m = *out.members[i];
         for (size_t p = 0; p < m.def.docks.size(); ++p) {
             Vessel* mate = docked_at(world, m, p);
-            if (!mate || std::find(out.members.begin(), out.members.end(), mate) != out.members.end())
+            if (!mate ||
+                std::find(out.members.begin(), out.members.end(), mate) != out.members.end())
                 continue;
             const DockPort& back = mate->def.docks[static_cast<size_t>(m.def.docks[p].mate_port)];
             const Pose at = compose(out.poses[i], docked_pose(m.def.docks[p], back));
@@ -77,13 +79,14 @@ bool dock(World& world, Vessel& a, UINT port_a, Vessel& b, UINT port_b, Error& e
     }
     for (const auto& [v, port] : {std::pair<const Vessel*, UINT>{&a, port_a}, {&b, port_b}}) {
         if (port >= v->def.docks.size()) {
-            error = Error(format("%s has no port %u (it has %zu)", v->name.c_str(), port, v->def.docks.size()));
+            error = Error(format("%s has no port %u (it has %zu)", v->name.c_str(), port,
+                                 v->def.docks.size()));
             return false;
         }
         if (v->def.docks[port].mate) {
             const Vessel* mate = world.find(v->def.docks[port].mate);
             error = Error(format("port %u of %s is in use", port, v->name.c_str()) +
-                    (mate ? " (docked to " + mate->name + ")" : std::string()));
+                          (mate ? " (docked to " + mate->name + ")" : std::string()));
             return false;
         }
     }
@@ -104,7 +107,8 @@ bool dock(World& world, Vessel& a, UINT port_a, Vessel& b, UINT port_b, Error& e
     collect_docked_set(world, stays, set);
     hold_together(set, 0);
 
-    world.log().event(world.time().simt, "docked", format("%s %u %s %u", a.name.c_str(), port_a, b.name.c_str(), port_b));
+    world.log().event(world.time().simt, "docked",
+                      format("%s %u %s %u", a.name.c_str(), port_a, b.name.c_str(), port_b));
     for (const auto& [v, port, mate] :
          {std::tuple<Vessel*, UINT, Vessel*>{&a, port_a, &b}, {&b, port_b, &a}}) {
         if (v->deleted || !v->iface) continue;

@@ -25,9 +25,10 @@ bool docked_together(const World& world, Vessel& a, const Vessel& b);
 /// A set's reference: its first landed member, else its first member.
 Vessel& reference_of(const DockedSet& set);
 
-/// Docks port `port_a` of `a` to port `port_b` of `b`: b's set moves so the ports meet (docked_pose)
-/// and moves with a from then on; the log says `docked A PORTA B PORTB`, both modules are told
-/// (a's first). False with why for a deleted vessel, itself, one already docked, a bad port.
+/// Docks port `port_a` of `a` to port `port_b` of `b`: b's set moves so the ports meet
+/// (docked_pose) and moves with a from then on; the log says `docked A PORTA B PORTB`, both modules
+/// are told (a's first). False with why for a deleted vessel, itself, one already docked, a bad
+/// port.
 bool dock(World& world, Vessel& a, UINT port_a, Vessel& b, UINT port_b, Error& error);
 /// Undocks what is docked at port `port_a` of `a`: both ports are freed, the log says
 /// `undocked A PORTA B PORTB`, both modules are told (clbkDockEvent with no mate), and the two

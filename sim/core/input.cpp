@@ -12,7 +12,8 @@ int press_key(World& world, unsigned key, bool shift, bool ctrl) {
     if (ctrl) kstate[OAPI_KEY_LCONTROL] = held;
     kstate[key] = held;
     Vessel* v = world.focus();
-    if (world.events().enabled()) world.events().record(v->name, "clbkConsumeBufferedKey", format("0x%02X down", key));
+    if (world.events().enabled())
+        world.events().record(v->name, "clbkConsumeBufferedKey", format("0x%02X down", key));
     int result = 0;
     {
         World::Calling calling(world, v);

@@ -131,7 +131,8 @@ VECTOR3 rotational_drag(const Vessel& v, const VECTOR3& w) {
     if (!(rho > 0)) return _V(0, 0, 0);
     const double s = v.def.size, c = -0.5 * rho * s * s * s * s * s;
     const VECTOR3& k = v.def.rot_drag;
-    return _V(c * k.x * w.x * std::fabs(w.x), c * k.y * w.y * std::fabs(w.y), c * k.z * w.z * std::fabs(w.z));
+    return _V(c * k.x * w.x * std::fabs(w.x), c * k.y * w.y * std::fabs(w.y),
+              c * k.z * w.z * std::fabs(w.z));
 }
 
 // The air's dynamic viscosity, Pa s (air at 15 C), for an airfoil's Reynolds number.
@@ -140,11 +141,17 @@ constexpr double AIR_VISCOSITY = 1.8e-5;
 // The lift direction of an airfoil or control surface's axis in the vessel frame.
 VECTOR3 control_axis(const ControlSurface& c) {
     switch (c.axis) {
-    case AIRCTRL_AXIS_YPOS: return _V(0, 1, 0);
-    case AIRCTRL_AXIS_YNEG: return _V(0, -1, 0);
-    case AIRCTRL_AXIS_XPOS: return _V(1, 0, 0);
-    case AIRCTRL_AXIS_XNEG: return _V(-1, 0, 0);
-    default: return c.type == AIRCTRL_RUDDER || c.type == AIRCTRL_RUDDERTRIM ? _V(1, 0, 0) : _V(0, 1, 0);
+        case AIRCTRL_AXIS_YPOS:
+            return _V(0, 1, 0);
+        case AIRCTRL_AXIS_YNEG:
+            return _V(0, -1, 0);
+        case AIRCTRL_AXIS_XPOS:
+            return _V(1, 0, 0);
+        case AIRCTRL_AXIS_XNEG:
+            return _V(-1, 0, 0);
+        default:
+            return c.type == AIRCTRL_RUDDER || c.type == AIRCTRL_RUDDERTRIM ? _V(1, 0, 0)
+                                                                            : _V(0, 1, 0);
     }
 }
 
@@ -176,7 +183,8 @@ void add_air_forces(Vessel& v, const VECTOR3& air, double rho, VECTOR3& force, V
         const double re = rho * speed * a.chord / AIR_VISCOSITY;
         double cl = 0, cm = 0, cd = 0;
         a.cf(v.iface, aoa, mach, re, a.context, &cl, &cm, &cd);
-        const double ux = up ? 0 : air.x / in_plane, uy = up ? air.y / in_plane : 0, uz = air.z / in_plane;
+        const double ux = up ? 0 : air.x / in_plane, uy = up ? air.y / in_plane : 0,
+                     uz = air.z / in_plane;
         // Lift: the flow's direction turned a quarter toward the lift side (+y or +x).
         const VECTOR3 lift_dir = up ? _V(0, uz, -uy) : _V(uz, 0, -ux);
         const VECTOR3 drag_dir = _V(-ux, -uy, -uz);
@@ -216,12 +224,14 @@ VECTOR3 matrix_to_euler(const MATRIX3& R) {
 
 VECTOR3 surface_position(const Body& body, double lon, double lat, double height) {
     double r = body.radius + height;
-    return _V(r * std::cos(lat) * std::cos(lon), r * std::sin(lat), r * std::cos(lat) * std::sin(lon));
+    return _V(r * std::cos(lat) * std::cos(lon), r * std::sin(lat),
+              r * std::cos(lat) * std::sin(lon));
 }
 
 MATRIX3 surface_rotation(double lon, double lat, double heading) {
     VECTOR3 up = _V(std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon));
-    VECTOR3 north = _V(-std::sin(lat) * std::cos(lon), std::cos(lat), -std::sin(lat) * std::sin(lon));
+    VECTOR3 north =
+        _V(-std::sin(lat) * std::cos(lon), std::cos(lat), -std::sin(lat) * std::sin(lon));
     VECTOR3 east = _V(-std::sin(lon), 0, std::cos(lon));
     VECTOR3 forward = add(scale(north, std::cos(heading)), scale(east, std::sin(heading)));
     VECTOR3 right = add(scale(east, std::cos(heading)), scale(north, -std::sin(heading)));
@@ -231,7 +241,9 @@ MATRIX3 surface_rotation(double lon, double lat, double heading) {
 
 namespace {
 
-bool same(const VECTOR3& a, const VECTOR3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool same(const VECTOR3& a, const VECTOR3& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
 
 // The kept stance holds for the vessel's touchdown points as they are now.
 bool stance_kept(const Vessel& v) {
@@ -251,7 +263,8 @@ bool place_kept(const Vessel& v) {
 
 MATRIX3 stance_of(const VECTOR3* t) {
     // The normal of the plane through the three points, turned to point from them toward the
-    // vessel's up (+y); points in a line, or a plane standing on its edge, leave the vessel upright.
+    // vessel's up (+y); points in a line, or a plane standing on its edge, leave the vessel
+    // upright.
     VECTOR3 n = cross(sub(t[1], t[0]), sub(t[2], t[0]));
     const double len = length(n);
     if (!(len > 0)) return identity_matrix();
@@ -317,7 +330,9 @@ VECTOR3 relative_position(const Vessel& v) {
     return surface_position(*v.body, v.longitude, v.latitude, touchdown_height(v));
 }
 
-VECTOR3 relative_velocity(const Vessel& v) { return v.status == LANDED ? _V(0, 0, 0) : v.rvel; }
+VECTOR3 relative_velocity(const Vessel& v) {
+    return v.status == LANDED ? _V(0, 0, 0) : v.rvel;
+}
 
 VECTOR3 global_position(const Vessel& v) {
     VECTOR3 rel = relative_position(v);
@@ -330,7 +345,9 @@ MATRIX3 global_rotation(const Vessel& v) {
     return mul(surface_rotation(v.longitude, v.latitude, v.heading), stance(v));
 }
 
-VECTOR3 angular_velocity(const Vessel& v) { return v.status == LANDED ? _V(0, 0, 0) : v.vrot; }
+VECTOR3 angular_velocity(const Vessel& v) {
+    return v.status == LANDED ? _V(0, 0, 0) : v.vrot;
+}
 
 void set_rotation(Vessel& v, const MATRIX3& R) {
     if (v.status == FLYING) {
@@ -340,7 +357,8 @@ void set_rotation(Vessel& v, const MATRIX3& R) {
     // The heading is the angle from north toward east of the forward axis (R's third column)
     // in the local horizontal plane; a forward axis straight up or down leaves it as it was.
     const double lon = v.longitude, lat = v.latitude;
-    VECTOR3 north = _V(-std::sin(lat) * std::cos(lon), std::cos(lat), -std::sin(lat) * std::sin(lon));
+    VECTOR3 north =
+        _V(-std::sin(lat) * std::cos(lon), std::cos(lat), -std::sin(lat) * std::sin(lon));
     VECTOR3 east = _V(-std::sin(lon), 0, std::cos(lon));
     const MATRIX3 level = mul(R, transpose(stance(v)));
     VECTOR3 forward = _V(level.m13, level.m23, level.m33);
@@ -357,7 +375,8 @@ void gather_forces(Vessel& v, double dt) {
         if (level <= 0) continue;
         const Thruster& t = v.def.thrusters[i];
         if (t.max0 <= 0) continue;
-        Propellant* tank = t.propellant >= 0 ? &v.def.propellants[static_cast<size_t>(t.propellant)] : nullptr;
+        Propellant* tank =
+            t.propellant >= 0 ? &v.def.propellants[static_cast<size_t>(t.propellant)] : nullptr;
         if (tank && tank->mass <= 0) continue;
         double thrust = level * t.max0;
         VECTOR3 f = scale(t.dir, thrust);
@@ -390,7 +409,8 @@ MotionReport integrate(Vessel& v, double dt) {
 
     MotionReport report;
     if (v.status == LANDED) {
-        if (!lifts_off(v, m, mul(global_rotation(v), v.force))) return report;  // the ground holds it
+        if (!lifts_off(v, m, mul(global_rotation(v), v.force)))
+            return report;  // the ground holds it
         lift_off(v, report);
     }
 
@@ -499,7 +519,8 @@ Pose docked_pose(const DockPort& a, const DockPort& b) {
 void hold_together(const DockedSet& set, size_t index) {
     const Vessel& ref = *set.members[index];
     const MATRIX3 R = global_rotation(ref);
-    const VECTOR3 pos = relative_position(ref), vel = relative_velocity(ref), w = angular_velocity(ref);
+    const VECTOR3 pos = relative_position(ref), vel = relative_velocity(ref),
+                  w = angular_velocity(ref);
     const Pose from_ref = inverse(set.poses[index]);
     for (size_t i = 0; i < set.members.size(); ++i) {
         if (i == index) continue;
@@ -543,7 +564,8 @@ MotionReport integrate_set(const DockedSet& set, double dt) {
         torque = add(torque, add(mul(p.rot, member.torque), cross(d, f)));
         const double m = vessel_mass(member);
         const VECTOR3& pmi = member.def.pmi;
-        const MATRIX3 own = mul(mul(p.rot, _M(pmi.x, 0, 0, 0, pmi.y, 0, 0, 0, pmi.z)), transpose(p.rot));
+        const MATRIX3 own =
+            mul(mul(p.rot, _M(pmi.x, 0, 0, 0, pmi.y, 0, 0, 0, pmi.z)), transpose(p.rot));
         const double dd = dot(d, d);
         const MATRIX3 offset = _M(dd - d.x * d.x, -d.x * d.y, -d.x * d.z,  //
                                   -d.y * d.x, dd - d.y * d.y, -d.y * d.z,  //
@@ -553,7 +575,8 @@ MotionReport integrate_set(const DockedSet& set, double dt) {
 
     MotionReport report;
     if (ref.status == LANDED) {
-        if (!lifts_off(ref, mass, mul(global_rotation(ref), force))) {  // the ground holds the whole set
+        if (!lifts_off(ref, mass,
+                       mul(global_rotation(ref), force))) {  // the ground holds the whole set
             hold_together(set, 0);
             return report;
         }
@@ -569,7 +592,8 @@ MotionReport integrate_set(const DockedSet& set, double dt) {
     // Turning: the angular velocity grows by the inverse inertia times the torque (a set's
     // gyroscopic term is left out); an inertia without an inverse turns nothing.
     MATRIX3 inverse_inertia;
-    if (pushed && invert(inertia, inverse_inertia)) w = add(w, scale(mul(inverse_inertia, torque), dt));
+    if (pushed && invert(inertia, inverse_inertia))
+        w = add(w, scale(mul(inverse_inertia, torque), dt));
     const MATRIX3 R1 = orthonormal(mul(R0, rotation_by(scale(w, dt))));
     ref.rot = R1;
     ref.vrot = w;

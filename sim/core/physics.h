@@ -23,7 +23,6 @@
 
 namespace vek2sim {
 
-
 MATRIX3 euler_to_matrix(const VECTOR3& arot);
 VECTOR3 matrix_to_euler(const MATRIX3& R);
 

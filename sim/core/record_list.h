@@ -49,7 +49,9 @@ public:
         }
         bool operator==(const Iterator& other) const { return at_ == other.at_; }
         /// A const iterator from a mutable one.
-        operator Iterator<const U>() const { return Iterator<const U>(list_, block_, at_, block_end_); }
+        operator Iterator<const U>() const {
+            return Iterator<const U>(list_, block_, at_, block_end_);
+        }
 
     private:
         friend class RecordList;
@@ -102,7 +104,8 @@ public:
     /// range check for a record of the first block, one a block for the others.
     std::size_t index_of(const T* p) const {
         const std::less<const T*> before;
-        if (!before(p, first_) && before(p, first_ + in_first_)) return static_cast<std::size_t>(p - first_);
+        if (!before(p, first_) && before(p, first_ + in_first_))
+            return static_cast<std::size_t>(p - first_);
         for (std::size_t b = 1; b < blocks_.size(); ++b) {
             const T* start = blocks_[b];
             if (!before(p, start) && before(p, start + used(b)))
@@ -160,19 +163,22 @@ private:
     static std::size_t block_of(std::size_t i) {
         return static_cast<std::size_t>(std::bit_width(i / FIRST + 1)) - 1;
     }
-    static std::size_t offset_in(std::size_t block, std::size_t i) { return i - FIRST * ((std::size_t{1} << block) - 1); }
+    static std::size_t offset_in(std::size_t block, std::size_t i) {
+        return i - FIRST * ((std::size_t{1} << block) - 1);
+    }
     // The records in use in block b: all of it but in the last block.
     std::size_t used(std::size_t block) const {
-        return block + 1 < blocks_.size() ? capacity(block) : size_ - FIRST * ((std::size_t{1} << block) - 1);
+        return block + 1 < blocks_.size() ? capacity(block)
+                                          : size_ - FIRST * ((std::size_t{1} << block) - 1);
     }
     T& far(std::size_t i) const {
         const std::size_t block = block_of(i);
         return blocks_[block][offset_in(block, i)];
     }
 
-    T* first_ = nullptr;         // the first block, where most lists keep all their records
-    std::size_t in_first_ = 0;   // the records in it
-    T* end_ = nullptr;           // past the last record
+    T* first_ = nullptr;        // the first block, where most lists keep all their records
+    std::size_t in_first_ = 0;  // the records in it
+    T* end_ = nullptr;          // past the last record
     std::vector<T*> blocks_;
     std::size_t size_ = 0;
 };

@@ -7,16 +7,28 @@
 
 namespace vek2sim {
 
-inline VECTOR3 add(const VECTOR3& a, const VECTOR3& b) { return _V(a.x + b.x, a.y + b.y, a.z + b.z); }
-inline VECTOR3 sub(const VECTOR3& a, const VECTOR3& b) { return _V(a.x - b.x, a.y - b.y, a.z - b.z); }
-inline VECTOR3 scale(const VECTOR3& a, double s) { return _V(a.x * s, a.y * s, a.z * s); }
-inline double dot(const VECTOR3& a, const VECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline double length(const VECTOR3& a) { return std::sqrt(dot(a, a)); }
+inline VECTOR3 add(const VECTOR3& a, const VECTOR3& b) {
+    return _V(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+inline VECTOR3 sub(const VECTOR3& a, const VECTOR3& b) {
+    return _V(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+inline VECTOR3 scale(const VECTOR3& a, double s) {
+    return _V(a.x * s, a.y * s, a.z * s);
+}
+inline double dot(const VECTOR3& a, const VECTOR3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline double length(const VECTOR3& a) {
+    return std::sqrt(dot(a, a));
+}
 inline VECTOR3 cross(const VECTOR3& a, const VECTOR3& b) {
     return _V(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 
-inline MATRIX3 identity_matrix() { return _M(1, 0, 0, 0, 1, 0, 0, 0, 1); }
+inline MATRIX3 identity_matrix() {
+    return _M(1, 0, 0, 0, 1, 0, 0, 0, 1);
+}
 
 inline MATRIX3 mul(const MATRIX3& a, const MATRIX3& b) {
     MATRIX3 r;

@@ -31,8 +31,8 @@ struct KeptFrame {
     // The place of a landed vessel, for this stance and these figures.
     bool has_place = false;
     double radius = 0, longitude = 0, latitude = 0, heading = 0;
-    MATRIX3 rot{};  ///< vessel frame to global frame
-    VECTOR3 rpos{}; ///< relative to the body, global axes, metres
+    MATRIX3 rot{};   ///< vessel frame to global frame
+    VECTOR3 rpos{};  ///< relative to the body, global axes, metres
 };
 
 /// Whether a vessel stands on its body or flies; the values are VESSELSTATUS's `status`.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/sdk.h"
 #include "host/platform/platform.h"
+#include "host/sdk.h"
 #include "sim/core/error.h"
 #include "sim/core/vessel_def.h"
 

@@ -46,8 +46,8 @@ struct Thruster {
     double isp0 = 0;      ///< vacuum specific impulse, m/s
     int propellant = -1;  ///< index of its tank, -1 for none
     VECTOR3 pos{}, dir{};
-    double isp_ref = 0;   ///< specific impulse at p_ref, m/s
-    double p_ref = 0;     ///< reference pressure, Pa
+    double isp_ref = 0;  ///< specific impulse at p_ref, m/s
+    double p_ref = 0;    ///< reference pressure, Pa
 };
 
 struct ThrusterGroup {
@@ -80,7 +80,7 @@ struct ControlSurface {
 };
 
 struct AnimationComponent {
-    int id = 0;     ///< creation order among all components of the vessel
+    int id = 0;  ///< creation order among all components of the vessel
     UINT anim = 0;
     int index = 0;  ///< position within its animation
     double state0 = 0, state1 = 1;
@@ -114,7 +114,9 @@ struct DockPort {
 };
 
 /// A thruster level kept within 0 to 1; a level that is not a number counts as 0.
-inline double clamp_level(double level) { return level > 0 ? (level < 1 ? level : 1.0) : 0.0; }
+inline double clamp_level(double level) {
+    return level > 0 ? (level < 1 ? level : 1.0) : 0.0;
+}
 
 /// Everything the vessel's module defined.
 struct VesselDefinition {
@@ -142,16 +144,18 @@ struct VesselDefinition {
     RecordList<ThrusterGroup, 16> groups;
     /// The index in `groups` of the group of each standard type (THGROUP_MAIN to
     /// THGROUP_ATT_BACK), -1 where there is none, so that a step finds a group at once.
-    int group_of_type[THGROUP_ATT_BACK + 1] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int group_of_type[THGROUP_ATT_BACK + 1] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                               -1, -1, -1, -1, -1, -1, -1};
     std::deque<ExhaustStream> streams;
     std::deque<Airfoil> airfoils;
     std::deque<ControlSurface> control_surfaces;
-    /// The state of every animation, by id; entries never move, as each Animation refers to its own.
+    /// The state of every animation, by id; entries never move, as each Animation refers to its
+    /// own.
     RecordList<double, 128> animation_states;
     std::vector<Animation> animations;  ///< by id, in creation order
     std::deque<AnimationComponent> components;
     std::deque<Attachment> attachments;  ///< both kinds, in creation order
-    std::deque<DockPort> docks;           ///< the class's docking ports, in their order
+    std::deque<DockPort> docks;          ///< the class's docking ports, in their order
 
     int index_of(const Propellant* p) const;
     /// The index of the thruster that a handle names, -1 when it is not one of this vessel's.

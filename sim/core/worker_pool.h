@@ -50,9 +50,12 @@ public:
     template <class Task>
     void run(std::size_t count, Task&& task) {
         using T = std::remove_reference_t<Task>;
-        run_pieces(count, [](void* t, std::size_t piece, unsigned thread) {
-            (*static_cast<T*>(t))(piece, thread);
-        }, static_cast<void*>(&task));
+        run_pieces(
+            count,
+            [](void* t, std::size_t piece, unsigned thread) {
+                (*static_cast<T*>(t))(piece, thread);
+            },
+            static_cast<void*>(&task));
     }
 
 private:

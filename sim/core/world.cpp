@@ -16,8 +16,12 @@ World* g_current = nullptr;
 
 // A figure a module handed over that is not a number counts as 0, so that nothing downstream
 // (the physics, a saved scenario) meets one.
-double finite(double x) { return std::isfinite(x) ? x : 0.0; }
-VECTOR3 finite(const VECTOR3& v) { return _V(finite(v.x), finite(v.y), finite(v.z)); }
+double finite(double x) {
+    return std::isfinite(x) ? x : 0.0;
+}
+VECTOR3 finite(const VECTOR3& v) {
+    return _V(finite(v.x), finite(v.y), finite(v.z));
+}
 
 }  // namespace
 
@@ -39,9 +43,13 @@ World::~World() {
     if (g_current == this) g_current = previous_;
 }
 
-World* World::current() { return g_current; }
+World* World::current() {
+    return g_current;
+}
 
-OBJHANDLE World::new_handle() { return reinterpret_cast<OBJHANDLE>(next_handle_++); }
+OBJHANDLE World::new_handle() {
+    return reinterpret_cast<OBJHANDLE>(next_handle_++);
+}
 
 Vessel* World::create_vessel(const std::string& name, const std::string& class_name, Error& error) {
     if (name.empty()) {
@@ -177,7 +185,9 @@ void World::pre_step(double mjd) {
 }
 
 void World::integrate(double dt) {
-    step_threads_ = step_order_.empty() ? 1 : threads_ > 0 ? threads_ : automatic_threads(step_order_.size());
+    step_threads_ = step_order_.empty() ? 1
+                    : threads_ > 0      ? threads_
+                                        : automatic_threads(step_order_.size());
     // Each unit (a vessel alone or a docked set) is moved by move_unit, which touches only its
     // own vessels and its entry, and settled by settle_unit, which logs what the move reported
     // and stops what faulted, in the units' order on this thread: the log and every figure are
@@ -223,7 +233,8 @@ bool World::take_unit(Vessel& v, StepUnit& u, size_t first) {
     collect_docked_set(*this, v, set);
     collect_docked_set(*this, reference_of(set), set);
     for (Vessel* m : set.members) m->step_moved = step_number_;
-    if (step_before_.size() < first + set.members.size()) step_before_.resize(first + set.members.size());
+    if (step_before_.size() < first + set.members.size())
+        step_before_.resize(first + set.members.size());
     return true;
 }
 
@@ -259,7 +270,8 @@ void World::move_unit(StepUnit& u, double dt) {
     u.motion = integrate_set(set, dt);
     // A fault of one member stops them all, each where it was.
     u.fault = nullptr;
-    for (size_t i = 0; i < set.members.size() && !u.fault; ++i) u.fault = state_fault(*set.members[i]);
+    for (size_t i = 0; i < set.members.size() && !u.fault; ++i)
+        u.fault = state_fault(*set.members[i]);
     if (!u.fault)
         for (Vessel* m : set.members) m->faulted = false;
 }
@@ -281,7 +293,9 @@ void World::settle_unit(const StepUnit& u) {
         stop_faulted(*set.members[i], step_before_[u.first + i], u.fault);
 }
 
-void World::set_threads(unsigned threads) { threads_ = std::min(threads, MAX_THREADS); }
+void World::set_threads(unsigned threads) {
+    threads_ = std::min(threads, MAX_THREADS);
+}
 
 void World::stop_faulted(Vessel& v, const FlightState& before, const char* reason) {
     if (!v.faulted) log_.event(clock_.simt, "fault", v.name + " " + reason);

@@ -15,7 +15,8 @@ bool read_body(const std::string& value, Body& b, Error& error) {
     const std::vector<std::string> words = split_words(value);
     const bool with_air = words.size() == 10 && iequals(words[6], "atmosphere");
     if (words.size() != 6 && !with_air) {
-        error = Error("\"body\" needs a name, a radius, a GM and a position (x y z), and optionally "
+        error = Error(
+            "\"body\" needs a name, a radius, a GM and a position (x y z), and optionally "
             "\"atmosphere DENSITY SCALE_HEIGHT SOUND_SPEED\"");
         return false;
     }
@@ -38,8 +39,9 @@ bool read_body(const std::string& value, Body& b, Error& error) {
         return false;
     }
     if (with_air && !(b.air.density >= 0 && b.air.scale_height > 0 && b.air.sound_speed > 0)) {
-        error = Error("the atmosphere of \"" + b.name +
-                "\" needs a density of 0 or more and a scale height and speed of sound above 0");
+        error =
+            Error("the atmosphere of \"" + b.name +
+                  "\" needs a density of 0 or more and a scale height and speed of sound above 0");
         return false;
     }
     return true;

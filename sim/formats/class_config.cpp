@@ -30,7 +30,8 @@ bool read_dock_port(const std::string& value, DockPort& port, Error& error) {
     bool numbers = words.size() == 9;
     for (size_t i = 0; numbers && i < 9; ++i) numbers = parse_double(words[i], n[i]);
     if (!numbers) {
-        error = Error("\"dock\" needs nine numbers: position, direction and rotation reference (x y z each)");
+        error = Error(
+            "\"dock\" needs nine numbers: position, direction and rotation reference (x y z each)");
         return false;
     }
     const VECTOR3 dir = unit_vector(_V(n[3], n[4], n[5])), rot = unit_vector(_V(n[6], n[7], n[8]));
@@ -86,7 +87,8 @@ VesselModule* ClassRegistry::module(const std::string& name, const std::string& 
     platform::ModuleHandle handle = platform::load_module(host_name.c_str(), &reason);
     if (!handle) {
         error = {file, line,
-                 "module \"" + name + "\" does not load (" + platform::native_path(host_name) + "): " + reason};
+                 "module \"" + name + "\" does not load (" + platform::native_path(host_name) +
+                     "): " + reason};
         return nullptr;
     }
     auto m = std::make_unique<VesselModule>();
@@ -95,7 +97,8 @@ VesselModule* ClassRegistry::module(const std::string& name, const std::string& 
     m->init = reinterpret_cast<OvcInitFunc>(platform::resolve_symbol(handle, "ovcInit"));
     m->exit = reinterpret_cast<OvcExitFunc>(platform::resolve_symbol(handle, "ovcExit"));
     if (!m->init || !m->exit) {
-        error = {file, line, "module \"" + name + "\" exports no " + (m->init ? "ovcExit" : "ovcInit")};
+        error = {file, line,
+                 "module \"" + name + "\" exports no " + (m->init ? "ovcExit" : "ovcInit")};
         platform::unload_module(handle);
         return nullptr;
     }

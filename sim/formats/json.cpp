@@ -71,25 +71,37 @@ void JsonWriter::quoted(const std::string& s) {
     out_ += '"';
     for (unsigned char c : s) {
         switch (c) {
-        case '"': out_ += "\\\""; break;
-        case '\\': out_ += "\\\\"; break;
-        case '\n': out_ += "\\n"; break;
-        case '\t': out_ += "\\t"; break;
-        case '\r': out_ += "\\r"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out_ += buf;
-            } else {
-                out_ += static_cast<char>(c);
-            }
+            case '"':
+                out_ += "\\\"";
+                break;
+            case '\\':
+                out_ += "\\\\";
+                break;
+            case '\n':
+                out_ += "\\n";
+                break;
+            case '\t':
+                out_ += "\\t";
+                break;
+            case '\r':
+                out_ += "\\r";
+                break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out_ += buf;
+                } else {
+                    out_ += static_cast<char>(c);
+                }
         }
     }
     out_ += '"';
 }
 
-JsonWriter& JsonWriter::value(const char* s) { return value(std::string(s ? s : "")); }
+JsonWriter& JsonWriter::value(const char* s) {
+    return value(std::string(s ? s : ""));
+}
 
 JsonWriter& JsonWriter::value(double d) {
     before_value();

@@ -3,14 +3,13 @@
 #include <unordered_map>
 
 #include "host/platform/platform.h"
-#include "sim/formats/scenario_io.h"
 #include "sim/core/text.h"
 #include "sim/core/world.h"
+#include "sim/formats/scenario_io.h"
 
 namespace vek2sim {
 
-bool parse_scenario(const std::string& file, const std::string& text, Scenario& out,
-                    Error& error) {
+bool parse_scenario(const std::string& file, const std::string& text, Scenario& out, Error& error) {
     out = Scenario{};
     out.file = file;
     VesselBlock* block = nullptr;
@@ -52,8 +51,8 @@ bool parse_scenario(const std::string& file, const std::string& text, Scenario& 
         } else if (key == "focus") {
             if (words.size() != 2) return bad(line_no, "\"focus\" needs one vessel name");
             if (!out.focus.empty())
-                return bad(line_no, "the focus is already given in line " +
-                                        std::to_string(out.focus_line));
+                return bad(line_no,
+                           "the focus is already given in line " + std::to_string(out.focus_line));
             out.focus = words[1];
             out.focus_line = line_no;
         } else if (key == "end") {
@@ -62,8 +61,7 @@ bool parse_scenario(const std::string& file, const std::string& text, Scenario& 
             return bad(line_no, "unknown line \"" + line + "\" (expected vessel, end or focus)");
         }
     }
-    if (block)
-        return bad(block->line, "vessel block \"" + block->name + "\" has no \"end\"");
+    if (block) return bad(block->line, "vessel block \"" + block->name + "\" has no \"end\"");
     if (!out.focus.empty() && !defined.contains(out.focus))
         return bad(out.focus_line, "no vessel \"" + out.focus + "\" to focus on");
     return true;
@@ -80,7 +78,8 @@ bool load_scenario(World& world, const Scenario& scenario, Error& error) {
             return false;
         }
         docks.emplace_back();
-        if (!load_vessel_state(world, *v, scenario.file, b.lines, error, &docks.back())) return false;
+        if (!load_vessel_state(world, *v, scenario.file, b.lines, error, &docks.back()))
+            return false;
         made.push_back(v);
     }
     // Docking names other vessels: it waits until all of them exist, and is in place before

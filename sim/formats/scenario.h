@@ -23,7 +23,7 @@ class World;
 struct VesselBlock {
     std::string name;
     std::string class_name;
-    int line = 0;                                    ///< line of "vessel"
+    int line = 0;       ///< line of "vessel"
     SourceLines lines;  ///< the block's lines, trimmed, with their numbers
 };
 
@@ -42,7 +42,8 @@ bool read_scenario(const std::string& path, Scenario& out, Error& error);
 
 /// Makes the scenario's vessels in `world` in the order of a vessel's life: for each block,
 /// construction, class set-up and its scenario lines; then the docking lines of every block;
-/// then the focus; then every vessel's post-creation. False, with what is wrong in `error`, before anything has run a step.
+/// then the focus; then every vessel's post-creation. False, with what is wrong in `error`, before
+/// anything has run a step.
 bool load_scenario(World& world, const Scenario& scenario, Error& error);
 
 /// The world's vessels as a scenario text: each vessel's block as its module writes it

@@ -5,8 +5,8 @@
 
 #include "host/addon.h"
 #include "host/sdk.h"
-#include "sim/formats/scenario_io.h"
 #include "sim/core/text.h"
+#include "sim/formats/scenario_io.h"
 #include "sim/formats/warnings.h"
 #include "sim/sdk/sdk.h"
 
@@ -125,9 +125,11 @@ void oapiOpenInputBox(const char* title, InputBoxCallback Clbk, const char* buf,
     // One box at a time: a box that is open gives way to the new one. It belongs to the vessel
     // whose callback opens it (the focus vessel when none runs), and the log says so.
     Vessel* opener = w->calling_vessel() ? w->calling_vessel() : w->focus();
-    w->display().open_box(title, Clbk, buf, vislen, usrdata, opener, opener ? opener->name : std::string());
+    w->display().open_box(title, Clbk, buf, vislen, usrdata, opener,
+                          opener ? opener->name : std::string());
     const vek2sim::InputBox& box = w->display().input_box;
-    w->log().event(w->time().simt, "inputbox", box.vessel.empty() ? box.title : box.vessel + " " + box.title);
+    w->log().event(w->time().simt, "inputbox",
+                   box.vessel.empty() ? box.title : box.vessel + " " + box.title);
 }
 
 // --- Time ------------------------------------------------------------------------------------
@@ -191,7 +193,9 @@ namespace {
 HINSTANCE g_last_init_lib = nullptr;
 }
 
-HINSTANCE vek2sim::last_init_lib() { return g_last_init_lib; }
+HINSTANCE vek2sim::last_init_lib() {
+    return g_last_init_lib;
+}
 
 void InitLib(HINSTANCE hModule) {
     g_last_init_lib = hModule;

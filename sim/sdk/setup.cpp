@@ -14,9 +14,13 @@ using vek2sim::Vessel;
 namespace {
 
 // The record that the VESSEL object was bound to when it was made.
-Vessel* record(void* host) { return static_cast<Vessel*>(host); }
+Vessel* record(void* host) {
+    return static_cast<Vessel*>(host);
+}
 
-std::string v3(const VECTOR3& v) { return vek2sim::format("(%g, %g, %g)", v.x, v.y, v.z); }
+std::string v3(const VECTOR3& v) {
+    return vek2sim::format("(%g, %g, %g)", v.x, v.y, v.z);
+}
 
 // Records a call when the event log is on; `args` puts its arguments into words only then, as
 // every vessel makes many of these calls.
@@ -278,7 +282,8 @@ void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE thgt, double level) const {
 
 void VESSEL::SetThrusterMax0(THRUSTER_HANDLE th, double maxth0) const {
     Vessel* v = record(host_);
-    if (vek2sim::Thruster* t = v ? v->def.thruster(th) : nullptr) t->max0 = maxth0 > 0 ? maxth0 : 0.0;
+    if (vek2sim::Thruster* t = v ? v->def.thruster(th) : nullptr)
+        t->max0 = maxth0 > 0 ? maxth0 : 0.0;
 }
 
 // --- Meshes ------------------------------------------------------------------------------------
@@ -291,7 +296,8 @@ MESHHANDLE oapiLoadMeshGlobal(const char* fname) {
         entry = std::make_unique<vek2sim::MeshRecord>();
         entry->name = fname;
     }
-    if (vek2sim::World* w = vek2sim::World::current()) w->events().record("", "oapiLoadMeshGlobal", fname);
+    if (vek2sim::World* w = vek2sim::World::current())
+        w->events().record("", "oapiLoadMeshGlobal", fname);
     return reinterpret_cast<MESHHANDLE>(entry.get());
 }
 
@@ -303,7 +309,8 @@ SURFHANDLE oapiRegisterExhaustTexture(const char* name) {
         entry = std::make_unique<vek2sim::TextureRecord>();
         entry->name = name;
     }
-    if (vek2sim::World* w = vek2sim::World::current()) w->events().record("", "oapiRegisterExhaustTexture", name);
+    if (vek2sim::World* w = vek2sim::World::current())
+        w->events().record("", "oapiRegisterExhaustTexture", name);
     return reinterpret_cast<SURFHANDLE>(entry.get());
 }
 

@@ -2,19 +2,23 @@
 // oapiGetGlobalPos. Positions relative to a body are in global axes; the global frame puts each
 // body at its fixed position (World's body table).
 #include "host/sdk.h"
+#include "sim/core/docking.h"
 #include "sim/core/physics.h"
 #include "sim/core/text.h"
 #include "sim/core/vecmath.h"
 #include "sim/sdk/sdk.h"
-#include "sim/core/docking.h"
 
 using vek2sim::Vessel;
 
 namespace {
 
-Vessel* record(void* host) { return static_cast<Vessel*>(host); }
+Vessel* record(void* host) {
+    return static_cast<Vessel*>(host);
+}
 
-std::string v3(const VECTOR3& v) { return vek2sim::format("(%g, %g, %g)", v.x, v.y, v.z); }
+std::string v3(const VECTOR3& v) {
+    return vek2sim::format("(%g, %g, %g)", v.x, v.y, v.z);
+}
 
 MATRIX3 transposed(const MATRIX3& R) {
     return _M(R.m11, R.m21, R.m31, R.m12, R.m22, R.m32, R.m13, R.m23, R.m33);

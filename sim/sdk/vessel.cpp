@@ -10,14 +10,18 @@ using vek2sim::World;
 
 namespace {
 
-Vessel* record(void* host) { return static_cast<Vessel*>(host); }
+Vessel* record(void* host) {
+    return static_cast<Vessel*>(host);
+}
 
 }  // namespace
 
 VESSEL::VESSEL(OBJHANDLE hVessel, int fmodel)
     : handle_(hVessel), host_(vek2sim::vessel_of(hVessel)), flight_model_(fmodel) {}
 
-OBJHANDLE VESSEL::GetHandle() const { return handle_; }
+OBJHANDLE VESSEL::GetHandle() const {
+    return handle_;
+}
 
 const char* VESSEL::GetName() const {
     Vessel* v = record(host_);
@@ -48,7 +52,9 @@ VESSEL2::VESSEL2(OBJHANDLE hVessel, int fmodel) : VESSEL(hVessel, fmodel) {}
 
 void VESSEL2::clbkSetClassCaps(FILEHANDLE) {}
 
-void VESSEL2::clbkSaveState(FILEHANDLE scn) { SaveDefaultState(scn); }
+void VESSEL2::clbkSaveState(FILEHANDLE scn) {
+    SaveDefaultState(scn);
+}
 
 void VESSEL2::clbkLoadStateEx(FILEHANDLE scn, void* status) {
     char* line;
@@ -64,7 +70,9 @@ void VESSEL2::clbkPostCreation() {}
 void VESSEL2::clbkFocusChanged(bool, OBJHANDLE, OBJHANDLE) {}
 void VESSEL2::clbkPreStep(double, double, double) {}
 void VESSEL2::clbkPostStep(double, double, double) {}
-bool VESSEL2::clbkPlaybackEvent(double, double, const char*, const char*) { return false; }
+bool VESSEL2::clbkPlaybackEvent(double, double, const char*, const char*) {
+    return false;
+}
 void VESSEL2::clbkVisualCreated(VISHANDLE, int) {}
 void VESSEL2::clbkVisualDestroyed(VISHANDLE, int) {}
 // The standard HUD of this simulator draws no text of its own.
@@ -76,12 +84,30 @@ void VESSEL2::clbkMFDMode(int, int) {}
 void VESSEL2::clbkNavMode(int, bool) {}
 void VESSEL2::clbkDockEvent(int, OBJHANDLE) {}
 void VESSEL2::clbkAnimate(double) {}
-int VESSEL2::clbkConsumeDirectKey(char*) { return 0; }
-int VESSEL2::clbkConsumeBufferedKey(DWORD, bool, char*) { return 0; }
-bool VESSEL2::clbkLoadGenericCockpit() { return false; }
-bool VESSEL2::clbkLoadPanel(int) { return false; }
-bool VESSEL2::clbkPanelMouseEvent(int, int, int, int) { return false; }
-bool VESSEL2::clbkPanelRedrawEvent(int, int, SURFHANDLE) { return false; }
-bool VESSEL2::clbkLoadVC(int) { return false; }
-bool VESSEL2::clbkVCMouseEvent(int, int, VECTOR3&) { return false; }
-bool VESSEL2::clbkVCRedrawEvent(int, int, SURFHANDLE) { return false; }
+int VESSEL2::clbkConsumeDirectKey(char*) {
+    return 0;
+}
+int VESSEL2::clbkConsumeBufferedKey(DWORD, bool, char*) {
+    return 0;
+}
+bool VESSEL2::clbkLoadGenericCockpit() {
+    return false;
+}
+bool VESSEL2::clbkLoadPanel(int) {
+    return false;
+}
+bool VESSEL2::clbkPanelMouseEvent(int, int, int, int) {
+    return false;
+}
+bool VESSEL2::clbkPanelRedrawEvent(int, int, SURFHANDLE) {
+    return false;
+}
+bool VESSEL2::clbkLoadVC(int) {
+    return false;
+}
+bool VESSEL2::clbkVCMouseEvent(int, int, VECTOR3&) {
+    return false;
+}
+bool VESSEL2::clbkVCRedrawEvent(int, int, SURFHANDLE) {
+    return false;
+}

@@ -2,14 +2,14 @@
 // loads it: what a crew vessel reads from its record file, what it shows to the ships around it
 // (its attachment points for a parent, "U-Mm" only once it has stepped out of every airlock
 // box), and its scenario lines.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "host/platform/platform.h"
 #include "host/sdk.h"

@@ -1,12 +1,12 @@
 // The animation catalogue as the host holds it after construction: the animations and their
 // components, which transforms are shared and which belong to a vessel, the values of the
 // tables, and where the gear, legs and ramp put their groups at the states that matter.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "../vessel/vek2_fixture.h"
 #include "sim/core/animation_eval.h"
@@ -179,8 +179,8 @@ TEST(AnimationCatalogue, DoorComponentsHangFromTheirParents) {
         std::vector<int> parents;
     };
     const ParentCase cases[] = {
-        {"gear", v.animations.anim_gear,
-         {-1, 0, 1, 2, 2, 3, 3, -1, 7, 8, 9, 9, 10, 10, -1, 14, 15, 16, 16, 17, 17}},
+        {"gear", v.animations.anim_gear, {-1, 0,  1,  2,  2,  3,  3,  -1, 7,  8, 9,
+                                          9,  10, 10, -1, 14, 15, 16, 16, 17, 17}},
         {"legs", v.animations.anim_land, {-1, -1, -1, 0, 1, 2, -1, -1, -1, 6, 7, 8}},
         {"ramp", v.animations.anim_ramp, {-1, 0}},
     };

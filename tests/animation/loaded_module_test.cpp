@@ -1,8 +1,8 @@
 // The pod drive through the real host and the module library as vek2sim loads it.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "host/platform/platform.h"
 #include "support/sim_world.h"
@@ -18,7 +18,8 @@ TEST(LoadedModule, MainPodsTiltWhileTheMainGroupFires) {
     std::filesystem::create_directories(sim.folder.path() + "/modules");
     // The module's file as the platform names "modules\VEK1A.dll".
     const std::string module = platform::native_path("modules\\VEK1A.dll");
-    std::filesystem::copy_file(std::string(VEK2_TEST_ROOT "/") + module, sim.folder.path() + "/" + module);
+    std::filesystem::copy_file(std::string(VEK2_TEST_ROOT "/") + module,
+                               sim.folder.path() + "/" + module);
     sim.folder.write("config/vessels/VEK2.cfg", "module = VEK1A\n");
     vek2sim::Vessel& v = sim.create("VEK2-1", "VEK2");
     ASSERT_NE(v.vclass->module->handle, nullptr) << "the module library was not loaded";
@@ -30,7 +31,8 @@ TEST(LoadedModule, MainPodsTiltWhileTheMainGroupFires) {
     for (int step = 0; step < 9; ++step) {
         sim.world.step(0.05);
         for (unsigned k : MAIN_PODS)
-            EXPECT_NEAR(v.def.animations[k].state, expected[step], 1e-12) << "pod animation " << k << ", step " << step + 1;
+            EXPECT_NEAR(v.def.animations[k].state, expected[step], 1e-12)
+                << "pod animation " << k << ", step " << step + 1;
     }
     // The retro pods stay straight.
     EXPECT_EQ(v.def.animations[1].state, 0.0);

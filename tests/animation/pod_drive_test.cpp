@@ -1,12 +1,12 @@
 // The pod drive through the real vessel and host: thrusters fire, the world steps, and the pod
 // animations take the tilt states. Class set-up does not make thrusters yet, so each vessel here
 // is given thrusters of its own.
+#include <gtest/gtest.h>
+
 #include <limits>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "../vessel/vek2_fixture.h"
 
@@ -135,20 +135,35 @@ std::vector<int> joined(std::vector<int> a, const std::vector<int>& b) {
 
 const TiltCase TILT_CASES[] = {
     // Up by 0.15 per firing step: the seventh would give 1.05 and is held at 1.
-    {"seven firing steps reach 1", {MAIN}, {1, 1, 1, 1, 1, 1, 1, 1}, MAIN_PODS,
+    {"seven firing steps reach 1",
+     {MAIN},
+     {1, 1, 1, 1, 1, 1, 1, 1},
+     MAIN_PODS,
      {0.15, 0.30, 0.45, 0.60, 0.75, 0.90, 1, 1}},
-    {"any level above 0 tilts at the same rate", {MAIN}, {0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01},
-     MAIN_PODS, {0.15, 0.30, 0.45, 0.60, 0.75, 0.90, 1}},
+    {"any level above 0 tilts at the same rate",
+     {MAIN},
+     {0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01},
+     MAIN_PODS,
+     {0.15, 0.30, 0.45, 0.60, 0.75, 0.90, 1}},
     // Down by 0.15 per idle step from 1: the seventh would give -0.05 and is held at 0.
-    {"seven idle steps take it back to 0", {RETRO}, {1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
-     RETRO_PODS, {0.15, 0.30, 0.45, 0.60, 0.75, 0.90, 1, 0.85, 0.70, 0.55, 0.40, 0.25, 0.10, 0}},
+    {"seven idle steps take it back to 0",
+     {RETRO},
+     {1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
+     RETRO_PODS,
+     {0.15, 0.30, 0.45, 0.60, 0.75, 0.90, 1, 0.85, 0.70, 0.55, 0.40, 0.25, 0.10, 0}},
     {"one firing step, then idle", {12}, {1, 0, 0}, {7}, {0.15, 0, 0}},
     {"firing every second step", {5}, {1, 0, 1, 0, 1}, {53}, {0.15, 0, 0.15, 0, 0.15}},
     // Each of the ten main pods takes its -20 and its +20 degree animation to full tilt.
-    {"main and retro together", {MAIN, RETRO}, {1, 1, 1, 1, 1, 1, 1},
-     joined(MAIN_PODS, RETRO_PODS), {0.15, 0.30, 0.45, 0.60, 0.75, 0.90, 1}},
-    {"a negative or NaN level leaves the tilt where it is", {MAIN}, {1, 1, -0.5, NOT_A_NUMBER, 0},
-     MAIN_PODS, {0.15, 0.30, 0.30, 0.30, 0.15}},
+    {"main and retro together",
+     {MAIN, RETRO},
+     {1, 1, 1, 1, 1, 1, 1},
+     joined(MAIN_PODS, RETRO_PODS),
+     {0.15, 0.30, 0.45, 0.60, 0.75, 0.90, 1}},
+    {"a negative or NaN level leaves the tilt where it is",
+     {MAIN},
+     {1, 1, -0.5, NOT_A_NUMBER, 0},
+     MAIN_PODS,
+     {0.15, 0.30, 0.30, 0.30, 0.15}},
 };
 
 TEST(PodDrive, TiltFollowsTheFiringStepByStep) {

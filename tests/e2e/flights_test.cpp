@@ -1,11 +1,11 @@
 // The end-to-end flights: every NAME.scn in tests/e2e/flights is flown with NAME.script in a copy
 // of the built simulator folder, and the script's expect lines say what must hold; a flight
 // passes when vek2sim exits with 0. A new pair of files is a new case, named after the flight.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "host/ascii.h"
 #include "host/platform/platform.h"
@@ -22,13 +22,16 @@ std::vector<std::string> scenarios(const std::string& folder) {
     return names;
 }
 
-std::vector<std::string> flights() { return scenarios(VEK2_FLIGHTS_DIR); }
+std::vector<std::string> flights() {
+    return scenarios(VEK2_FLIGHTS_DIR);
+}
 
 // The shipped scenarios that have a script: the demo and the other flights a user runs.
 std::vector<std::string> shipped_flights() {
     std::vector<std::string> names;
     for (const std::string& name : scenarios(VEK2_ROOT_SCENARIOS_DIR))
-        if (platform::file_exists((std::string(VEK2_ROOT_SCENARIOS_DIR) + "/" + name + ".script").c_str()))
+        if (platform::file_exists(
+                (std::string(VEK2_ROOT_SCENARIOS_DIR) + "/" + name + ".script").c_str()))
             names.push_back(name);
     return names;
 }
@@ -50,7 +53,8 @@ class Flight : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Flight, HoldsWhatItsScriptExpects) {
     vek2test::SimFolder f;
-    ASSERT_TRUE(platform::file_exists((std::string(VEK2_FLIGHTS_DIR) + "/" + GetParam() + ".script").c_str()))
+    ASSERT_TRUE(platform::file_exists(
+        (std::string(VEK2_FLIGHTS_DIR) + "/" + GetParam() + ".script").c_str()))
         << GetParam() << ".scn has no " << GetParam() << ".script";
     const vek2test::RunResult r = fly(f, GetParam());
     EXPECT_EQ(r.status, 0) << "messages:\n" << r.err << "flight log:\n" << r.out;
@@ -64,7 +68,8 @@ class ShippedFlight : public ::testing::TestWithParam<std::string> {};
 TEST_P(ShippedFlight, HoldsWhatItsScriptExpects) {
     vek2test::SimFolder f;
     const std::string base = "root/scenarios/" + GetParam();
-    const vek2test::RunResult r = f.run("run " + base + ".scn --script " + base + ".script --root root");
+    const vek2test::RunResult r =
+        f.run("run " + base + ".scn --script " + base + ".script --root root");
     EXPECT_EQ(r.status, 0) << "messages:\n" << r.err << "flight log:\n" << r.out;
 }
 

@@ -1,7 +1,7 @@
 // vek2sim inspect: the class definition as JSON, read back with a strict JSON reader.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "sim_run.h"
 #include "support/json_reader.h"
@@ -16,7 +16,8 @@ Json inspect_vek2(const vek2test::SimFolder& f) {
     EXPECT_EQ(r.err, "");
     Json j;
     size_t at = 0;
-    EXPECT_TRUE(vek2test::JsonReader::parse(r.out, j, at)) << "not JSON at offset " << at << ":\n" << r.out;
+    EXPECT_TRUE(vek2test::JsonReader::parse(r.out, j, at)) << "not JSON at offset " << at << ":\n"
+                                                           << r.out;
     return j;
 }
 

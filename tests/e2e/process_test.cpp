@@ -1,12 +1,13 @@
 // The tests' child process helper, with vek2sim as the child: it names a command it does not know
 // in quotes on the first line of its message, and two scenarios given to "run" likewise, so what
 // it prints shows each argument as it arrived.
-#include <string>
-#include <vector>
+#include "support/process.h"
 
 #include <gtest/gtest.h>
 
-#include "support/process.h"
+#include <string>
+#include <vector>
+
 #include "support/temp_folder.h"
 
 namespace {
@@ -23,8 +24,8 @@ TEST(Process, EachArgumentArrivesAsGiven) {
     // Blanks, quotes and backslashes are what a Windows command line must quote and escape; on
     // POSIX they pass untouched. A backslash escapes only where a quote follows it.
     const std::vector<std::string> arguments = {
-        "plain",        "two words",  "",         "tab\there", "quote\"inside", "\"quoted\"",
-        "back\\slash",  "trailing\\", "two\\\\",  "\\\"",      "a\\\\\"b c",    "C:\\a b\\",
+        "plain",       "two words",  "",        "tab\there", "quote\"inside", "\"quoted\"",
+        "back\\slash", "trailing\\", "two\\\\", "\\\"",      "a\\\\\"b c",    "C:\\a b\\",
     };
     for (const std::string& arg : arguments) {
         const ProcessResult r = run_process(VEK2SIM_PATH, {arg}, folder.path());
@@ -34,7 +35,8 @@ TEST(Process, EachArgumentArrivesAsGiven) {
     // Where one argument ends and the next begins, a trailing backslash included.
     const ProcessResult r =
         run_process(VEK2SIM_PATH, {"run", "one\\", "two words", "--root", "root"}, folder.path());
-    EXPECT_EQ(first_line(r.err), "vek2sim: more than one scenario given (\"one\\\" and \"two words\")");
+    EXPECT_EQ(first_line(r.err),
+              "vek2sim: more than one scenario given (\"one\\\" and \"two words\")");
 }
 
 TEST(Process, StatusAndEachStreamAreKeptApart) {

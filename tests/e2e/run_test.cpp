@@ -1,4 +1,6 @@
 // vek2sim run, end to end: the demo flight, bad input of every kind, expectations, saving.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -6,8 +8,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "sim_run.h"
 
@@ -56,7 +56,8 @@ TEST(Run, WithoutSoundTheVesselRunsSilentlyAndTheClientLogsWhy) {
     RunResult r = f.run("run --root root --no-sound");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find(" sound "), std::string::npos) << r.out;
-    EXPECT_NE(f.read("root/OrbiterSound_Log.txt").find("Unable to connect to OrbiterSound"), std::string::npos);
+    EXPECT_NE(f.read("root/OrbiterSound_Log.txt").find("Unable to connect to OrbiterSound"),
+              std::string::npos);
 }
 
 TEST(Run, WithoutRootTheFolderBesideTheExecutableIsUsed) {
@@ -148,7 +149,8 @@ TEST(Run, MissingClassConfigAndModuleAreNamed) {
     RunResult a = f.run("run a.scn --root root");
     EXPECT_NE(a.err.find(NO_SUCH_CLASS_FILE), std::string::npos) << a.err;
     RunResult b = f.run("run b.scn --root root");
-    EXPECT_NE(b.err.find("Broken.cfg:1: module \"NoSuchModule\" does not load"), std::string::npos) << b.err;
+    EXPECT_NE(b.err.find("Broken.cfg:1: module \"NoSuchModule\" does not load"), std::string::npos)
+        << b.err;
     EXPECT_NE(b.err.find(NO_SUCH_MODULE_FILE), std::string::npos) << b.err;
 }
 
@@ -170,7 +172,8 @@ TEST(Run, AScriptThatWouldRunForHoursIsRefusedBeforeAnythingIsMade) {
 
 TEST(Run, InputThatIsNotTextIsRefusedNamingFileAndLine) {
     SimFolder f;
-    // 14 + 12 + 4 characters; the NUL is the 9th of line 2. ("nul.scn" would be a device on Windows.)
+    // 14 + 12 + 4 characters; the NUL is the 9th of line 2. ("nul.scn" would be a device on
+    // Windows.)
     f.write("with_nul.scn", std::string("vessel A VEK2\n  GEAR 1\0 1\nend\n", 30));
     f.write("long.script", "step\n" + std::string(5000, 's') + "\n");
     f.write("bom.scn", "\xEF\xBB\xBFvessel A VEK2\nend\n");
@@ -180,7 +183,8 @@ TEST(Run, InputThatIsNotTextIsRefusedNamingFileAndLine) {
     };
     std::vector<Case> cases = {
         {"run with_nul.scn --root root", "/with_nul.scn:2: a NUL byte at character 9"},
-        {"run bom.scn --root root --script long.script", "/long.script:2: line longer than 4096 characters"},
+        {"run bom.scn --root root --script long.script",
+         "/long.script:2: line longer than 4096 characters"},
     };
     for (const Case& c : cases) {
         RunResult r = f.run(c.args);
@@ -201,8 +205,10 @@ TEST(Run, AnEndlessDeviceIsRefusedAtTheSizeLimit_OnPosixSystems) {
         const char* message;
     };
     const Case cases[] = {
-        {"run /dev/zero --root root", "/dev/zero: cannot read the scenario: it is larger than 16777216 bytes"},
-        {"run --root root --script /dev/urandom", "/dev/urandom: cannot read the script: it is larger than 16777216 bytes"},
+        {"run /dev/zero --root root",
+         "/dev/zero: cannot read the scenario: it is larger than 16777216 bytes"},
+        {"run --root root --script /dev/urandom",
+         "/dev/urandom: cannot read the script: it is larger than 16777216 bytes"},
     };
     for (const Case& c : cases) {
         RunResult r = f.run(c.args);
@@ -221,11 +227,13 @@ TEST(Run, FailedExpectationsAreReportedAndGiveExitOne) {
     EXPECT_EQ(r.status, 1);
     const std::string at = "vek2sim: " + f.path() + "/s.script:";
     EXPECT_NE(r.err.find(at + "3: expected no vessel \"VEK2-1\""), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(at + "4: expected the HUD to show \"something\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(at + "4: expected the HUD to show \"something\""), std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find(at + "6: expected a vessel \"Ghost\""), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(":2:"), std::string::npos);
     EXPECT_EQ(r.err.find(":5:"), std::string::npos);
-    EXPECT_NE(f.read("end.scn").find("saved at 0.100 s"), std::string::npos) << "the run went on after the failures";
+    EXPECT_NE(f.read("end.scn").find("saved at 0.100 s"), std::string::npos)
+        << "the run went on after the failures";
 }
 
 // Every line is checked before the first step: a bad one anywhere stops the run before anything
@@ -308,7 +316,9 @@ TEST(Run, ACommandOnAVesselMissingWhenItRunsFailsAtItsLineAndTheRunGoesOn) {
 
 TEST(Run, SavesTheScenarioFromTheScriptAndAtTheEnd) {
     SimFolder f;
-    f.write("two.scn", "vessel VEK2-1 VEK2\n  landed Moon 10 20 30\nend\nvessel VEK2-2 VEK2\nend\nfocus VEK2-2\n");
+    f.write(
+        "two.scn",
+        "vessel VEK2-1 VEK2\n  landed Moon 10 20 30\nend\nvessel VEK2-2 VEK2\nend\nfocus VEK2-2\n");
     f.write("s.script", "step 3\nsave mid.scn\nstep\n");
     RunResult r = f.run("run two.scn --root root --script s.script --save end.scn --dt 0.1");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -316,9 +326,10 @@ TEST(Run, SavesTheScenarioFromTheScriptAndAtTheEnd) {
     const std::string vessel_lines =
         "  GEAR 0 0.0000\n  RAMP 0 0.0000\n  LAND 0 0.0000\n  ENGINESTART 0 \n";
     const std::string expected_blocks =
-        "vessel VEK2-1 VEK2\n  landed Moon 10.000000 20.000000 30.000000\n  prop 0 60000.000\n" + vessel_lines +
-        "end\nvessel VEK2-2 VEK2\n  landed Moon 0.000000 0.000000 0.000000\n  prop 0 60000.000\n" + vessel_lines +
-        "end\nfocus VEK2-2\n";
+        "vessel VEK2-1 VEK2\n  landed Moon 10.000000 20.000000 30.000000\n  prop 0 60000.000\n" +
+        vessel_lines +
+        "end\nvessel VEK2-2 VEK2\n  landed Moon 0.000000 0.000000 0.000000\n  prop 0 60000.000\n" +
+        vessel_lines + "end\nfocus VEK2-2\n";
     std::string mid = f.read("mid.scn");
     EXPECT_NE(mid.find("0.300 s"), std::string::npos) << mid;
     EXPECT_NE(mid.find(expected_blocks), std::string::npos) << mid;
@@ -340,13 +351,16 @@ TEST(Run, TheThreadCountLeavesTheLogAndTheSavedScenariosAlike) {
     std::string scn, script;
     char line[200];
     for (int i = 0; i < 100; ++i) {
-        std::snprintf(line, sizeof line, "vessel L%d VEK2\n  landed Moon %.2f 0 90\nend\n", i, 0.01 * i);
+        std::snprintf(line, sizeof line, "vessel L%d VEK2\n  landed Moon %.2f 0 90\nend\n", i,
+                      0.01 * i);
         scn += line;
     }
     auto orbit = [&](const std::string& name, double a) {
-        std::snprintf(line, sizeof line,
-                      "vessel %s VEK2\n  body Moon\n  pos %.3f 0 %.3f\n  vel %.6f 0 %.6f\n  att 0 0 90\n",
-                      name.c_str(), r * std::cos(a), r * std::sin(a), -speed * std::sin(a), speed * std::cos(a));
+        std::snprintf(
+            line, sizeof line,
+            "vessel %s VEK2\n  body Moon\n  pos %.3f 0 %.3f\n  vel %.6f 0 %.6f\n  att 0 0 90\n",
+            name.c_str(), r * std::cos(a), r * std::sin(a), -speed * std::sin(a),
+            speed * std::cos(a));
         return std::string(line);
     };
     for (int i = 0; i < 96; ++i) {
@@ -367,7 +381,9 @@ TEST(Run, TheThreadCountLeavesTheLogAndTheSavedScenariosAlike) {
     };
     auto fly = [&](const std::string& threads) {
         Flight out;
-        out.run = f.run("run many.scn --root root --script many.script --dt 0.05 --save end.scn --no-sound" + threads);
+        out.run = f.run(
+            "run many.scn --root root --script many.script --dt 0.05 --save end.scn --no-sound" +
+            threads);
         out.mid = f.read("mid.scn");
         out.end = f.read("end.scn");
         return out;
@@ -407,12 +423,14 @@ TEST(Run, ASaveOverAReadOnlyFileIsRefusedAndLeavesItAsItWas) {
     };
     for (const Case& c : cases) {
         f.write("kept.scn", "kept\n");
-        std::filesystem::permissions(f.path() + "/kept.scn", std::filesystem::perms::owner_read |
-                                                                 std::filesystem::perms::group_read |
-                                                                 std::filesystem::perms::others_read);
+        std::filesystem::permissions(f.path() + "/kept.scn",
+                                     std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
         RunResult r = f.run(c.args);
-        std::filesystem::permissions(f.path() + "/kept.scn", std::filesystem::perms::owner_read |
-                                                                 std::filesystem::perms::owner_write);
+        std::filesystem::permissions(
+            f.path() + "/kept.scn",
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
         EXPECT_EQ(r.err.rfind("vek2sim: " + f.path() + c.message, 0), 0u) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "more than one line: " << r.err;
@@ -436,7 +454,8 @@ TEST(Run, TelemetryHasOneRowPerVesselPerIntervalAndAFileItCannotWriteIsBadInput)
     SimFolder f;
     f.write("two.scn", "vessel A VEK2\nend\nvessel B VEK2\n  landed Moon 1 0 0\nend\n");
     f.write("s.script", "wait 1\n");
-    RunResult r = f.run("run two.scn --root root --script s.script --dt 0.1 --telemetry t.csv --every 0.5");
+    RunResult r =
+        f.run("run two.scn --root root --script s.script --dt 0.1 --telemetry t.csv --every 0.5");
     ASSERT_EQ(r.status, 0) << r.err;
     // Rows at 0, 0.5 and 1 s for A and for B, after the header.
     const std::string csv = f.read("t.csv");
@@ -445,8 +464,8 @@ TEST(Run, TelemetryHasOneRowPerVesselPerIntervalAndAFileItCannotWriteIsBadInput)
         end = csv.find('\n', start);
         rows.push_back(csv.substr(start, csv.find(',', csv.find(',', start) + 1) - start));
     }
-    EXPECT_EQ(rows, (std::vector<std::string>{"t,vessel", "0.000,A", "0.000,B", "0.500,A", "0.500,B", "1.000,A",
-                                              "1.000,B"}))
+    EXPECT_EQ(rows, (std::vector<std::string>{"t,vessel", "0.000,A", "0.000,B", "0.500,A",
+                                              "0.500,B", "1.000,A", "1.000,B"}))
         << csv;
     // Without --every, a row every 0.1 s: 11 per vessel in 1 s.
     r = f.run("run two.scn --root root --script s.script --dt 0.05 --telemetry t.csv");
@@ -464,7 +483,8 @@ TEST(Run, UnknownLinesOfAVesselAreWarnedAboutButTheVesselsOwnKeysAreNot) {
     f.write("w.scn", "vessel A VEK2\n  GEAR 1 1.0\n  WIBBLE 3\nend\n");
     RunResult r = f.run("run w.scn --root root --dt 1");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "vek2sim: " + f.path() + "/w.scn:3: warning: A does not read \"WIBBLE 3\"; line passed over\n");
+    EXPECT_EQ(r.err, "vek2sim: " + f.path() +
+                         "/w.scn:3: warning: A does not read \"WIBBLE 3\"; line passed over\n");
     EXPECT_EQ(r.out.find("WIBBLE"), std::string::npos);
 }
 
@@ -532,7 +552,8 @@ TEST(Run, BadCommandLinesAreRefused) {
          "--every \"0\" is not a number of seconds above 0"},
         {"run --root root --every 1", "--every needs --telemetry"},
         {"run --root root --threads 0", "--threads \"0\" is not a number of threads from 1 to 64"},
-        {"run --root root --threads 65", "--threads \"65\" is not a number of threads from 1 to 64"},
+        {"run --root root --threads 65",
+         "--threads \"65\" is not a number of threads from 1 to 64"},
         {"run --root root --threads two", "--threads \"two\" is not a number of threads"},
         {"run --root root --threads 1.5", "--threads \"1.5\" is not a number of threads"},
         {"run --root root --threads", "--threads needs a value"},
@@ -543,7 +564,8 @@ TEST(Run, BadCommandLinesAreRefused) {
     for (const Case& c : cases) {
         RunResult r = f.run(c.args);
         EXPECT_EQ(r.status, 2) << c.args;
-        EXPECT_EQ(r.err.rfind(std::string("vek2sim: ") + c.message, 0), 0u) << c.args << ": " << r.err;
+        EXPECT_EQ(r.err.rfind(std::string("vek2sim: ") + c.message, 0), 0u)
+            << c.args << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.args;
     }
     // The longest step is taken.
@@ -563,7 +585,8 @@ TEST(Run, AnEmptyFileNameIsBadInputNotNone) {
         {{"run", "--root", "root", "--save", ""}, "--save needs a value, not an empty one"},
         {{"run", "--root", "root", "--script", ""}, "--script needs a value, not an empty one"},
         {{"run", "--root", "", "--no-sound"}, "--root needs a value, not an empty one"},
-        {{"run", "--root", "root", "--telemetry", ""}, "--telemetry needs a value, not an empty one"},
+        {{"run", "--root", "root", "--telemetry", ""},
+         "--telemetry needs a value, not an empty one"},
         {{"run", "", "--root", "root"}, "an empty scenario name"},
     };
     for (const Case& c : cases) {

@@ -13,9 +13,9 @@
 namespace vek2test {
 
 struct RunResult {
-    int status = -1;   ///< exit status
-    std::string out;   ///< the flight log
-    std::string err;   ///< messages
+    int status = -1;  ///< exit status
+    std::string out;  ///< the flight log
+    std::string err;  ///< messages
 
     /// The flight log's lines.
     std::vector<std::string> lines() const {

@@ -1,13 +1,14 @@
 // The airfoil coefficient functions: lift from the tables, zero moment, and drag as profile drag
 // plus the simulator's induced and wave drag.
+#include "flight/airfoils.h"
+
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <numbers>
 
-#include <gtest/gtest.h>
-
-#include "flight/airfoils.h"
 #include "host/oapi.h"
 
 namespace {

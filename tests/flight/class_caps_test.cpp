@@ -1,10 +1,10 @@
 // VEK2's class set-up as the host holds it right afterwards: the calls in order, every value it
 // defined, the handles the vessel keeps, and a second vessel that gets the same definition.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "flight/airfoils.h"
 #include "sim/app/inspect.h"
@@ -26,9 +26,7 @@ VECTOR3 cross(const VECTOR3& a, const VECTOR3& b) {
 // A world with one VEK2 that has just been constructed and set up, nothing more.
 class ClassCaps : public ::testing::Test {
 protected:
-    int host_index(THRUSTER_HANDLE th) const {
-        return def.index_of(th);
-    }
+    int host_index(THRUSTER_HANDLE th) const { return def.index_of(th); }
 
     vek2test::Vek2World sim{/*with_sound=*/false};
     vek2sim::Vessel& vessel = sim.create("VEK2-1", "VEK2");
@@ -100,7 +98,8 @@ TEST_F(ClassCaps, CallsComeInSetUpOrder) {
     // The crew's set-up closes class set-up: it creates the airlock's attachment point and then
     // only rewrites its vectors.
     ASSERT_GT(names.size(), expected.size());
-    const std::vector<std::string> crew(names.begin() + static_cast<long>(expected.size()), names.end());
+    const std::vector<std::string> crew(names.begin() + static_cast<long>(expected.size()),
+                                        names.end());
     names.resize(expected.size());
     EXPECT_EQ(names, expected);
     EXPECT_EQ(crew.front(), "CreateAttachment");
@@ -381,9 +380,7 @@ TEST_F(ClassCaps, SecondVesselGetsTheSameDefinitionAndTheFirstTexture) {
     // Each vessel keeps handles to its own records.
     EXPECT_NE(vek2b.handles.th_main, vek2.handles.th_main);
     EXPECT_NE(vek2b.handles.ph_main, vek2.handles.ph_main);
-    EXPECT_EQ(
-        second.def.index_of(vek2b.handles.th_rcs[19]),
-        22);
+    EXPECT_EQ(second.def.index_of(vek2b.handles.th_rcs[19]), 22);
 }
 
 }  // namespace

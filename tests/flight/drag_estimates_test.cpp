@@ -1,10 +1,10 @@
 // The simulator's induced-drag and wave-drag estimates that the airfoil functions add to their
 // profile drag.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <numbers>
-
-#include <gtest/gtest.h>
 
 #include "host/oapi.h"
 

@@ -7,10 +7,10 @@
 
 #include "fuzz_support.h"
 #include "sim/core/bodies.h"
-#include "sim/formats/class_config.h"
 #include "sim/core/flight_log.h"
 #include "sim/core/world.h"
 #include "sim/formats/bodies_table.h"
+#include "sim/formats/class_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vek2sim;

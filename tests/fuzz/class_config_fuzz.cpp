@@ -9,13 +9,12 @@
 #include "fuzz_support.h"
 #include "host/platform/platform.h"
 #include "sim/core/docking.h"
-#include "sim/formats/class_config.h"
 #include "sim/core/flight_log.h"
-#include "sim/formats/scenario.h"
 #include "sim/core/text.h"
 #include "sim/core/vecmath.h"
 #include "sim/core/world.h"
-#include "sim/core/docking.h"
+#include "sim/formats/class_config.h"
+#include "sim/formats/scenario.h"
 #include "sim_host.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "fuzz_support.h"
 #include "sim/core/flight_log.h"
-#include "sim/formats/scenario.h"
 #include "sim/core/text.h"
 #include "sim/core/world.h"
+#include "sim/formats/scenario.h"
 #include "sim_host.h"
 
 namespace {

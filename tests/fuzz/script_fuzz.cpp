@@ -8,10 +8,10 @@
 #include "fuzz_support.h"
 #include "host/platform/platform.h"
 #include "sim/core/flight_log.h"
-#include "sim/formats/scenario.h"
-#include "sim/formats/script.h"
 #include "sim/core/text.h"
 #include "sim/core/world.h"
+#include "sim/formats/scenario.h"
+#include "sim/formats/script.h"
 #include "sim_host.h"
 
 namespace {

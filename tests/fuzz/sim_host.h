@@ -9,8 +9,8 @@
 #include "fuzz_support.h"
 #include "host/platform/platform.h"
 #include "sim/core/bodies.h"
-#include "sim/formats/class_config.h"
 #include "sim/formats/bodies_table.h"
+#include "sim/formats/class_config.h"
 
 namespace vek2fuzz {
 

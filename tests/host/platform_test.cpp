@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,13 +133,15 @@ TEST_F(PlatformTest, HostNamesMapToNativePaths) {
         {"missing file kept as written", "Config\\New.cfg", native("Config/New.cfg")},
         {"missing folder and below kept as written", "Config\\Not There\\Config\\a.cfg",
          native("Config/Not There/Config/a.cfg")},
-        {"module file named for the platform", "Modules\\ummu.dll", native(module_file("Modules/ummu"))},
+        {"module file named for the platform", "Modules\\ummu.dll",
+         native(module_file("Modules/ummu"))},
         {"missing module named for the platform", "Modules\\VEK1A.dll",
          native(module_file("Modules/VEK1A"))},
         {".dll only at the end", "a.dll\\b.txt", native("a.dll/b.txt")},
         {"empty components and dots collapse", "Config\\\\.\\UMmutmp.cfg\\",
          native("Config/UMmutmp.cfg")},
-        {"parent step kept", "Config\\..\\OrbiterSound_Log.txt", native("Config/../OrbiterSound_Log.txt")},
+        {"parent step kept", "Config\\..\\OrbiterSound_Log.txt",
+         native("Config/../OrbiterSound_Log.txt")},
         {"absolute stays absolute", root_with_backslashes + "\\Config\\UMmutmp.cfg",
          native(root + "/Config/UMmutmp.cfg")},
         {"working folder itself", ".", "."},
@@ -265,13 +267,15 @@ TEST_F(PlatformTest, FoldersAreNotFiles) {
 // The rule is shown through the file's mode bits (its read-only mark on Windows), which hold for
 // every user: tests may run as the superuser, for whom access() allows any write.
 TEST_F(PlatformTest, ReadOnlyFileIsRefusedNotReplaced_SkippedWhereTheFileSystemKeepsNoWriteBits) {
-    const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms read_only =
+        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
     struct Case {
         const char* what;
         const char* name;  // as written
         const char* file;  // as it lies on disk
     };
-    const Case cases[] = {{"its own name", "keep.cfg", "keep.cfg"}, {"another letter case", "KEEP.cfg", "keep.cfg"}};
+    const Case cases[] = {{"its own name", "keep.cfg", "keep.cfg"},
+                          {"another letter case", "KEEP.cfg", "keep.cfg"}};
     for (const Case& c : cases) {
         make_file(c.file, "old content");
         fs::permissions(c.file, read_only);
@@ -284,7 +288,8 @@ TEST_F(PlatformTest, ReadOnlyFileIsRefusedNotReplaced_SkippedWhereTheFileSystemK
         EXPECT_EQ(error, "the file is read-only") << c.what;
         fs::permissions(c.file, fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_EQ(content_of(c.file), "old content") << c.what;
-        EXPECT_EQ(entries(), std::vector<std::string>{c.file}) << c.what << ": the scratch file is left";
+        EXPECT_EQ(entries(), std::vector<std::string>{c.file})
+            << c.what << ": the scratch file is left";
         // Made writable again, it is replaced as any file is.
         EXPECT_TRUE(platform::write_file(c.name, "new content", &error)) << c.what << ": " << error;
         EXPECT_EQ(content_of(c.file), "new content") << c.what;

@@ -70,18 +70,17 @@ TEST_P(Connect, ReturnsTheIdOrLogsWhyNot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sound, Connect,
-    ::testing::Values(
-        ConnectCase{"Connected", SOUND_ADDON_PATH, false, 0, "", true},
-        ConnectCase{"NullHandle", SOUND_ADDON_PATH, true, -1, log_header() + log_entry(ERR01_NULL),
-                    false},
-        ConnectCase{"AddonNotLoaded", nullptr, false, -1,
-                    log_header() + log_entry(ERR01_NOT_LOADED), false},
-        ConnectCase{"RequiredEntryMissing", SOUND_ADDON_NO_FREQUENCY_PATH, false, -1,
-                    log_header() + log_entry(ERR02), false},
-        ConnectCase{"ThreeDEntriesMissing", SOUND_ADDON_NO_3D_PATH, false, 0,
-                    log_header() + log_entry(ERR04), true},
-        ConnectCase{"IdEntryMissing", SOUND_ADDON_NO_ID_PATH, false, -1,
-                    log_header() + log_entry(ERR03), false}),
+    ::testing::Values(ConnectCase{"Connected", SOUND_ADDON_PATH, false, 0, "", true},
+                      ConnectCase{"NullHandle", SOUND_ADDON_PATH, true, -1,
+                                  log_header() + log_entry(ERR01_NULL), false},
+                      ConnectCase{"AddonNotLoaded", nullptr, false, -1,
+                                  log_header() + log_entry(ERR01_NOT_LOADED), false},
+                      ConnectCase{"RequiredEntryMissing", SOUND_ADDON_NO_FREQUENCY_PATH, false, -1,
+                                  log_header() + log_entry(ERR02), false},
+                      ConnectCase{"ThreeDEntriesMissing", SOUND_ADDON_NO_3D_PATH, false, 0,
+                                  log_header() + log_entry(ERR04), true},
+                      ConnectCase{"IdEntryMissing", SOUND_ADDON_NO_ID_PATH, false, -1,
+                                  log_header() + log_entry(ERR03), false}),
     [](const ::testing::TestParamInfo<ConnectCase>& info) { return info.param.name; });
 
 using SoundClient = SoundFixture;

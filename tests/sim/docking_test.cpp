@@ -1,27 +1,27 @@
 // Docking in the simulator: ports from the class configuration, the world's dock and undock with
 // their refusals, log lines and callbacks, docked vessels moving as one body (against closed
 // forms), docked pairs in scenarios and scripts, and what inspect shows.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "host/sdk.h"
 #include "sim/app/inspect.h"
 #include "sim/core/physics.h"
-#include "sim/formats/scenario.h"
-#include "sim/formats/script.h"
 #include "sim/core/text.h"
 #include "sim/core/vecmath.h"
+#include "sim/formats/scenario.h"
+#include "sim/formats/script.h"
 #include "support/json_reader.h"
 #include "support/sim_world.h"
 
 namespace {
 
-using vek2sim::sub;
 using vek2sim::mul;
+using vek2sim::sub;
 using vek2sim::transpose;
 
 using vek2test::MOON_GM;
@@ -55,8 +55,12 @@ public:
     std::function<void()> on_post_step;
 };
 
-VESSEL* pod_init(OBJHANDLE h, int fm) { return new Pod(h, fm); }
-void pod_exit(VESSEL* v) { delete static_cast<Pod*>(v); }
+VESSEL* pod_init(OBJHANDLE h, int fm) {
+    return new Pod(h, fm);
+}
+void pod_exit(VESSEL* v) {
+    delete static_cast<Pod*>(v);
+}
 
 // Port 0 on top, facing up; port 1 below, facing down; both with the rotation reference forward.
 // Pod B's port 0 on pod A's port 0 stands B upside down on A, turned 180 degrees about z, its
@@ -70,13 +74,15 @@ protected:
     // Loads a scenario; false with `error` set when it does not load.
     bool load(const std::string& text) {
         vek2sim::Scenario scn;
-        return vek2sim::parse_scenario("d.scn", text, scn, error) && vek2sim::load_scenario(sim.world, scn, error);
+        return vek2sim::parse_scenario("d.scn", text, scn, error) &&
+               vek2sim::load_scenario(sim.world, scn, error);
     }
     // Pods in free flight far out (gravity 1.2e-4 m/s^2 at 2e8 m), at rest, attitude 0.
     void far_out(const std::vector<std::string>& names) {
         std::string text;
         for (size_t i = 0; i < names.size(); ++i)
-            text += "vessel " + names[i] + " Pod\n  pos 200000000 " + std::to_string(100 * i) + " 0\n  vel 0 0 0\nend\n";
+            text += "vessel " + names[i] + " Pod\n  pos 200000000 " + std::to_string(100 * i) +
+                    " 0\n  vel 0 0 0\nend\n";
         ASSERT_TRUE(load(text)) << error.text();
     }
     vek2sim::Vessel& v(const std::string& name) { return *sim.world.find(name); }
@@ -106,7 +112,8 @@ protected:
     vek2sim::Error error;
 };
 
-void expect_near(const VECTOR3& got, const VECTOR3& want, double tolerance, const std::string& what) {
+void expect_near(const VECTOR3& got, const VECTOR3& want, double tolerance,
+                 const std::string& what) {
     EXPECT_NEAR(got.x, want.x, tolerance) << what;
     EXPECT_NEAR(got.y, want.y, tolerance) << what;
     EXPECT_NEAR(got.z, want.z, tolerance) << what;
@@ -168,16 +175,20 @@ TEST_F(Docking, MalformedPortLineIsAnErrorNamingFileAndLine) {
         {"dock = 0 2 0  0 1 0  0 0 1 1", "\"dock\" needs nine numbers"},
         {"dock = 0 2 0  0 up 0  0 0 1", "\"dock\" needs nine numbers"},
         {"dock = 0 2 0  0 0 0  0 0 1", "the docking port's direction is (0, 0, 0)"},
-        {"dock = 0 2 0  0 1 0  0 -3 0", "the docking port's rotation reference lies along its direction"},
-        {"dock = 0 2 0  0 1 0  0 0 0", "the docking port's rotation reference lies along its direction"},
+        {"dock = 0 2 0  0 1 0  0 -3 0",
+         "the docking port's rotation reference lies along its direction"},
+        {"dock = 0 2 0  0 1 0  0 0 0",
+         "the docking port's rotation reference lies along its direction"},
     };
     int n = 0;
     for (const Case& c : cases) {
         const std::string name = "Bad" + std::to_string(n++);
-        sim.add_class(name, "PodModule", pod_init, pod_exit, "# a port\n" + std::string(c.line) + "\n");
+        sim.add_class(name, "PodModule", pod_init, pod_exit,
+                      "# a port\n" + std::string(c.line) + "\n");
         vek2sim::Error reason;
         EXPECT_EQ(sim.world.create_vessel(name, name, reason), nullptr) << c.line;
-        EXPECT_NE(reason.text().find(name + ".cfg:3: " + c.message), std::string::npos) << c.line << ": " << reason;
+        EXPECT_NE(reason.text().find(name + ".cfg:3: " + c.message), std::string::npos)
+            << c.line << ": " << reason;
     }
 }
 
@@ -185,8 +196,9 @@ TEST_F(Docking, MalformedPortLineIsAnErrorNamingFileAndLine) {
 
 TEST_F(Docking, DockedPortsMeetWithDirectionsOppositeAndReferencesAlike) {
     // A at an attitude of no special kind; B anywhere: B is moved to A.
-    ASSERT_TRUE(load("vessel A Pod\n  pos 200000000 0 0\n  vel 1 2 3\n  att 30 40 50\nend\n"
-                     "vessel B Pod\n  pos 200000000 500 0\n  vel 0 0 0\nend\n"))
+    ASSERT_TRUE(
+        load("vessel A Pod\n  pos 200000000 0 0\n  vel 1 2 3\n  att 30 40 50\nend\n"
+             "vessel B Pod\n  pos 200000000 500 0\n  vel 0 0 0\nend\n"))
         << error.text();
     ASSERT_TRUE(dock("A", 0, "B", 0));
     const MATRIX3 ra = vek2sim::global_rotation(v("A")), rb = vek2sim::global_rotation(v("B"));
@@ -290,8 +302,9 @@ TEST_F(Docking, DockedVesselsUnderTheSameGravityKeepTheirOffset) {
     // 1 km above the Moon, at rest, A's y along global y: both fall with g = GM / r^2 = 1.62307
     // m/s^2 (r grows by 2 m to the set's centre of mass and shrinks 20 m in 5 s: 2.5e-5 of g), so
     // after 5 s both move at -8.1154 m/s along x, still (0, 4, 0) apart.
-    ASSERT_TRUE(load("vessel A Pod\n  pos 1738400 0 0\n  vel 0 0 0\nend\n"
-                     "vessel B Pod\n  pos 1738400 50 0\n  vel 0 0 0\nend\n"))
+    ASSERT_TRUE(
+        load("vessel A Pod\n  pos 1738400 0 0\n  vel 0 0 0\nend\n"
+             "vessel B Pod\n  pos 1738400 50 0\n  vel 0 0 0\nend\n"))
         << error.text();
     ASSERT_TRUE(dock("A", 0, "B", 0));
     run(5.0, 0.001);
@@ -336,7 +349,9 @@ TEST_F(Docking, LandedMemberHoldsTheSetUntilThrustBeatsTheSetsWeight) {
     // A stands at longitude 0, latitude 0 (its y along global x, origin at R + 2); B is moved on
     // top. The set weighs 2000 kg x GM / (R + 2)^2 = 2000 x 1.62494 = 3250 N: 2.5 kN would lift A
     // alone (1625 N) but not the set; 5 kN lifts it at 2.5 - 1.625 = 0.875 m/s^2.
-    ASSERT_TRUE(load("vessel A Pod\n  landed Moon 0 0 0\nend\nvessel B Pod\n  pos 200000000 0 0\n  vel 0 0 0\nend\n"))
+    ASSERT_TRUE(
+        load("vessel A Pod\n  landed Moon 0 0 0\nend\nvessel B Pod\n  pos 200000000 0 0\n  vel 0 0 "
+             "0\nend\n"))
         << error.text();
     ASSERT_TRUE(dock("A", 0, "B", 0));
     expect_near(v("B").rpos, _V(MOON_R + 6, 0, 0), 1e-6, "B on top");
@@ -357,8 +372,9 @@ TEST_F(Docking, LandedMemberHoldsTheSetUntilThrustBeatsTheSetsWeight) {
 
 TEST_F(Docking, FallingSetComesToRestWhenAMemberReachesTheGround) {
     // Over the north pole, A's y straight up, B on top: A lands at R + 2, B stays 4 m above it.
-    ASSERT_TRUE(load("vessel A Pod\n  pos 0 1737410 0\n  vel 0 -5 0\nend\n"
-                     "vessel B Pod\n  pos 0 1737510 0\n  vel 0 -5 0\nend\n"))
+    ASSERT_TRUE(
+        load("vessel A Pod\n  pos 0 1737410 0\n  vel 0 -5 0\nend\n"
+             "vessel B Pod\n  pos 0 1737510 0\n  vel 0 -5 0\nend\n"))
         << error.text();
     ASSERT_TRUE(dock("A", 0, "B", 0));
     run(5.0, 0.05);
@@ -371,14 +387,17 @@ TEST_F(Docking, FallingSetComesToRestWhenAMemberReachesTheGround) {
 TEST_F(Docking, UndockedVesselsFlyOnFromWhereTheyWereWithTheVelocityTheyHad) {
     // The set turns at 10 degrees per second about A's z: B's origin, (0, 4, 0) from A's, moves at
     // w x (0, 4, 0) = (-4 w, 0, 0) relative to A.
-    ASSERT_TRUE(load("vessel A Pod\n  pos 200000000 0 0\n  vel 0 0 7\n  vrot 0 0 10\nend\n"
-                     "vessel B Pod\n  pos 200000000 100 0\n  vel 0 0 0\nend\n"))
+    ASSERT_TRUE(
+        load("vessel A Pod\n  pos 200000000 0 0\n  vel 0 0 7\n  vrot 0 0 10\nend\n"
+             "vessel B Pod\n  pos 200000000 100 0\n  vel 0 0 0\nend\n"))
         << error.text();
     ASSERT_TRUE(dock("A", 0, "B", 0));
     run(1.0, 0.01);
-    const VECTOR3 a_pos = v("A").rpos, b_pos = v("B").rpos, a_vel = v("A").rvel, b_vel = v("B").rvel;
+    const VECTOR3 a_pos = v("A").rpos, b_pos = v("B").rpos, a_vel = v("A").rvel,
+                  b_vel = v("B").rvel;
     const double w = 10 * std::acos(-1.0) / 180;
-    expect_near(mul(transpose(v("A").rot), sub(b_vel, a_vel)), _V(-4 * w, 0, 0), 1e-9, "B's velocity");
+    expect_near(mul(transpose(v("A").rot), sub(b_vel, a_vel)), _V(-4 * w, 0, 0), 1e-9,
+                "B's velocity");
     ASSERT_TRUE(undock(sim.world, v("A"), 0));
     expect_near(v("A").rpos, a_pos, 0, "A stays");
     expect_near(v("B").rpos, b_pos, 0, "B stays");
@@ -392,8 +411,9 @@ TEST_F(Docking, UndockedVesselsFlyOnFromWhereTheyWereWithTheVelocityTheyHad) {
 // --- Scenarios -------------------------------------------------------------------------------
 
 TEST_F(Docking, SavedAndLoadedThePairIsDockedTheSameWay) {
-    ASSERT_TRUE(load("vessel A Pod\n  pos 200000000 0 0\n  vel 1 2 3\n  att 10 20 30\nend\n"
-                     "vessel B Pod\n  pos 0 0 0\nend\n"))
+    ASSERT_TRUE(
+        load("vessel A Pod\n  pos 200000000 0 0\n  vel 1 2 3\n  att 10 20 30\nend\n"
+             "vessel B Pod\n  pos 0 0 0\nend\n"))
         << error.text();
     ASSERT_TRUE(dock("A", 0, "B", 1));
     const std::string saved = vek2sim::save_scenario(sim.world);
@@ -407,7 +427,8 @@ TEST_F(Docking, SavedAndLoadedThePairIsDockedTheSameWay) {
     vek2sim::Scenario scn;
     ASSERT_TRUE(vek2sim::parse_scenario("saved.scn", saved, scn, error) &&
                 vek2sim::load_scenario(again.world, scn, error))
-        << error.text() << "\n" << saved;
+        << error.text() << "\n"
+        << saved;
     vek2sim::Vessel &a = *again.world.find("A"), &b = *again.world.find("B");
     EXPECT_EQ(docked_at(again.world, a, 0), &b);
     EXPECT_EQ(docked_at(again.world, b, 1), &a);
@@ -427,7 +448,8 @@ TEST_F(Docking, ScenarioDockLineInEitherBlockOrBothDocksOnce) {
         vek2test::SimWorld w;
         w.add_class("Pod", "PodModule", pod_init, pod_exit, POD_CFG);
         vek2sim::Scenario scn;
-        ASSERT_TRUE(vek2sim::parse_scenario("d.scn", text, scn, error) && vek2sim::load_scenario(w.world, scn, error))
+        ASSERT_TRUE(vek2sim::parse_scenario("d.scn", text, scn, error) &&
+                    vek2sim::load_scenario(w.world, scn, error))
             << text << error.text();
         EXPECT_EQ(docked_at(w.world, *w.world.find("A"), 0), w.world.find("B")) << text;
         int docked = 0;
@@ -443,10 +465,13 @@ TEST_F(Docking, BadScenarioDockLineNamesItsLine) {
         const char* message;  // the start of what is wrong
     };
     const Case cases[] = {
-        {"vessel A Pod\n  dock 0 Ghost 0\nend\n", 2, "no vessel \"Ghost\" in the scenario to dock to"},
-        {"vessel A Pod\n  dock 0 B\nend\nvessel B Pod\nend\n", 2, "\"dock\" needs a port, the vessel docked there and its port"},
+        {"vessel A Pod\n  dock 0 Ghost 0\nend\n", 2,
+         "no vessel \"Ghost\" in the scenario to dock to"},
+        {"vessel A Pod\n  dock 0 B\nend\nvessel B Pod\nend\n", 2,
+         "\"dock\" needs a port, the vessel docked there and its port"},
         {"vessel A Pod\n  dock 0 B -1\nend\nvessel B Pod\nend\n", 2, "\"dock\" needs a port"},
-        {"vessel A Pod\n  dock 7 B 0\nend\nvessel B Pod\nend\n", 2, "the vessel has no port 7 (it has 2)"},
+        {"vessel A Pod\n  dock 7 B 0\nend\nvessel B Pod\nend\n", 2,
+         "the vessel has no port 7 (it has 2)"},
         {"vessel A Pod\n  dock 0 B 9\nend\nvessel B Pod\nend\n", 2, "B has no port 9 (it has 2)"},
         {"vessel A Pod\n  dock 0 A 1\nend\n", 2, "A cannot dock to itself"},
         {"vessel A Pod\n  dock 0 B 0\nend\nvessel B Pod\nend\nvessel C Pod\n  dock 1 B 0\nend\n", 7,
@@ -472,7 +497,9 @@ TEST_F(Docking, ADockLinePortBeyondAnyPortNumberIsRefusedRatherThanCutToPortZero
         "d.scn", "vessel A Pod\n  dock 0 B 4294967296\nend\nvessel B Pod\nend\n", scn, error))
         << error.text();
     EXPECT_FALSE(vek2sim::load_scenario(w.world, scn, error));
-    EXPECT_EQ(error.text(), "d.scn:2: \"dock\" needs a port, the vessel docked there and its port (ports 0, 1, ...)");
+    EXPECT_EQ(
+        error.text(),
+        "d.scn:2: \"dock\" needs a port, the vessel docked there and its port (ports 0, 1, ...)");
 }
 
 // --- Scripts and inspect ---------------------------------------------------------------------
@@ -491,7 +518,8 @@ protected:
 };
 
 TEST_F(DockingScript, DockAndUndockInAnyLetterCase) {
-    ASSERT_EQ(script("DOCK A 0 B 1\nexpect saved A dock 0 B 1\nstep\nUnDock B 1\n"), 0) << error.text();
+    ASSERT_EQ(script("DOCK A 0 B 1\nexpect saved A dock 0 B 1\nstep\nUnDock B 1\n"), 0)
+        << error.text();
     EXPECT_EQ(log_lines("docked"), std::vector<std::string>{"docked A 0 B 1"});
     EXPECT_EQ(log_lines("undocked"), std::vector<std::string>{"undocked B 1 A 0"});
 }

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "host/sdk.h"
+#include "sim/core/constants.h"
 #include "sim/core/physics.h"
+#include "sim/core/vecmath.h"
 #include "sim/formats/scenario.h"
 #include "sim/formats/script.h"
-#include "sim/core/vecmath.h"
-#include "sim/core/constants.h"
 #include "support/sim_world.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "sim/formats/class_config.h"
 #include "sim/core/world.h"
+#include "sim/formats/class_config.h"
 #include "support/sim_world.h"
 #include "support/temp_folder.h"
 

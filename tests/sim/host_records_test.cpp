@@ -1,18 +1,18 @@
 // The host's records of a vessel: record lists that keep every record in place, thruster
 // handles that stay valid however many thrusters come after them, and the landed place that the
 // physics keeps while a vessel stands still.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "host/sdk.h"
 #include "sim/core/constants.h"
 #include "sim/core/physics.h"
 #include "sim/core/record_list.h"
-#include "sim/formats/scenario.h"
 #include "sim/core/vecmath.h"
+#include "sim/formats/scenario.h"
 #include "support/sim_world.h"
 
 namespace {
@@ -74,8 +74,12 @@ public:
     std::vector<THRUSTER_HANDLE> handles;
 };
 
-VESSEL* cluster_init(OBJHANDLE h, int fm) { return new Cluster(h, fm); }
-void cluster_exit(VESSEL* v) { delete static_cast<Cluster*>(v); }
+VESSEL* cluster_init(OBJHANDLE h, int fm) {
+    return new Cluster(h, fm);
+}
+void cluster_exit(VESSEL* v) {
+    delete static_cast<Cluster*>(v);
+}
 
 TEST(HostRecords, ThrusterHandlesStayValidAsMoreThrustersAreMade) {
     vek2test::SimWorld sim;
@@ -90,7 +94,8 @@ TEST(HostRecords, ThrusterHandlesStayValidAsMoreThrustersAreMade) {
         c.SetThrusterLevel(c.handles[i], 0.01 * static_cast<double>(i));
     }
     for (size_t i = 0; i < c.handles.size(); ++i)
-        EXPECT_EQ(c.GetThrusterLevel(c.handles[i]), 0.01 * static_cast<double>(i)) << "thruster " << i;
+        EXPECT_EQ(c.GetThrusterLevel(c.handles[i]), 0.01 * static_cast<double>(i))
+            << "thruster " << i;
 
     // The group made at set-up of the first two still reaches them; every thruster pushes.
     c.SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
@@ -125,8 +130,12 @@ public:
     }
 };
 
-VESSEL* lander_init(OBJHANDLE h, int fm) { return new Lander(h, fm); }
-void lander_exit(VESSEL* v) { delete static_cast<Lander*>(v); }
+VESSEL* lander_init(OBJHANDLE h, int fm) {
+    return new Lander(h, fm);
+}
+void lander_exit(VESSEL* v) {
+    delete static_cast<Lander*>(v);
+}
 
 void expect_near(const VECTOR3& a, const VECTOR3& b, double tolerance, const char* what) {
     EXPECT_NEAR(a.x, b.x, tolerance) << what;
@@ -139,7 +148,8 @@ TEST(HostRecords, ALandedVesselMovedBetweenStepsStandsWhereItsNewFiguresSay) {
     sim.add_class("Lander", "LanderModule", lander_init, lander_exit);
     vek2sim::Scenario scn;
     vek2sim::Error error;
-    ASSERT_TRUE(vek2sim::parse_scenario("l.scn", "vessel L Lander\n  landed Moon 10 20 30\nend\n", scn, error) &&
+    ASSERT_TRUE(vek2sim::parse_scenario("l.scn", "vessel L Lander\n  landed Moon 10 20 30\nend\n",
+                                        scn, error) &&
                 vek2sim::load_scenario(sim.world, scn, error))
         << error.text();
     vek2sim::Vessel& v = *sim.world.find("L");
@@ -156,15 +166,12 @@ TEST(HostRecords, ALandedVesselMovedBetweenStepsStandsWhereItsNewFiguresSay) {
     // a heading h faces north cos h + east sin h. Each case changes one figure.
     const double c10 = std::cos(10 * DEG), s10 = std::sin(10 * DEG);
     const Case cases[] = {
-        {"latitude 0",
-         [](vek2sim::Vessel& m, const vek2sim::World&) { m.latitude = 0; },
+        {"latitude 0", [](vek2sim::Vessel& m, const vek2sim::World&) { m.latitude = 0; },
          _V((MOON_R + 2) * c10, 0, (MOON_R + 2) * s10), _V(c10, 0, s10),
          _V(-s10 * 0.5, std::sqrt(3.0) / 2, c10 * 0.5), 2},
-        {"heading 90",
-         [](vek2sim::Vessel& m, const vek2sim::World&) { m.heading = 90 * DEG; },
+        {"heading 90", [](vek2sim::Vessel& m, const vek2sim::World&) { m.heading = 90 * DEG; },
          _V((MOON_R + 2) * c10, 0, (MOON_R + 2) * s10), _V(c10, 0, s10), _V(-s10, 0, c10), 2},
-        {"longitude 90",
-         [](vek2sim::Vessel& m, const vek2sim::World&) { m.longitude = 90 * DEG; },
+        {"longitude 90", [](vek2sim::Vessel& m, const vek2sim::World&) { m.longitude = 90 * DEG; },
          _V(0, 0, MOON_R + 2), _V(0, 0, 1), _V(-1, 0, 0), 2},
         {"touchdown points 3 m down",
          [](vek2sim::Vessel& m, const vek2sim::World&) {
@@ -179,7 +186,8 @@ TEST(HostRecords, ALandedVesselMovedBetweenStepsStandsWhereItsNewFiguresSay) {
         c.move(v, sim.world);
         // Between steps, and after a step has kept the new place.
         for (int pass = 0; pass < 2; ++pass) {
-            SCOPED_TRACE(testing::Message() << c.what << (pass ? ", after a step" : ", before a step"));
+            SCOPED_TRACE(testing::Message()
+                         << c.what << (pass ? ", after a step" : ", before a step"));
             expect_near(vek2sim::relative_position(v), c.pos, 1e-6, "position");
             const MATRIX3 R = vek2sim::global_rotation(v);
             expect_near(_V(R.m12, R.m22, R.m32), c.up, 1e-12, "up");

@@ -1,17 +1,17 @@
 // The host's flight state, attachments, docking queries, input boxes and vessels made and deleted
 // during a step, through a small test vessel class and against closed forms.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "host/sdk.h"
+#include "sim/core/constants.h"
 #include "sim/core/physics.h"
 #include "sim/formats/scenario.h"
-#include "sim/core/constants.h"
 #include "support/sim_world.h"
 
 namespace {
@@ -35,8 +35,12 @@ public:
     std::function<void(Walker&)> post_step;  ///< runs once, at the next post-step
 };
 
-VESSEL* walker_init(OBJHANDLE h, int fm) { return new Walker(h, fm); }
-void walker_exit(VESSEL* v) { delete static_cast<Walker*>(v); }
+VESSEL* walker_init(OBJHANDLE h, int fm) {
+    return new Walker(h, fm);
+}
+void walker_exit(VESSEL* v) {
+    delete static_cast<Walker*>(v);
+}
 
 void expect_near(const VECTOR3& a, const VECTOR3& b, double tolerance, const std::string& what) {
     EXPECT_NEAR(a.x, b.x, tolerance) << what;
@@ -52,13 +56,15 @@ protected:
     Walker& load(const std::string& name, const std::string& block) {
         vek2sim::Scenario scn;
         vek2sim::Error error;
-        EXPECT_TRUE(vek2sim::parse_scenario("h.scn", "vessel " + name + " Walker\n" + block + "end\n", scn,
-                                            error) &&
+        EXPECT_TRUE(vek2sim::parse_scenario(
+                        "h.scn", "vessel " + name + " Walker\n" + block + "end\n", scn, error) &&
                     vek2sim::load_scenario(sim.world, scn, error))
             << error.text();
         return walker(name);
     }
-    Walker& walker(const std::string& name) { return *static_cast<Walker*>(sim.world.find(name)->iface); }
+    Walker& walker(const std::string& name) {
+        return *static_cast<Walker*>(sim.world.find(name)->iface);
+    }
 
     std::vector<std::string> log_lines(const std::string& event) const {
         std::vector<std::string> out;
@@ -71,7 +77,8 @@ protected:
 };
 
 TEST_F(HostStateTest, Local2RelAddsTheRotatedPointToTheRelativePosition) {
-    // att 0 90 0 is Ry(90): rows (0, 0, 1), (0, 1, 0), (-1, 0, 0); it takes (1, 2, 3) to (3, 2, -1).
+    // att 0 90 0 is Ry(90): rows (0, 0, 1), (0, 1, 0), (-1, 0, 0); it takes (1, 2, 3) to (3, 2,
+    // -1).
     Walker& w = load("A", "  body Earth\n  pos 7000000 0 0\n  vel 0 7500 0\n  att 0 90 0\n");
     VECTOR3 rel;
     w.Local2Rel(_V(1, 2, 3), rel);
@@ -123,8 +130,9 @@ TEST_F(HostStateTest, Global2LocalUndoesLocal2RelOnEveryBodyAndAttitude) {
             w.Global2Local(_V(rel.x + body_pos.x, rel.y + body_pos.y, rel.z + body_pos.z), local);
             // Global positions are doubles: 3.8e8 m from the origin (the Earth) they keep about
             // 1e-7 m, 7.8e10 m out (Mars) about 2e-5 m; a few roundings each way.
-            const double tolerance = 1e-9 + 1e-15 * std::sqrt(body_pos.x * body_pos.x + body_pos.y * body_pos.y +
-                                                               body_pos.z * body_pos.z);
+            const double tolerance =
+                1e-9 + 1e-15 * std::sqrt(body_pos.x * body_pos.x + body_pos.y * body_pos.y +
+                                         body_pos.z * body_pos.z);
             expect_near(local, p, tolerance, c.block);
         }
     }
@@ -217,8 +225,9 @@ TEST_F(HostStateTest, CreatedVesselFliesFromItsStatusOrLandsWhereItSays) {
     EXPECT_EQ(back.status, 1);
     expect_near(back.vdata[0], landed.vdata[0], 1e-15, "where C landed");
     const double r = MOON_R + 2;
-    expect_near(back.rpos, _V(r * std::cos(45 * DEG) * std::cos(-10 * DEG), r * std::sin(45 * DEG),
-                              r * std::cos(45 * DEG) * std::sin(-10 * DEG)),
+    expect_near(back.rpos,
+                _V(r * std::cos(45 * DEG) * std::cos(-10 * DEG), r * std::sin(45 * DEG),
+                   r * std::cos(45 * DEG) * std::sin(-10 * DEG)),
                 1e-6, "C on the surface");
 }
 
@@ -262,11 +271,14 @@ TEST_F(HostStateTest, SetRotationMatrixTurnsAFlyingVesselAndOnlyTheHeadingOfALan
 
 TEST_F(HostStateTest, AttachmentsKeepTheirDirectionIdsAndParams) {
     Walker& w = load("A", "");
-    ATTACHMENTHANDLE airlock = w.CreateAttachment(false, _V(1, 2, 3), _V(0, 0, 1), _V(0, 1, 0), "UMmu");
+    ATTACHMENTHANDLE airlock =
+        w.CreateAttachment(false, _V(1, 2, 3), _V(0, 0, 1), _V(0, 1, 0), "UMmu");
     ATTACHMENTHANDLE first = w.CreateAttachment(true, _V(0, 0, 0), _V(0, -1, 0), _V(0, 0, 1), "XX");
-    ATTACHMENTHANDLE member = w.CreateAttachment(true, _V(41, 65, 74), _V(0, 0, 1), _V(1, 0, 0), "U-Mm", true);
+    ATTACHMENTHANDLE member =
+        w.CreateAttachment(true, _V(41, 65, 74), _V(0, 0, 1), _V(1, 0, 0), "U-Mm", true);
     // More attachments later do not move the earlier ones.
-    for (int i = 0; i < 50; ++i) w.CreateAttachment(false, _V(i, 0, 0), _V(0, 0, 1), _V(0, 1, 0), "more");
+    for (int i = 0; i < 50; ++i)
+        w.CreateAttachment(false, _V(i, 0, 0), _V(0, 0, 1), _V(0, 1, 0), "more");
 
     EXPECT_EQ(w.AttachmentCount(true), 2u);
     EXPECT_EQ(w.AttachmentCount(false), 51u);
@@ -303,7 +315,9 @@ TEST_F(HostStateTest, DockingQueriesReadAnEmptyPortList) {
     EXPECT_EQ(w.GetDockStatus(nullptr), nullptr);
 }
 
-bool accept_all(void*, char*, void*) { return true; }
+bool accept_all(void*, char*, void*) {
+    return true;
+}
 
 TEST_F(HostStateTest, InputBoxIsPutDownToTheVesselWhoseCallbackOpenedIt) {
     load("A", "");

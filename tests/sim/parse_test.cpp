@@ -1,13 +1,13 @@
 // Reading scenario files and scripts: what they accept, and the line and message of each error.
-#include <string>
-
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "host/sdk.h"
-#include "sim/formats/scenario.h"
-#include "sim/formats/script.h"
 #include "sim/core/paths.h"
 #include "sim/core/text.h"
+#include "sim/formats/scenario.h"
+#include "sim/formats/script.h"
 
 namespace {
 
@@ -19,7 +19,9 @@ struct BadInput {
     friend void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 };
 
-std::string case_name(const ::testing::TestParamInfo<BadInput>& info) { return info.param.name; }
+std::string case_name(const ::testing::TestParamInfo<BadInput>& info) {
+    return info.param.name;
+}
 
 class BadScenario : public ::testing::TestWithParam<BadInput> {};
 
@@ -28,21 +30,25 @@ TEST_P(BadScenario, NamesTheLine) {
     vek2sim::Error error;
     ASSERT_FALSE(vek2sim::parse_scenario("s.scn", GetParam().text, scn, error));
     EXPECT_EQ(error.line, GetParam().line);
-    EXPECT_EQ(error.text().rfind("s.scn:" + std::to_string(GetParam().line) + ": " + GetParam().message, 0), 0u)
+    EXPECT_EQ(error.text().rfind(
+                  "s.scn:" + std::to_string(GetParam().line) + ": " + GetParam().message, 0),
+              0u)
         << error.text();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Scenario, BadScenario,
     ::testing::ValuesIn(std::vector<BadInput>{
-        {"UnknownTopLevelLine", "# c\nlanded Moon 0 0 0\n", 2, "unknown line \"landed Moon 0 0 0\""},
+        {"UnknownTopLevelLine", "# c\nlanded Moon 0 0 0\n", 2,
+         "unknown line \"landed Moon 0 0 0\""},
         {"VesselWithoutClass", "vessel A\nend\n", 1, "\"vessel\" needs a name and a class"},
         {"VesselWithExtraWord", "vessel A VEK2 x\nend\n", 1, "\"vessel\" needs a name and a class"},
         // A carriage return ending the saved focus line would be cut off: the name would not
         // read back.
         {"VesselNameWithCarriageReturn", "vessel A\r VEK2\nend\nfocus A\r\n", 1,
          "the vessel name holds the control character 0x0D"},
-        {"MissingEndAtFileEnd", "vessel A VEK2\n  GEAR 1 1\n", 1, "vessel block \"A\" has no \"end\""},
+        {"MissingEndAtFileEnd", "vessel A VEK2\n  GEAR 1 1\n", 1,
+         "vessel block \"A\" has no \"end\""},
         {"MissingEndBeforeNextVessel", "vessel A VEK2\nvessel B VEK2\nend\n", 2,
          "vessel block \"A\" of line 1 has no \"end\""},
         {"EndOutsideBlock", "end\n", 1, "\"end\" outside a vessel block"},
@@ -50,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"DuplicateVessel", "vessel A VEK2\nend\nvessel A VEK2\nend\n", 3,
          "vessel \"A\" is already defined in line 1"},
         {"FocusWithoutName", "focus\n", 1, "\"focus\" needs one vessel name"},
-        {"FocusTwice", "vessel A VEK2\nend\nfocus A\nfocus A\n", 4, "the focus is already given in line 3"},
+        {"FocusTwice", "vessel A VEK2\nend\nfocus A\nfocus A\n", 4,
+         "the focus is already given in line 3"},
         {"FocusOnUnknownVessel", "vessel A VEK2\nend\nfocus B\n", 3, "no vessel \"B\" to focus on"},
     }),
     case_name);
@@ -58,10 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Scenario, KeepsBlockLinesTrimmedWithTheirNumbers) {
     vek2sim::Scenario scn;
     vek2sim::Error error;
-    ASSERT_TRUE(vek2sim::parse_scenario("s.scn",
-                                        "# demo\r\n\r\nvessel VEK2-1 VEK2\r\n  landed Moon 0 0 0\r\n"
-                                        "\t# a comment in a block\r\n  GEAR 1 1.0000  \r\nend\r\nfocus VEK2-1\r\n",
-                                        scn, error))
+    ASSERT_TRUE(vek2sim::parse_scenario(
+        "s.scn",
+        "# demo\r\n\r\nvessel VEK2-1 VEK2\r\n  landed Moon 0 0 0\r\n"
+        "\t# a comment in a block\r\n  GEAR 1 1.0000  \r\nend\r\nfocus VEK2-1\r\n",
+        scn, error))
         << error.text();
     ASSERT_EQ(scn.vessels.size(), 1u);
     const vek2sim::VesselBlock& b = scn.vessels[0];
@@ -80,7 +88,9 @@ TEST_P(BadScript, NamesTheLine) {
     vek2sim::Error error;
     ASSERT_FALSE(vek2sim::parse_script("t.script", GetParam().text, script, error));
     EXPECT_EQ(error.line, GetParam().line);
-    EXPECT_EQ(error.text().rfind("t.script:" + std::to_string(GetParam().line) + ": " + GetParam().message, 0), 0u)
+    EXPECT_EQ(error.text().rfind(
+                  "t.script:" + std::to_string(GetParam().line) + ": " + GetParam().message, 0),
+              0u)
         << error.text();
 }
 
@@ -115,37 +125,54 @@ INSTANTIATE_TEST_SUITE_P(
         {"FocusWithoutName", "focus\n", 1, "\"focus\" needs one vessel name"},
         {"SaveWithTwoFiles", "save a b\n", 1, "\"save\" needs one file name"},
         {"UnknownExpectation", "expect fuel VEK2-1 3\n", 1,
-         "unknown expectation \"expect fuel VEK2-1 3\" (expect hud TEXT, expect debug TEXT, expect crew VESSEL N, "
-         "expect vessel NAME, expect novessel NAME, expect saved VESSEL LINE, expect state VESSEL FIELD OP VALUE)"},
+         "unknown expectation \"expect fuel VEK2-1 3\" (expect hud TEXT, expect debug TEXT, expect "
+         "crew VESSEL N, "
+         "expect vessel NAME, expect novessel NAME, expect saved VESSEL LINE, expect state VESSEL "
+         "FIELD OP VALUE)"},
         {"CancelWithWords", "cancel it\n", 1, "\"cancel\" takes nothing after it"},
-        {"PlaceWithoutPoint", "place UMmu_Ann VEK2-1 1 2\n", 1, "\"place\" needs a vessel, the vessel whose frame"},
-        {"PlaceAtAWord", "place UMmu_Ann VEK2-1 1 two 3\n", 1, "\"place\" coordinate \"two\" is not a number"},
+        {"PlaceWithoutPoint", "place UMmu_Ann VEK2-1 1 2\n", 1,
+         "\"place\" needs a vessel, the vessel whose frame"},
+        {"PlaceAtAWord", "place UMmu_Ann VEK2-1 1 two 3\n", 1,
+         "\"place\" coordinate \"two\" is not a number"},
         {"PlaceInItsOwnFrame", "place A A 0 0 0\n", 1, "\"place\" cannot put A in its own frame"},
-        {"ExpectCrewWithoutNumber", "expect crew VEK2-1\n", 1, "\"expect crew\" needs a vessel and a number"},
-        {"ExpectCrewNegative", "expect crew VEK2-1 -1\n", 1, "\"expect crew\" needs a vessel and a number"},
-        {"ExpectSavedWithoutLine", "expect saved VEK2-1\n", 1, "\"expect saved\" needs a vessel and a line"},
-        {"ExpectVesselWithoutName", "expect vessel\n", 1, "\"expect vessel\" needs one vessel name"},
+        {"ExpectCrewWithoutNumber", "expect crew VEK2-1\n", 1,
+         "\"expect crew\" needs a vessel and a number"},
+        {"ExpectCrewNegative", "expect crew VEK2-1 -1\n", 1,
+         "\"expect crew\" needs a vessel and a number"},
+        {"ExpectSavedWithoutLine", "expect saved VEK2-1\n", 1,
+         "\"expect saved\" needs a vessel and a line"},
+        {"ExpectVesselWithoutName", "expect vessel\n", 1,
+         "\"expect vessel\" needs one vessel name"},
         // Each command's own messages, whole: the figure list is figure_fields' names after
         // "status"; the surfaces are the script's six.
-        {"ThrustWithoutLevel", "thrust A main\n", 1, "\"thrust\" needs a vessel, a thruster group and a level"},
+        {"ThrustWithoutLevel", "thrust A main\n", 1,
+         "\"thrust\" needs a vessel, a thruster group and a level"},
         {"ThrustUnknownGroup", "thrust A warp 1\n", 1, "unknown thruster group \"warp\""},
-        {"ThrustAboveFull", "thrust A main 1.5\n", 1, "thrust level \"1.5\" is not a number from 0 to 1"},
-        {"ControlWithoutLevel", "control A flap\n", 1, "\"control\" needs a vessel, a control surface and a level"},
+        {"ThrustAboveFull", "thrust A main 1.5\n", 1,
+         "thrust level \"1.5\" is not a number from 0 to 1"},
+        {"ControlWithoutLevel", "control A flap\n", 1,
+         "\"control\" needs a vessel, a control surface and a level"},
         {"ControlUnknownSurface", "control A canard 1\n", 1,
-         "unknown control surface \"canard\" (elevator, rudder, aileron, flap, elevatortrim, ruddertrim)"},
+         "unknown control surface \"canard\" (elevator, rudder, aileron, flap, elevatortrim, "
+         "ruddertrim)"},
         {"ControlBeyondFullDeflection", "control A rudder -1.5\n", 1,
          "control level \"-1.5\" is not a number from -1 to 1"},
         {"DockWithoutOtherPort", "dock A 0 B\n", 1,
          "\"dock\" needs a vessel, its port, the vessel to dock there and its port"},
-        {"DockPortAWord", "dock A top B 0\n", 1, "\"dock\" port \"top\" is not a port number (0, 1, ...)"},
-        {"DockPortBeyond65535", "dock A 0 B 65536\n", 1, "\"dock\" port \"65536\" is not a port number"},
+        {"DockPortAWord", "dock A top B 0\n", 1,
+         "\"dock\" port \"top\" is not a port number (0, 1, ...)"},
+        {"DockPortBeyond65535", "dock A 0 B 65536\n", 1,
+         "\"dock\" port \"65536\" is not a port number"},
         {"DockToItself", "dock A 0 A 1\n", 1, "\"dock\" cannot dock A to itself"},
         {"UndockWithoutPort", "undock A\n", 1, "\"undock\" needs a vessel and its port"},
-        {"UndockNegativePort", "undock A -1\n", 1, "\"undock\" port \"-1\" is not a port number (0, 1, ...)"},
+        {"UndockNegativePort", "undock A -1\n", 1,
+         "\"undock\" port \"-1\" is not a port number (0, 1, ...)"},
         {"PrintTwoVessels", "print A B\n", 1, "\"print\" needs one vessel name"},
-        {"ExpectNovesselTwoNames", "expect novessel A B\n", 1, "\"expect novessel\" needs one vessel name"},
+        {"ExpectNovesselTwoNames", "expect novessel A B\n", 1,
+         "\"expect novessel\" needs one vessel name"},
         {"ExpectStateWithoutValue", "expect state A alt <\n", 1,
-         "\"expect state\" needs a vessel, a figure (status, alt, vs, hs, pitch, bank, hdg, mass, prop), <, > or = "
+         "\"expect state\" needs a vessel, a figure (status, alt, vs, hs, pitch, bank, hdg, mass, "
+         "prop), <, > or = "
          "and a value"},
         {"ExpectStateUnknownOperator", "expect state A alt >= 1\n", 1,
          "\"expect state\" compares with <, > or =, not \">=\""},
@@ -165,19 +192,21 @@ TEST(Script, EveryCommandIsFoundByItsNameAndItsId) {
         EXPECT_EQ(vek2sim::script_command_id(row.name), row.id) << row.name;
     }
     EXPECT_EQ(vek2sim::script_command_id("expect"), std::nullopt);
-    EXPECT_EQ(vek2sim::script_command_id("Step"), std::nullopt);  // the table's names are lower case
+    EXPECT_EQ(vek2sim::script_command_id("Step"),
+              std::nullopt);  // the table's names are lower case
 }
 
 TEST(Script, ReadsEveryCommand) {
     using namespace vek2sim;
     vek2sim::Script script;
     vek2sim::Error error;
-    ASSERT_TRUE(vek2sim::parse_script("t.script",
-                                      "# start\nstep\nstep 3 # three more\nstep 2 0.1\nwait 1.5\n"
-                                      "key g shift ctrl\nkey ESC\nkey 0\nfocus VEK2-2\nsave out.scn\n"
-                                      "expect hud EVA OK - Ann #1 left the ship\nexpect debug\n"
-                                      "expect vessel A\nexpect novessel B\n",
-                                      script, error))
+    ASSERT_TRUE(
+        vek2sim::parse_script("t.script",
+                              "# start\nstep\nstep 3 # three more\nstep 2 0.1\nwait 1.5\n"
+                              "key g shift ctrl\nkey ESC\nkey 0\nfocus VEK2-2\nsave out.scn\n"
+                              "expect hud EVA OK - Ann #1 left the ship\nexpect debug\n"
+                              "expect vessel A\nexpect novessel B\n",
+                              script, error))
         << error.text();
     const auto& c = script.commands;
     ASSERT_EQ(c.size(), 13u);
@@ -198,7 +227,8 @@ TEST(Script, ReadsEveryCommand) {
     EXPECT_EQ(std::get<NameArgs>(c[7].args).vessel, "VEK2-2");
     EXPECT_EQ(std::get<FileArgs>(c[8].args).file, "out.scn");
     EXPECT_EQ(c[9].id(), CommandId::EXPECT_HUD);
-    EXPECT_EQ(std::get<TextArgs>(c[9].args).text, "EVA OK - Ann #1 left the ship");  // free text keeps its "#"
+    EXPECT_EQ(std::get<TextArgs>(c[9].args).text,
+              "EVA OK - Ann #1 left the ship");  // free text keeps its "#"
     EXPECT_EQ(c[10].id(), CommandId::EXPECT_DEBUG);
     EXPECT_EQ(std::get<TextArgs>(c[10].args).text, "");
     EXPECT_EQ(c[11].id(), CommandId::EXPECT_VESSEL);
@@ -248,10 +278,11 @@ TEST(Script, WordsIgnoreLetterCaseButNamesAndTextsKeepIt) {
     using namespace vek2sim;
     vek2sim::Script script;
     vek2sim::Error error;
-    ASSERT_TRUE(vek2sim::parse_script("t.script",
-                                      "STEP 2\nKey g SHIFT Ctrl\nthrust VEK2-1 MAIN 1\nThrust VEK2-1 PitchUp 0.5\n"
-                                      "EXPECT HUD Gear Down\nExpect Vessel VEK2-1\nFOCUS Vek2-1\n",
-                                      script, error))
+    ASSERT_TRUE(vek2sim::parse_script(
+        "t.script",
+        "STEP 2\nKey g SHIFT Ctrl\nthrust VEK2-1 MAIN 1\nThrust VEK2-1 PitchUp 0.5\n"
+        "EXPECT HUD Gear Down\nExpect Vessel VEK2-1\nFOCUS Vek2-1\n",
+        script, error))
         << error.text();
     const auto& c = script.commands;
     ASSERT_EQ(c.size(), 7u);
@@ -264,13 +295,15 @@ TEST(Script, WordsIgnoreLetterCaseButNamesAndTextsKeepIt) {
     EXPECT_EQ(c[4].id(), CommandId::EXPECT_HUD);
     EXPECT_EQ(std::get<TextArgs>(c[4].args).text, "Gear Down");
     EXPECT_EQ(c[5].id(), CommandId::EXPECT_VESSEL);
-    EXPECT_EQ(std::get<NameArgs>(c[6].args).vessel, "Vek2-1");  // vessel names are exact: this one is looked up as written
+    EXPECT_EQ(std::get<NameArgs>(c[6].args).vessel,
+              "Vek2-1");  // vessel names are exact: this one is looked up as written
 }
 
 TEST(Scenario, KeysIgnoreLetterCase) {
     vek2sim::Scenario scn;
     vek2sim::Error error;
-    ASSERT_TRUE(vek2sim::parse_scenario("s.scn", "VESSEL A VEK2\n  GEAR 1 1\nEnd\nFocus A\n", scn, error))
+    ASSERT_TRUE(
+        vek2sim::parse_scenario("s.scn", "VESSEL A VEK2\n  GEAR 1 1\nEnd\nFocus A\n", scn, error))
         << error.text();
     ASSERT_EQ(scn.vessels.size(), 1u);
     EXPECT_EQ(scn.vessels[0].lines.size(), 1u);
@@ -283,12 +316,16 @@ TEST(Paths, AreTakenFromTheStartingFolderUnlessAbsolute) {
         const char* expected;
     };
     const Case cases[] = {
-        {"out.scn", "/home/u/out.scn"},     {"sub/out.scn", "/home/u/sub/out.scn"},
-        {"/tmp/out.scn", "/tmp/out.scn"},    {"\\\\server\\out.scn", "\\\\server\\out.scn"},
-        {"C:\\out.scn", "C:\\out.scn"},      {"Z:/tmp/out.scn", "Z:/tmp/out.scn"},
+        {"out.scn", "/home/u/out.scn"},
+        {"sub/out.scn", "/home/u/sub/out.scn"},
+        {"/tmp/out.scn", "/tmp/out.scn"},
+        {"\\\\server\\out.scn", "\\\\server\\out.scn"},
+        {"C:\\out.scn", "C:\\out.scn"},
+        {"Z:/tmp/out.scn", "Z:/tmp/out.scn"},
         {"", "/home/u"},
     };
-    for (const Case& c : cases) EXPECT_EQ(vek2sim::from_start("/home/u", c.path), c.expected) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(vek2sim::from_start("/home/u", c.path), c.expected) << c.path;
 }
 
 TEST(Script, KeyNamesMapToScanCodes) {
@@ -296,8 +333,9 @@ TEST(Script, KeyNamesMapToScanCodes) {
         const char* name;
         unsigned code;
     };
-    const Case cases[] = {{"A", 0x1E}, {"Q", 0x10}, {"Z", 0x2C}, {"m", 0x32}, {"1", 0x02}, {"9", 0x0A},
-                          {"0", 0x0B}, {"ESC", 0x01}, {"esc", 0x01}, {"AB", 0}, {"", 0}, {"#", 0}};
+    const Case cases[] = {{"A", 0x1E},   {"Q", 0x10}, {"Z", 0x2C}, {"m", 0x32},
+                          {"1", 0x02},   {"9", 0x0A}, {"0", 0x0B}, {"ESC", 0x01},
+                          {"esc", 0x01}, {"AB", 0},   {"", 0},     {"#", 0}};
     for (const Case& c : cases) EXPECT_EQ(vek2sim::script_key_code(c.name), c.code) << c.name;
 }
 
@@ -322,15 +360,18 @@ TEST(Script, ARunOfMoreThanTenMillionStepsIsRefusedAtTheLineThatGoesOver) {
     for (const Case& c : cases) {
         vek2sim::Script script;
         vek2sim::Error error;
-        ASSERT_TRUE(vek2sim::parse_script("t.script", c.text, script, error)) << c.name << ": " << error.text();
+        ASSERT_TRUE(vek2sim::parse_script("t.script", c.text, script, error))
+            << c.name << ": " << error.text();
         const bool ok = vek2sim::check_run_length(script, c.dt, error);
         EXPECT_EQ(ok, c.line == 0) << c.name;
         if (ok) continue;
         EXPECT_EQ(error.line, c.line) << c.name;
-        EXPECT_NE(error.text().find("t.script:" + std::to_string(c.line) + ": the script would run"),
-                  std::string::npos)
+        EXPECT_NE(
+            error.text().find("t.script:" + std::to_string(c.line) + ": the script would run"),
+            std::string::npos)
             << c.name << ": " << error.text();
-        EXPECT_NE(error.message.find("more than the 10000000 a run may take"), std::string::npos) << error.message;
+        EXPECT_NE(error.message.find("more than the 10000000 a run may take"), std::string::npos)
+            << error.message;
     }
 }
 
@@ -339,15 +380,16 @@ TEST(Script, ANulByteOrAnOverlongLineIsAnErrorNamingTheLine) {
     struct Case {
         const char* name;
         std::string text;
-        int line;              // 0: the script is read
-        const char* message;   // the start of what is wrong
+        int line;             // 0: the script is read
+        const char* message;  // the start of what is wrong
     };
     const Case cases[] = {
         {"NulInACommand", "step\nst\0ep 2\n"s, 2, "a NUL byte at character 3"},
         {"NulInAComment", "# a\0b\nstep\n"s, 1, "a NUL byte at character 4"},
         // 4096 characters without the line end are allowed, 4097 are not.
         {"LineAtTheLimit", "#" + std::string(4095, 'x') + "\r\nstep\n", 0, ""},
-        {"LineOverTheLimit", "step\n#" + std::string(4096, 'x') + "\n", 2, "line longer than 4096 characters"},
+        {"LineOverTheLimit", "step\n#" + std::string(4096, 'x') + "\n", 2,
+         "line longer than 4096 characters"},
     };
     for (const Case& c : cases) {
         vek2sim::Script script;
@@ -355,7 +397,8 @@ TEST(Script, ANulByteOrAnOverlongLineIsAnErrorNamingTheLine) {
         const bool ok = vek2sim::parse_script("t.script", c.text, script, error);
         EXPECT_EQ(ok, c.line == 0) << c.name << ": " << error.text();
         if (ok) continue;
-        EXPECT_EQ(error.text().rfind("t.script:" + std::to_string(c.line) + ": " + c.message, 0), 0u)
+        EXPECT_EQ(error.text().rfind("t.script:" + std::to_string(c.line) + ": " + c.message, 0),
+                  0u)
             << c.name << ": " << error.text();
     }
 }
@@ -363,7 +406,8 @@ TEST(Script, ANulByteOrAnOverlongLineIsAnErrorNamingTheLine) {
 TEST(Script, ALeadingByteOrderMarkIsPassedOver) {
     vek2sim::Script script;
     vek2sim::Error error;
-    ASSERT_TRUE(vek2sim::parse_script("t.script", "\xEF\xBB\xBFstep 2\nwait 1\n", script, error)) << error.text();
+    ASSERT_TRUE(vek2sim::parse_script("t.script", "\xEF\xBB\xBFstep 2\nwait 1\n", script, error))
+        << error.text();
     ASSERT_EQ(script.commands.size(), 2u);
     EXPECT_EQ(std::string(script.commands[0].name()), "step");
     EXPECT_EQ(std::get<vek2sim::StepArgs>(script.commands[0].args).steps, 2);
@@ -372,7 +416,8 @@ TEST(Script, ALeadingByteOrderMarkIsPassedOver) {
     EXPECT_EQ(error.line, 2);
 
     vek2sim::Scenario scn;
-    ASSERT_TRUE(vek2sim::parse_scenario("s.scn", "\xEF\xBB\xBFvessel A VEK2\nend\n", scn, error)) << error.text();
+    ASSERT_TRUE(vek2sim::parse_scenario("s.scn", "\xEF\xBB\xBFvessel A VEK2\nend\n", scn, error))
+        << error.text();
     ASSERT_EQ(scn.vessels.size(), 1u);
     EXPECT_EQ(scn.vessels[0].name, "A");
 }

@@ -1,19 +1,20 @@
 // The simulator's flight physics against closed forms: free fall, the rocket equation, torque,
 // lift-off and touchdown; and the propellant lines of a scenario.
+#include "sim/core/physics.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "host/sdk.h"
 #include "sim/core/bodies.h"
 #include "sim/core/constants.h"
-#include "sim/core/physics.h"
-#include "sim/formats/scenario.h"
 #include "sim/core/vecmath.h"
 #include "sim/formats/bodies_table.h"
+#include "sim/formats/scenario.h"
 #include "support/sim_world.h"
 
 namespace {
@@ -35,8 +36,12 @@ public:
     THRUSTER_HANDLE engine = nullptr, turner = nullptr;
 };
 
-VESSEL* rocket_init(OBJHANDLE h, int fm) { return new Rocket(h, fm); }
-void rocket_exit(VESSEL* v) { delete static_cast<Rocket*>(v); }
+VESSEL* rocket_init(OBJHANDLE h, int fm) {
+    return new Rocket(h, fm);
+}
+void rocket_exit(VESSEL* v) {
+    delete static_cast<Rocket*>(v);
+}
 
 class PhysicsTest : public ::testing::Test {
 protected:
@@ -45,8 +50,9 @@ protected:
     vek2sim::Vessel& load(const std::string& block) {
         vek2sim::Scenario scn;
         vek2sim::Error error;
-        EXPECT_TRUE(vek2sim::parse_scenario("p.scn", "vessel R Rocket\n" + block + "end\n", scn, error) &&
-                    vek2sim::load_scenario(sim.world, scn, error))
+        EXPECT_TRUE(
+            vek2sim::parse_scenario("p.scn", "vessel R Rocket\n" + block + "end\n", scn, error) &&
+            vek2sim::load_scenario(sim.world, scn, error))
             << error.text();
         return *sim.world.find("R");
     }
@@ -123,8 +129,10 @@ TEST_F(PhysicsTest, CircularOrbitKeepsItsRadiusAndPeriod) {
         fresh.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
         vek2sim::Scenario scn;
         vek2sim::Error error;
-        ASSERT_TRUE(vek2sim::parse_scenario("o.scn", "vessel R Rocket\n  pos " + std::to_string(r) +
-                                                         " 0 0\n  vel 0 0 " + std::to_string(speed) + "\nend\n",
+        ASSERT_TRUE(vek2sim::parse_scenario("o.scn",
+                                            "vessel R Rocket\n  pos " + std::to_string(r) +
+                                                " 0 0\n  vel 0 0 " + std::to_string(speed) +
+                                                "\nend\n",
                                             scn, error) &&
                     vek2sim::load_scenario(fresh.world, scn, error));
         const vek2sim::Vessel& v = *fresh.world.find("R");
@@ -151,10 +159,13 @@ TEST_F(PhysicsTest, FreeSpinKeepsItsAngularMomentumAndEnergy) {
     v.vrot = _V(0.1, 0.05, 0.5);  // rad/s
     const VECTOR3 inertia = _V(1500 * 2.0, 1500 * 4.0, 1500 * 8.0);
     auto momentum = [&] {
-        return vek2sim::mul(v.rot, _V(inertia.x * v.vrot.x, inertia.y * v.vrot.y, inertia.z * v.vrot.z));
+        return vek2sim::mul(v.rot,
+                            _V(inertia.x * v.vrot.x, inertia.y * v.vrot.y, inertia.z * v.vrot.z));
     };
     auto energy = [&] {
-        return (inertia.x * v.vrot.x * v.vrot.x + inertia.y * v.vrot.y * v.vrot.y + inertia.z * v.vrot.z * v.vrot.z) / 2;
+        return (inertia.x * v.vrot.x * v.vrot.x + inertia.y * v.vrot.y * v.vrot.y +
+                inertia.z * v.vrot.z * v.vrot.z) /
+               2;
     };
     const VECTOR3 h0 = momentum();
     const double e0 = energy();
@@ -219,7 +230,8 @@ TEST_F(PhysicsTest, AirDragsOnTheHullAndAWingLiftsByItsCoefficients) {
     v.def.airfoils.push_back(wing);
     vek2sim::gather_forces(v, 0);
     const double lift = q * 10 * 2 * std::acos(-1.0) * a, drag = q * 10 * 0.01;
-    const double fy = lift * std::cos(a) + drag * std::sin(a), fz = lift * std::sin(a) - drag * std::cos(a);
+    const double fy = lift * std::cos(a) + drag * std::sin(a),
+                 fz = lift * std::sin(a) - drag * std::cos(a);
     EXPECT_NEAR(v.force.y, fy, 1e-6);
     EXPECT_NEAR(v.force.z, fz, 1e-6);
     EXPECT_NEAR(v.torque.x, q * 10 * 2 * 0.1 + 5 * fy, 1e-6);
@@ -256,7 +268,8 @@ TEST_F(PhysicsTest, LandedVesselLiftsOffOnlyWhenItsThrustBeatsItsWeight) {
     run(1.0, 0.05);
     EXPECT_EQ(v.status, 0);
     EXPECT_GT(v.rvel.x, 0.0);  // the local vertical at longitude 0, latitude 0 is global +x
-    EXPECT_GT(vek2sim::relative_position(v).x, moon_r + 2.0);  // origin 2 m above its touchdown points
+    EXPECT_GT(vek2sim::relative_position(v).x,
+              moon_r + 2.0);  // origin 2 m above its touchdown points
     EXPECT_EQ(std::count(sim.log.captured().begin(), sim.log.captured().end(), "liftoff R"), 1);
 }
 
@@ -267,15 +280,20 @@ TEST_F(PhysicsTest, TouchdownGivesItsSpeedAndACrashAboveThreeMetresPerSecond) {
         const char* speed;
         const char* event;
     };
-    const Case cases[] = {{"2.5", "touchdown R 2.50"}, {"2.99", "touchdown R 2.99"},
-                          {"3.01", "crash R 3.01"}, {"7", "crash R 7.00"}};
+    const Case cases[] = {{"2.5", "touchdown R 2.50"},
+                          {"2.99", "touchdown R 2.99"},
+                          {"3.01", "crash R 3.01"},
+                          {"7", "crash R 7.00"}};
     for (const Case& c : cases) {
         vek2test::SimWorld fresh;
         fresh.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
         vek2sim::Scenario scn;
         vek2sim::Error error;
-        ASSERT_TRUE(vek2sim::parse_scenario("t.scn", std::string("vessel R Rocket\n  pos 0 1737402.001 0\n  vel 0 -") +
-                                                         c.speed + " 0\nend\n", scn, error) &&
+        ASSERT_TRUE(vek2sim::parse_scenario(
+                        "t.scn",
+                        std::string("vessel R Rocket\n  pos 0 1737402.001 0\n  vel 0 -") + c.speed +
+                            " 0\nend\n",
+                        scn, error) &&
                     vek2sim::load_scenario(fresh.world, scn, error));
         for (int i = 0; i < 10; ++i) fresh.world.step(0.001);
         EXPECT_EQ(fresh.world.find("R")->status, 1) << c.speed;
@@ -318,7 +336,8 @@ TEST_F(PhysicsTest, SavedInFlightAndLoadedTheVesselGoesOnOnTheSamePath) {
     // Saved after 5 s and loaded into a new world, the vessel flies 20 s more beside the one that
     // flew on. The lines round the position to 0.5 mm, the velocity to 0.05 mm/s (1 mm over
     // 20 s), the angles to 5e-7 degrees and the turn rates to 5e-7 degrees per second.
-    vek2sim::Vessel& v = load("  pos 1738400 100 -50\n  vel 10 0 20\n  att 10 20 30\n  vrot 1 2 3\n  prop 0 321\n");
+    vek2sim::Vessel& v =
+        load("  pos 1738400 100 -50\n  vel 10 0 20\n  att 10 20 30\n  vrot 1 2 3\n  prop 0 321\n");
     run(5.0, 0.01);
     const std::string saved = vek2sim::save_scenario(sim.world);
     vek2test::SimWorld again;
@@ -327,7 +346,8 @@ TEST_F(PhysicsTest, SavedInFlightAndLoadedTheVesselGoesOnOnTheSamePath) {
     vek2sim::Error error;
     ASSERT_TRUE(vek2sim::parse_scenario("saved.scn", saved, scn, error) &&
                 vek2sim::load_scenario(again.world, scn, error))
-        << error.text() << "\n" << saved;
+        << error.text() << "\n"
+        << saved;
     vek2sim::Vessel& w = *again.world.find("R");
     run(20.0, 0.01);
     for (int i = 0; i < 2000; ++i) again.world.step(0.01);
@@ -353,7 +373,9 @@ TEST_F(PhysicsTest, SavedLandedTheVesselStandsWhereItStood) {
     w.def.touchdown[0] = _V(0, -2, 1);
     EXPECT_EQ(w.status, 1);
     EXPECT_EQ(w.body->name, "Mars");
-    EXPECT_LT(vek2sim::length(vek2sim::sub(vek2sim::global_position(w), vek2sim::global_position(v))), 1e-3);
+    EXPECT_LT(
+        vek2sim::length(vek2sim::sub(vek2sim::global_position(w), vek2sim::global_position(v))),
+        1e-3);
     const MATRIX3 a = vek2sim::global_rotation(v), b = vek2sim::global_rotation(w);
     for (int k = 0; k < 9; ++k) EXPECT_NEAR(a.data[k], b.data[k], 1e-7);
 }
@@ -392,8 +414,8 @@ TEST(Orientation, EulerAnglesRoundTrip) {
 TEST(Orientation, LandedVesselStandsUpAlongItsHeading) {
     // At longitude 0, latitude 0 up is global +x and north global +y; heading 90 faces east (+z).
     MATRIX3 r = vek2sim::surface_rotation(0, 0, std::acos(-1.0) / 2);
-    EXPECT_NEAR(r.m12, 1, 1e-12);  // vessel y (up) -> global x
-    EXPECT_NEAR(r.m33, 1, 1e-12);  // vessel z (forward) -> global z (east)
+    EXPECT_NEAR(r.m12, 1, 1e-12);   // vessel y (up) -> global x
+    EXPECT_NEAR(r.m33, 1, 1e-12);   // vessel z (forward) -> global z (east)
     EXPECT_NEAR(r.m21, -1, 1e-12);  // vessel x (right) -> global -y (south)
 }
 
@@ -424,9 +446,11 @@ TEST_F(PhysicsTest, BadPropellantLinesAreErrors) {
         fresh.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
         vek2sim::Scenario scn;
         vek2sim::Error error;
-        ASSERT_TRUE(vek2sim::parse_scenario("p.scn", std::string("vessel R Rocket\n  ") + c.line + "\nend\n", scn, error));
+        ASSERT_TRUE(vek2sim::parse_scenario(
+            "p.scn", std::string("vessel R Rocket\n  ") + c.line + "\nend\n", scn, error));
         EXPECT_FALSE(vek2sim::load_scenario(fresh.world, scn, error)) << c.line;
-        EXPECT_NE(error.text().find(std::string("p.scn:2: ") + c.message), std::string::npos) << error.text();
+        EXPECT_NE(error.text().find(std::string("p.scn:2: ") + c.message), std::string::npos)
+            << error.text();
     }
 }
 
@@ -450,12 +474,14 @@ TEST(Bodies, BadTablesAreErrorsWithTheirLine) {
     const Case cases[] = {
         {"", "b.cfg: no body"},
         {"# only a comment\n", "b.cfg: no body"},
-        {"body = Moon 1737e3 4.9e12 0 0\n", "b.cfg:1: \"body\" needs a name, a radius, a GM and a position"},
+        {"body = Moon 1737e3 4.9e12 0 0\n",
+         "b.cfg:1: \"body\" needs a name, a radius, a GM and a position"},
         {"\nplanet = Moon 1 1 0 0 0\n", "b.cfg:2: expected \"body = NAME RADIUS GM X Y Z ...\""},
         {"body = Moon 1737e3 x 0 0 0\n", "b.cfg:1: \"x\" is not a number"},
         {"body = Moon 0 4.9e12 0 0 0\n", "b.cfg:1: the radius and GM of \"Moon\" must be above 0"},
         {"body = Moon 1 1 0 0 0\nbody = moon 1 1 0 0 0\n", "b.cfg:2: a second body \"moon\""},
-        {"body = Earth 1 1 0 0 0 atmosphere 1.2 0 340\n", "b.cfg:1: the atmosphere of \"Earth\" needs"},
+        {"body = Earth 1 1 0 0 0 atmosphere 1.2 0 340\n",
+         "b.cfg:1: the atmosphere of \"Earth\" needs"},
         {"body = Earth 1 1 0 0 0 air 1.2 8500 340\n", "b.cfg:1: \"body\" needs"},
     };
     for (const Case& c : cases) {

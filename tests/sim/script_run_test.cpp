@@ -1,19 +1,19 @@
 // Scripts run in the real world through a small test vessel: the input box answered and
 // cancelled, keys shown before they are answered, vessels placed in another's frame, and the
 // expectations on what a vessel would save.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "host/sdk.h"
+#include "sim/core/constants.h"
 #include "sim/core/physics.h"
+#include "sim/core/vecmath.h"
 #include "sim/formats/scenario.h"
 #include "sim/formats/script.h"
-#include "sim/core/vecmath.h"
-#include "sim/core/constants.h"
 #include "support/sim_world.h"
 
 namespace {
@@ -48,8 +48,12 @@ public:
     std::vector<std::string> names;
 };
 
-VESSEL* desk_init(OBJHANDLE h, int fm) { return new Desk(h, fm); }
-void desk_exit(VESSEL* v) { delete static_cast<Desk*>(v); }
+VESSEL* desk_init(OBJHANDLE h, int fm) {
+    return new Desk(h, fm);
+}
+void desk_exit(VESSEL* v) {
+    delete static_cast<Desk*>(v);
+}
 
 class ScriptRunTest : public ::testing::Test {
 protected:
@@ -57,11 +61,12 @@ protected:
         sim.add_class("Desk", "DeskModule", desk_init, desk_exit, "keys = GEAR UMMUCREW\n");
         vek2sim::Scenario scn;
         vek2sim::Error error;
-        EXPECT_TRUE(vek2sim::parse_scenario("r.scn",
-                                            "vessel A Desk\n  landed Moon 0 0 90\nend\n"
-                                            "vessel B Desk\n  pos 2000000 0 0\n  vel 0 100 -50\n  att 0 90 0\n"
-                                            "  vrot 0 5 0\nend\n",
-                                            scn, error) &&
+        EXPECT_TRUE(vek2sim::parse_scenario(
+                        "r.scn",
+                        "vessel A Desk\n  landed Moon 0 0 90\nend\n"
+                        "vessel B Desk\n  pos 2000000 0 0\n  vel 0 100 -50\n  att 0 90 0\n"
+                        "  vrot 0 5 0\nend\n",
+                        scn, error) &&
                     vek2sim::load_scenario(sim.world, scn, error))
             << error.text();
     }
@@ -92,8 +97,9 @@ TEST_F(ScriptRunTest, TypeAnswersTheBoxWhichStaysOpenWhileItsCallbackRefuses) {
     EXPECT_EQ(desk("A").names, (std::vector<std::string>{"Ann Lee # not a comment"}));
     EXPECT_FALSE(sim.world.display().input_box.open);
     // The key shows before the box it opened; what is typed shows before the callback answers.
-    EXPECT_EQ(log_from("key"), (std::vector<std::string>{"key A M", "inputbox A Enter new crew's name (or escape)",
-                                                         "type A A", "type A Ann Lee # not a comment"}));
+    EXPECT_EQ(log_from("key"),
+              (std::vector<std::string>{"key A M", "inputbox A Enter new crew's name (or escape)",
+                                        "type A A", "type A Ann Lee # not a comment"}));
 }
 
 TEST_F(ScriptRunTest, CancelClosesTheBoxWithoutAnAnswer) {
@@ -214,11 +220,11 @@ TEST_F(ScriptRunTest, ExpectCrewCountsTheUmmucrewLinesTheVesselWouldSave) {
 TEST_F(ScriptRunTest, ExpectSavedLooksForTheLineInTheBlockAsSavedNow) {
     desk("A").names = {"Capt-Ann_Lee-41-65-74"};
     EXPECT_EQ(run("expect saved A UMMUCREW Capt-Ann_Lee-41-65-74\n"
-                  "expect saved A GEAR 1 1.0000\n"            // blanks between words do not count
+                  "expect saved A GEAR 1 1.0000\n"  // blanks between words do not count
                   "expect saved A landed Moon 0.000000 0.000000 90.000000\n"),
               0);
     EXPECT_EQ(run("expect saved A UMMUCREW Capt-Ann_Lee-41-65\n"
-                  "expect saved A gear 1 1.0000\n"            // the line's letter case counts
+                  "expect saved A gear 1 1.0000\n"  // the line's letter case counts
                   "expect saved Ghost GEAR 1 1.0000\n"),
               3);
 }

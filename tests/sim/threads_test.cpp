@@ -4,6 +4,8 @@
 // touching down, one crashing, one faulting) flown on 1, 2, 3 and 8 threads leaves the same
 // log, the same saved scenario and the same state to the bit, with every callback on the
 // calling thread; and the automatic setting.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
@@ -16,16 +18,14 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #if defined(__x86_64__) || defined(_M_X64)
 #include <xmmintrin.h>
 #endif
 
 #include "host/sdk.h"
-#include "sim/formats/scenario.h"
 #include "sim/core/text.h"
 #include "sim/core/worker_pool.h"
+#include "sim/formats/scenario.h"
 #include "support/sim_world.h"
 
 namespace {
@@ -46,7 +46,8 @@ TEST(WorkerPool, RunsEveryPieceOnceWhateverTheThreadCount) {
                 if (thread >= threads) bad_thread = true;
                 ++runs[piece];
             });
-            for (size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i], 1) << threads << " threads, piece " << i << " of " << count;
+            for (size_t i = 0; i < count; ++i)
+                ASSERT_EQ(runs[i], 1) << threads << " threads, piece " << i << " of " << count;
             EXPECT_FALSE(bad_thread);
         }
     }
@@ -79,12 +80,14 @@ TEST(WorkerPool, EveryThreadComputesUnderTheCallersRounding) {
     volatile double one = 1, three = 3;
     const double here = one / three;
     double there[4] = {};
-    const bool met = one_piece_a_thread(pool, [&](unsigned thread) { there[thread] = one / three; });
+    const bool met =
+        one_piece_a_thread(pool, [&](unsigned thread) { there[thread] = one / three; });
     std::fesetround(mode);
     ASSERT_TRUE(met) << "the pool's threads did not each take a piece";
     // Rounded up, 1/3 is one unit in the last place above the nearest double.
     EXPECT_EQ(here, std::nextafter(1.0 / 3.0, 1.0));
-    for (int t = 0; t < 4; ++t) EXPECT_EQ(std::memcmp(&there[t], &here, sizeof here), 0) << "thread " << t;
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(std::memcmp(&there[t], &here, sizeof here), 0) << "thread " << t;
 }
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -94,7 +97,8 @@ TEST(WorkerPool, EveryThreadFlushesSubnormalsWhenTheCallerDoes) {
     _mm_setcsr(csr | 0x8000);  // flush to zero: a result below the smallest normal double is 0
     volatile double tiny = 1e-300, small = 1e-10;
     double there[3] = {1, 1, 1};
-    const bool met = one_piece_a_thread(pool, [&](unsigned thread) { there[thread] = tiny * small; });
+    const bool met =
+        one_piece_a_thread(pool, [&](unsigned thread) { there[thread] = tiny * small; });
     _mm_setcsr(csr);
     ASSERT_TRUE(met) << "the pool's threads did not each take a piece";
     EXPECT_GT(tiny * small, 0.0) << "1e-310 is a subnormal double when not flushed";
@@ -107,7 +111,8 @@ TEST(WorkerPool, AnExceptionOfATaskComesBackAndThePoolWorksOn) {
     for (unsigned thrower = 0; thrower < 3; ++thrower) {
         EXPECT_THROW(one_piece_a_thread(pool,
                                         [&](unsigned thread) {
-                                            if (thread == thrower) throw std::runtime_error("piece failed");
+                                            if (thread == thrower)
+                                                throw std::runtime_error("piece failed");
                                         }),
                      std::runtime_error)
             << "thrown on thread " << thrower;
@@ -151,9 +156,15 @@ private:
     double lift_max_;
 };
 
-VESSEL* craft_init(OBJHANDLE h, int fm) { return new Craft(h, fm, 5000); }
-VESSEL* blaster_init(OBJHANDLE h, int fm) { return new Craft(h, fm, 1e30); }
-void craft_exit(VESSEL* v) { delete static_cast<Craft*>(v); }
+VESSEL* craft_init(OBJHANDLE h, int fm) {
+    return new Craft(h, fm, 5000);
+}
+VESSEL* blaster_init(OBJHANDLE h, int fm) {
+    return new Craft(h, fm, 1e30);
+}
+void craft_exit(VESSEL* v) {
+    delete static_cast<Craft*>(v);
+}
 
 const char* const PORTS_CFG = "dock = 0 2 0  0 1 0  0 0 1\ndock = 0 -2 0  0 -1 0  0 0 1\n";
 
@@ -169,8 +180,12 @@ struct Outcome {
     bool still_docked = false;
 };
 
-std::string bits(double x) { return vek2sim::format("%a ", x); }
-std::string bits(const VECTOR3& v) { return bits(v.x) + bits(v.y) + bits(v.z); }
+std::string bits(double x) {
+    return vek2sim::format("%a ", x);
+}
+std::string bits(const VECTOR3& v) {
+    return bits(v.x) + bits(v.y) + bits(v.z);
+}
 
 // 300 craft and a blaster, flown for 10 s in steps of 0.05 s on `threads` threads:
 //   L0 to L119  landed on the Moon's equator 0.01 degrees apart; the even ones hold their hover
@@ -192,31 +207,38 @@ Outcome fly(unsigned threads) {
 
     const double r = vek2test::MOON_R + 10e3, speed = std::sqrt(vek2test::MOON_GM / r);
     auto orbit = [&](const std::string& name, const char* cls, double a) {
-        return vek2sim::format("vessel %s %s\n  body Moon\n  pos %.3f 0 %.3f\n  vel %.6f 0 %.6f\n  att 0 0 90\nend\n",
-                               name.c_str(), cls, r * std::cos(a), r * std::sin(a), -speed * std::sin(a),
-                               speed * std::cos(a));
+        return vek2sim::format(
+            "vessel %s %s\n  body Moon\n  pos %.3f 0 %.3f\n  vel %.6f 0 %.6f\n  att 0 0 90\nend\n",
+            name.c_str(), cls, r * std::cos(a), r * std::sin(a), -speed * std::sin(a),
+            speed * std::cos(a));
     };
     std::string text;
-    for (int i = 0; i < 120; ++i) text += vek2sim::format("vessel L%d Craft\n  landed Moon %.2f 0 0\nend\n", i, 0.01 * i);
+    for (int i = 0; i < 120; ++i)
+        text += vek2sim::format("vessel L%d Craft\n  landed Moon %.2f 0 0\nend\n", i, 0.01 * i);
     for (int i = 0; i < 150; ++i) text += orbit(vek2sim::format("O%d", i), "Craft", 1e-4 * i);
     const vek2sim::Body& earth = *sim.world.bodies().named("Earth");
     for (int i = 0; i < 20; ++i)
-        text += vek2sim::format("vessel A%d Craft\n  body Earth\n  pos 0 %.1f %.1f\n  vel 0 0 300\nend\n", i,
-                                earth.radius + 3000, 200.0 * i);
+        text += vek2sim::format(
+            "vessel A%d Craft\n  body Earth\n  pos 0 %.1f %.1f\n  vel 0 0 300\nend\n", i,
+            earth.radius + 3000, 200.0 * i);
     text += orbit("D1", "Craft", 0.1) + orbit("D2", "Craft", 0.1);
-    text += vek2sim::format("vessel F Craft\n  pos 0 %.3f 0\n  vel 0 -0.5 0\nend\n", vek2test::MOON_R + 3);
-    text += vek2sim::format("vessel C Craft\n  pos 0 0 %.3f\n  vel 0 0 -20\nend\n", vek2test::MOON_R + 50);
+    text += vek2sim::format("vessel F Craft\n  pos 0 %.3f 0\n  vel 0 -0.5 0\nend\n",
+                            vek2test::MOON_R + 3);
+    text += vek2sim::format("vessel C Craft\n  pos 0 0 %.3f\n  vel 0 0 -20\nend\n",
+                            vek2test::MOON_R + 50);
     text += orbit("B", "Blaster", 0.2);
     vek2sim::Scenario scn;
     vek2sim::Error error;
     EXPECT_TRUE(vek2sim::parse_scenario("t.scn", text, scn, error)) << error.text();
     EXPECT_TRUE(vek2sim::load_scenario(sim.world, scn, error)) << error.text();
     vek2sim::Error reason;
-    EXPECT_TRUE(dock(sim.world, *sim.world.find("D1"), 0, *sim.world.find("D2"), 1, reason)) << reason;
+    EXPECT_TRUE(dock(sim.world, *sim.world.find("D1"), 0, *sim.world.find("D2"), 1, reason))
+        << reason;
 
     for (const auto& v : sim.world.vessels()) {
         const std::string& n = v->name;
-        if (n[0] == 'L') sim.world.hold_thrust(*v, THGROUP_HOVER, (std::stoi(n.substr(1)) % 2 == 0) ? 1.0 : 0.3);
+        if (n[0] == 'L')
+            sim.world.hold_thrust(*v, THGROUP_HOVER, (std::stoi(n.substr(1)) % 2 == 0) ? 1.0 : 0.3);
         if (n[0] == 'O') {
             sim.world.hold_thrust(*v, THGROUP_HOVER, 0.2);
             sim.world.hold_thrust(*v, THGROUP_ATT_PITCHUP, 0.5);
@@ -228,14 +250,16 @@ Outcome fly(unsigned threads) {
 
     g_callbacks_elsewhere = 0;
     for (int i = 0; i < 200; ++i) sim.world.step(0.05);
-    EXPECT_EQ(g_callbacks_elsewhere, 0) << "callbacks ran off the world's thread on " << threads << " threads";
+    EXPECT_EQ(g_callbacks_elsewhere, 0)
+        << "callbacks ran off the world's thread on " << threads << " threads";
 
     Outcome out;
     out.log = sim.log.captured_lines();
     out.saved = vek2sim::save_scenario(sim.world);
     for (const auto& v : sim.world.vessels()) {
-        out.state += v->name + (v->status == vek2sim::LANDED ? " landed " : " flying ") + bits(v->longitude) +
-                     bits(v->latitude) + bits(v->heading) + bits(v->rpos) + bits(v->rvel) + bits(v->vrot);
+        out.state += v->name + (v->status == vek2sim::LANDED ? " landed " : " flying ") +
+                     bits(v->longitude) + bits(v->latitude) + bits(v->heading) + bits(v->rpos) +
+                     bits(v->rvel) + bits(v->vrot);
         for (double x : v->rot.data) out.state += bits(x);
         for (const auto& p : v->def.propellants) out.state += bits(p.mass);
         out.state += bits(v->force) + bits(v->torque) + (v->faulted ? "faulted\n" : "\n");
@@ -256,7 +280,8 @@ std::string block_of(const std::string& saved, const std::string& name) {
 std::string first_difference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
     for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
         const std::string x = i < a.size() ? a[i] : "(none)", y = i < b.size() ? b[i] : "(none)";
-        if (x != y) return "line " + std::to_string(i + 1) + ": \"" + x + "\" against \"" + y + "\"";
+        if (x != y)
+            return "line " + std::to_string(i + 1) + ": \"" + x + "\" against \"" + y + "\"";
     }
     return {};
 }
@@ -295,7 +320,8 @@ TEST(ThreadedWorld, AFlightIsTheSameToTheBitOnAnyNumberOfThreads) {
     for (unsigned threads : {2u, 3u, 8u}) {
         const Outcome many = fly(threads);
         EXPECT_EQ(many.step_threads, threads);
-        EXPECT_EQ(first_difference(many.log, one.log), "") << "the log on " << threads << " threads";
+        EXPECT_EQ(first_difference(many.log, one.log), "")
+            << "the log on " << threads << " threads";
         EXPECT_EQ(first_difference(lines_of(many.saved), lines_of(one.saved)), "")
             << "the saved scenario on " << threads << " threads";
         EXPECT_EQ(first_difference(lines_of(many.state), lines_of(one.state)), "")
@@ -317,7 +343,8 @@ TEST(ThreadedWorld, TheAutomaticSettingTakesOneThreadForASmallWorld) {
     vek2test::SimWorld sim;
     sim.add_class("Craft", "CraftModule", craft_init, craft_exit);
     EXPECT_EQ(sim.world.threads(), 0u);
-    for (size_t i = 0; i < vek2sim::THREADED_VESSELS - 1; ++i) sim.create(vek2sim::format("V%zu", i), "Craft");
+    for (size_t i = 0; i < vek2sim::THREADED_VESSELS - 1; ++i)
+        sim.create(vek2sim::format("V%zu", i), "Craft");
     sim.world.step(0.1);
     EXPECT_EQ(sim.world.step_threads(), 1u);
     sim.create("Last", "Craft");

@@ -1,17 +1,17 @@
 // The simulator's world through a small test vessel class: lifecycle order, scenario lines,
 // saving, the HUD and debug events, keys, deletion and the SDK's identity functions.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "host/platform/platform.h"
 #include "host/sdk.h"
-#include "sim/formats/scenario.h"
 #include "sim/core/text.h"
+#include "sim/formats/scenario.h"
 #include "support/sim_world.h"
 
 namespace {
@@ -42,11 +42,13 @@ public:
     }
     void clbkDrawHUD(int mode, const HUDPAINTSPEC* hps, HDC hdc) override {
         VESSEL2::clbkDrawHUD(mode, hps, hdc);
-        if (!hud.empty()) TextOut(hdc, 5, 20 * (hps->H / 60), hud.c_str(), static_cast<int>(hud.size()));
+        if (!hud.empty())
+            TextOut(hdc, 5, 20 * (hps->H / 60), hud.c_str(), static_cast<int>(hud.size()));
     }
     int clbkConsumeBufferedKey(DWORD key, bool down, char* kstate) override {
         bool shift = kstate[OAPI_KEY_LSHIFT] & 0x80;
-        keys.push_back(vek2sim::format("%02X %s%s", key, down ? "down" : "up", shift ? " shift" : ""));
+        keys.push_back(
+            vek2sim::format("%02X %s%s", key, down ? "down" : "up", shift ? " shift" : ""));
         return down ? 1 : 0;
     }
 
@@ -56,12 +58,18 @@ public:
     OBJHANDLE delete_other = nullptr;
 };
 
-VESSEL* probe_init(OBJHANDLE h, int fm) { return new Probe(h, fm); }
-void probe_exit(VESSEL* v) { delete static_cast<Probe*>(v); }
+VESSEL* probe_init(OBJHANDLE h, int fm) {
+    return new Probe(h, fm);
+}
+void probe_exit(VESSEL* v) {
+    delete static_cast<Probe*>(v);
+}
 
 class WorldTest : public ::testing::Test {
 protected:
-    WorldTest() { sim.add_class("Probe", "ProbeModule", probe_init, probe_exit, "keys = PROBEKEY\n"); }
+    WorldTest() {
+        sim.add_class("Probe", "ProbeModule", probe_init, probe_exit, "keys = PROBEKEY\n");
+    }
 
     Probe& probe(const std::string& name) {
         return *static_cast<Probe*>(sim.world.find(name)->iface);
@@ -78,15 +86,17 @@ protected:
 
 TEST_F(WorldTest, ScenarioVesselsGoThroughTheirLifeInOrder) {
     vek2sim::Error error;
-    ASSERT_TRUE(load("vessel A Probe\nend\nvessel B Probe\n  PROBE 4\nend\n", error)) << error.text();
+    ASSERT_TRUE(load("vessel A Probe\nend\nvessel B Probe\n  PROBE 4\nend\n", error))
+        << error.text();
     sim.world.step(0.1);
     sim.world.events().enable(false);  // teardown is checked below by hand
     std::vector<std::string> expected = {
-        "ovcInit ProbeModule", "clbkSetClassCaps", "clbkLoadStateEx",   // A
-        "ovcInit ProbeModule", "clbkSetClassCaps", "clbkLoadStateEx",   // B
-        "clbkPostCreation", "clbkPostCreation", "clbkPostStep", "clbkPostStep"};
+        "ovcInit ProbeModule", "clbkSetClassCaps", "clbkLoadStateEx",  // A
+        "ovcInit ProbeModule", "clbkSetClassCaps", "clbkLoadStateEx",  // B
+        "clbkPostCreation",    "clbkPostCreation", "clbkPostStep",    "clbkPostStep"};
     std::vector<std::string> calls;
-    for (const auto& e : sim.world.events().events()) calls.push_back(e.args.empty() ? e.call : e.call + " " + e.args);
+    for (const auto& e : sim.world.events().events())
+        calls.push_back(e.args.empty() ? e.call : e.call + " " + e.args);
     EXPECT_EQ(calls, expected);
     std::vector<std::string> who;
     for (const auto& e : sim.world.events().events()) who.push_back(e.vessel);
@@ -97,16 +107,21 @@ TEST_F(WorldTest, ScenarioVesselsGoThroughTheirLifeInOrder) {
 
 TEST_F(WorldTest, SavedScenarioHasHostLinesFirstAndLoadsBackTheSame) {
     vek2sim::Error error;
-    ASSERT_TRUE(load("vessel A Probe\n  PROBE 7\n  landed Earth 10.5 -20.25 270\nend\n"
-                     "vessel B Probe\n  body Mars\n  pos 1 2 3\n  vel 4 5 6\nend\nfocus B\n",
-                     error))
+    ASSERT_TRUE(
+        load("vessel A Probe\n  PROBE 7\n  landed Earth 10.5 -20.25 270\nend\n"
+             "vessel B Probe\n  body Mars\n  pos 1 2 3\n  vel 4 5 6\nend\nfocus B\n",
+             error))
         << error.text();
     std::string saved = vek2sim::save_scenario(sim.world);
-    EXPECT_NE(saved.find("vessel A Probe\n  landed Earth 10.500000 -20.250000 270.000000\n  PROBE 7\nend\n"),
-              std::string::npos)
+    EXPECT_NE(
+        saved.find(
+            "vessel A Probe\n  landed Earth 10.500000 -20.250000 270.000000\n  PROBE 7\nend\n"),
+        std::string::npos)
         << saved;
-    EXPECT_NE(saved.find("vessel B Probe\n  body Mars\n  pos 1.000 2.000 3.000\n  vel 4.0000 5.0000 6.0000\n"),
-              std::string::npos)
+    EXPECT_NE(
+        saved.find(
+            "vessel B Probe\n  body Mars\n  pos 1.000 2.000 3.000\n  vel 4.0000 5.0000 6.0000\n"),
+        std::string::npos)
         << saved;
     EXPECT_NE(saved.find("focus B\n"), std::string::npos);
 
@@ -178,9 +193,9 @@ TEST_F(WorldTest, MalformedHostLinesStopTheLoadNamingTheLine) {
         fresh.add_class("Probe", "ProbeModule", probe_init, probe_exit);
         vek2sim::Scenario scn;
         vek2sim::Error error;
-        ASSERT_TRUE(vek2sim::parse_scenario("t.scn", std::string("vessel A Probe\n  PROBE 1\n  ") +
-                                                         c.block_line + "\nend\n",
-                                            scn, error));
+        ASSERT_TRUE(vek2sim::parse_scenario(
+            "t.scn", std::string("vessel A Probe\n  PROBE 1\n  ") + c.block_line + "\nend\n", scn,
+            error));
         EXPECT_FALSE(vek2sim::load_scenario(fresh.world, scn, error)) << c.block_line;
         EXPECT_EQ(error.line, 3) << c.block_line;
         EXPECT_NE(error.text().find(std::string("t.scn:3: ") + c.message), std::string::npos)
@@ -198,7 +213,8 @@ TEST_F(WorldTest, UnknownClassIsAnErrorAtTheVesselLine) {
     vek2sim::Error error;
     EXPECT_FALSE(load("vessel A Probe\nend\nvessel B Nothing\nend\n", error));
     EXPECT_EQ(error.line, 3);
-    EXPECT_NE(error.message.find("unknown vessel class \"Nothing\""), std::string::npos) << error.message;
+    EXPECT_NE(error.message.find("unknown vessel class \"Nothing\""), std::string::npos)
+        << error.message;
     // The file is named as the platform names it.
     EXPECT_NE(error.message.find(platform::native_path("config\\vessels\\Nothing.cfg")),
               std::string::npos)
@@ -225,7 +241,8 @@ TEST_F(WorldTest, HudEventsFollowTheTextTheFocusVesselDraws) {
     std::vector<std::string> hud;
     for (const auto& line : sim.log.captured_lines())
         if (line.find(" hud ") != std::string::npos) hud.push_back(line);
-    EXPECT_EQ(hud, (std::vector<std::string>{"0.050 hud A Hello", "0.150 hud A", "0.200 hud B From B"}));
+    EXPECT_EQ(hud,
+              (std::vector<std::string>{"0.050 hud A Hello", "0.150 hud A", "0.200 hud B From B"}));
     EXPECT_EQ(sim.world.display().hud_text, "From B");
 }
 
@@ -240,7 +257,8 @@ TEST_F(WorldTest, DebugLineIsReportedWhenItChanges) {
     std::vector<std::string> debug;
     for (const auto& line : sim.log.captured_lines())
         if (line.find(" debug ") != std::string::npos) debug.push_back(line);
-    EXPECT_EQ(debug, (std::vector<std::string>{"1.000 debug warning one", "3.000 debug warning two"}));
+    EXPECT_EQ(debug,
+              (std::vector<std::string>{"1.000 debug warning one", "3.000 debug warning two"}));
 }
 
 TEST_F(WorldTest, KeyGoesDownAndUpToTheFocusVesselWithItsModifiers) {
@@ -345,8 +363,9 @@ TEST(Date2Int, ReadsCompilerDates) {
         const char* text;
         int value;
     };
-    const Case cases[] = {{"Aug 30 2010", 20100830}, {"Jul 21 2014", 20140721}, {"Jan  1 2000", 20000101},
-                          {"Foo 30 2010", 0},        {"Aug 2010", 0},           {"", 0},
+    const Case cases[] = {{"Aug 30 2010", 20100830}, {"Jul 21 2014", 20140721},
+                          {"Jan  1 2000", 20000101}, {"Foo 30 2010", 0},
+                          {"Aug 2010", 0},           {"", 0},
                           {"Aug 32 2010", 0}};
     for (const Case& c : cases) EXPECT_EQ(Date2Int(c.text), c.value) << c.text;
     EXPECT_EQ(Date2Int(nullptr), 0);
@@ -400,9 +419,10 @@ public:
 };
 
 TEST_F(WorldTest, AVesselThatDeletesItselfWhenCompleteIsGoneAndNothingReachesIt) {
-    sim.add_class("Vanisher", "VanisherModule",
-                  [](OBJHANDLE h, int fm) -> VESSEL* { return new Vanisher(h, fm); },
-                  [](VESSEL* v) { delete static_cast<Vanisher*>(v); });
+    sim.add_class(
+        "Vanisher", "VanisherModule",
+        [](OBJHANDLE h, int fm) -> VESSEL* { return new Vanisher(h, fm); },
+        [](VESSEL* v) { delete static_cast<Vanisher*>(v); });
     VESSELSTATUS status{};
     status.status = 1;
     status.rbody = oapiGetObjectByName("Moon");

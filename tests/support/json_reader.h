@@ -47,7 +47,8 @@ private:
     explicit JsonReader(const std::string& t) : t_(t) {}
 
     void space() {
-        while (pos_ < t_.size() && (t_[pos_] == ' ' || t_[pos_] == '\n' || t_[pos_] == '\r' || t_[pos_] == '\t'))
+        while (pos_ < t_.size() &&
+               (t_[pos_] == ' ' || t_[pos_] == '\n' || t_[pos_] == '\r' || t_[pos_] == '\t'))
             ++pos_;
     }
     bool literal(const char* word) {
@@ -89,13 +90,15 @@ private:
         }
         if (pos_ < t_.size() && t_[pos_] == '.') {
             ++pos_;
-            if (pos_ >= t_.size() || !std::isdigit(static_cast<unsigned char>(t_[pos_]))) return false;
+            if (pos_ >= t_.size() || !std::isdigit(static_cast<unsigned char>(t_[pos_])))
+                return false;
             while (pos_ < t_.size() && std::isdigit(static_cast<unsigned char>(t_[pos_]))) ++pos_;
         }
         if (pos_ < t_.size() && (t_[pos_] == 'e' || t_[pos_] == 'E')) {
             ++pos_;
             if (pos_ < t_.size() && (t_[pos_] == '+' || t_[pos_] == '-')) ++pos_;
-            if (pos_ >= t_.size() || !std::isdigit(static_cast<unsigned char>(t_[pos_]))) return false;
+            if (pos_ >= t_.size() || !std::isdigit(static_cast<unsigned char>(t_[pos_])))
+                return false;
             while (pos_ < t_.size() && std::isdigit(static_cast<unsigned char>(t_[pos_]))) ++pos_;
         }
         v.kind = Json::NUMBER;
@@ -115,23 +118,43 @@ private:
             if (pos_ >= t_.size()) return false;
             char e = t_[pos_++];
             switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                if (pos_ + 4 > t_.size()) return false;
-                for (int i = 0; i < 4; ++i)
-                    if (!std::isxdigit(static_cast<unsigned char>(t_[pos_ + static_cast<size_t>(i)]))) return false;
-                out += static_cast<char>(std::strtol(t_.substr(pos_, 4).c_str(), nullptr, 16) & 0x7F);
-                pos_ += 4;
-                break;
-            }
-            default: return false;
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u': {
+                    if (pos_ + 4 > t_.size()) return false;
+                    for (int i = 0; i < 4; ++i)
+                        if (!std::isxdigit(
+                                static_cast<unsigned char>(t_[pos_ + static_cast<size_t>(i)])))
+                            return false;
+                    out += static_cast<char>(std::strtol(t_.substr(pos_, 4).c_str(), nullptr, 16) &
+                                             0x7F);
+                    pos_ += 4;
+                    break;
+                }
+                default:
+                    return false;
             }
         }
         return false;

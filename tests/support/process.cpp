@@ -87,8 +87,8 @@ std::string error_text(DWORD code) {
     const DWORD length = ::FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length > 0 && text != nullptr ? std::string(text, length)
-                                                        : "error " + std::to_string(code);
+    std::string message =
+        length > 0 && text != nullptr ? std::string(text, length) : "error " + std::to_string(code);
     if (text != nullptr) ::LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
         message.pop_back();
@@ -231,8 +231,8 @@ void run_child(const std::string& program, const std::vector<std::string>& args,
     } while (waited < 0 && errno == EINTR);
 
     if (got == static_cast<ssize_t>(sizeof child_error)) {
-        result.failure = "cannot start " + program + " in " + folder + ": " +
-                         std::strerror(child_error);
+        result.failure =
+            "cannot start " + program + " in " + folder + ": " + std::strerror(child_error);
     } else if (waited != pid) {
         result.failure = std::string("no exit status: ") + std::strerror(errno);
     } else if (WIFEXITED(raw)) {

@@ -2,22 +2,22 @@
 // capturing flight log and the host's event log switched on.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "sim/formats/class_config.h"
-#include "sim/core/flight_log.h"
 #include "sim/core/docking.h"
+#include "sim/core/flight_log.h"
 #include "sim/core/input.h"
 #include "sim/core/place.h"
 #include "sim/core/world.h"
-#include "sim/formats/scenario_io.h"
 #include "sim/formats/bodies_table.h"
+#include "sim/formats/class_config.h"
+#include "sim/formats/scenario_io.h"
 #include "support/temp_folder.h"
 
 namespace vek2test {
@@ -31,14 +31,16 @@ class SimWorld {
 public:
     SimWorld() : SimWorld(shipped_bodies()) {}
     /// A world of the bodies `bodies` (at least one; the first is the default).
-    explicit SimWorld(const std::vector<vek2sim::Body>& bodies) : log(nullptr, true), world(log, classes, bodies) {
+    explicit SimWorld(const std::vector<vek2sim::Body>& bodies)
+        : log(nullptr, true), world(log, classes, bodies) {
         world.events().enable(true);
     }
 
     /// The bodies table that the simulator ships.
     static std::vector<vek2sim::Body> shipped_bodies() {
         std::ifstream in(VEK2_TEST_ROOT "/config/bodies.cfg", std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
         vek2sim::Error error;
         std::vector<vek2sim::Body> bodies;
         EXPECT_TRUE(vek2sim::parse_bodies("bodies.cfg", text, bodies, error)) << error;
@@ -50,7 +52,8 @@ public:
     void add_class(const std::string& class_name, const std::string& module,
                    vek2sim::OvcInitFunc init, vek2sim::OvcExitFunc exit,
                    const std::string& extra_cfg = {}) {
-        folder.write("config/vessels/" + class_name + ".cfg", "module = " + module + "\n" + extra_cfg);
+        folder.write("config/vessels/" + class_name + ".cfg",
+                     "module = " + module + "\n" + extra_cfg);
         classes.add_builtin_module(module, init, exit);
     }
 

@@ -251,7 +251,8 @@ TEST_F(Vek2Meshes, ShowTheGearDownWhenExtendedAndFoldedWhenRetracted) {
         for (const animation::GearRow& row : animation::GEAR_ROWS) {
             const UINT g = row.groups.index[0];
             for (const VECTOR3& p : mesh[animation::MESH_MAIN].groups.at(g).corners())
-                lowest = std::min(lowest, vek2sim::animated_point(def, animation::MESH_MAIN, g, p).y);
+                lowest =
+                    std::min(lowest, vek2sim::animated_point(def, animation::MESH_MAIN, g, p).y);
         }
         return lowest;
     };

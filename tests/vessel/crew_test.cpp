@@ -91,13 +91,15 @@ TEST_F(Crew, SelectionKeysStayWithinTheRosterAndShowTheSlot) {
     EXPECT_STREQ(v.hud_message, "Sorry no one aboard unable to select");
     board_two();
     press(OAPI_KEY_1);
-    EXPECT_STREQ(v.hud_message,
-                 "Slot 1   \"Bo Ng\" aged 30 Selected for EVA or Transfer, please press \"E\" to EVA");
+    EXPECT_STREQ(
+        v.hud_message,
+        "Slot 1   \"Bo Ng\" aged 30 Selected for EVA or Transfer, please press \"E\" to EVA");
     press(OAPI_KEY_1);  // the last slot is kept, no wrap-around
     EXPECT_EQ(v.crew_selected, 1);
     press(OAPI_KEY_2);
-    EXPECT_STREQ(v.hud_message,
-                 "Slot 0 Capt \"Ann Lee\" aged 41 Selected for EVA or Transfer, please press \"E\" to EVA");
+    EXPECT_STREQ(
+        v.hud_message,
+        "Slot 0 Capt \"Ann Lee\" aged 41 Selected for EVA or Transfer, please press \"E\" to EVA");
     press(OAPI_KEY_2);
     EXPECT_EQ(v.crew_selected, 0);
 }
@@ -136,9 +138,9 @@ TEST_F(Crew, PlainOnlyKeysDoNothingWithShiftOrControl) {
         int result;  // with Shift or Control held
     };
     const Case cases[] = {
-        {"E", OAPI_KEY_E, 0},     {"1", OAPI_KEY_1, 0}, {"2", OAPI_KEY_2, 0},
+        {"E", OAPI_KEY_E, 0},           {"1", OAPI_KEY_1, 0}, {"2", OAPI_KEY_2, 0},
         {"Escape", OAPI_KEY_ESCAPE, 0}, {"M", OAPI_KEY_M, 0}, {"D", OAPI_KEY_D, 0},
-        {"S", OAPI_KEY_S, 1},     {"C", OAPI_KEY_C, 1},
+        {"S", OAPI_KEY_S, 1},           {"C", OAPI_KEY_C, 1},
     };
     for (const Case& c : cases) {
         for (const bool shift : {true, false}) {
@@ -171,7 +173,8 @@ TEST_F(Crew, TheAddCrewDialogAddsAMemberThroughTheHostsInputBoxes) {
     EXPECT_EQ(sim.world.display().input_box.title, "Enter crew's age");
     EXPECT_EQ(answer_input_box(sim.world, "42 years"), ACCEPTED);
     sim.world.step(0.1);
-    EXPECT_EQ(sim.world.display().input_box.title, "Enter function (Capt,Sec,Vip,Sci,Doc,Tech,Crew,Pax)");
+    EXPECT_EQ(sim.world.display().input_box.title,
+              "Enter function (Capt,Sec,Vip,Sci,Doc,Tech,Crew,Pax)");
     EXPECT_EQ(answer_input_box(sim.world, "Technician"), ACCEPTED);
     sim.world.step(0.1);
     EXPECT_STREQ(v.hud_message, "Crew \"Ann-Kim Lo\" aged 42 added to vessel");
@@ -235,8 +238,8 @@ TEST(CrewWithoutTheAddOn, TheDebugLineSaysTheCrewIsNotSetUpAndNothingElseChanges
 // block replaces the crew that set-up gave the vessel.
 TEST(CrewScenario, CrewLinesAreSavedAfterTheVesselsLinesAndReadBackUnchanged) {
     Vek2World sim(/*with_sound=*/false);
-    VEK2& v = sim.vek2("VEK2-1", {"GEAR 1 1.0000", "UMMUCREW Capt-Ann_Lee-41-65-74",
-                                  "UMMUCREW -Bo_Ng-30-70-80"});
+    VEK2& v = sim.vek2(
+        "VEK2-1", {"GEAR 1 1.0000", "UMMUCREW Capt-Ann_Lee-41-65-74", "UMMUCREW -Bo_Ng-30-70-80"});
     EXPECT_EQ(v.crew.crew_count(), 2);
     const std::string saved = Vek2World::saved_lines(v);
     EXPECT_NE(saved.find("  ENGINESTART 0 \n  UMMUCREW Capt-Ann_Lee-41-65-74\n"
@@ -253,7 +256,10 @@ TEST(CrewScenario, TheAirlockFollowsTheLoadedRamp) {
         double state;  // advertised: 1 open, 0 closed
     };
     const Case cases[] = {
-        {"RAMP 1 1.0000", 1}, {"RAMP 3 0.5000", 1}, {"RAMP 0 0.0000", 0}, {"RAMP 2 0.5000", 0},
+        {"RAMP 1 1.0000", 1},
+        {"RAMP 3 0.5000", 1},
+        {"RAMP 0 0.0000", 0},
+        {"RAMP 2 0.5000", 0},
     };
     for (const Case& c : cases) {
         Vek2World sim(/*with_sound=*/false);

@@ -120,10 +120,10 @@ TEST(ScenarioState, PartsAreShownWhereTheyWereLoadedAndMoveOnFromThereOnTheFirst
     EXPECT_EQ(sim.animation(v, v.animations.anim_ramp), 0.25);
     EXPECT_EQ(sim.animation(v, v.animations.anim_land), 1.0);
     EXPECT_EQ(sim.animation(v, v.animations.anim_gear), 0.5);  // at 1 - 0.5: the gear is down at 0
-    sim.world.step(0.1);  // 0.03 a step
+    sim.world.step(0.1);                                       // 0.03 a step
     EXPECT_NEAR(sim.animation(v, v.animations.anim_ramp), 0.28, 1e-12);
     EXPECT_NEAR(sim.animation(v, v.animations.anim_gear), 0.53, 1e-12);  // closing: 0.47 shown
-    EXPECT_EQ(sim.animation(v, v.animations.anim_land), 1.0);  // out, gear or not
+    EXPECT_EQ(sim.animation(v, v.animations.anim_land), 1.0);            // out, gear or not
 }
 
 TEST(ScenarioState, EngineStartOneArmsFromTheFirstStep) {

@@ -31,7 +31,8 @@ struct Door {
 const Door DOORS[] = {
     {"GEAR", &VEK2::gear_status, &VEK2::gear_proc, &Vek2Animations::anim_gear, "", true},
     {"RAMP", &VEK2::ramp_status, &VEK2::ramp_proc, &Vek2Animations::anim_ramp, "", false},
-    {"LAND", &VEK2::land_status, &VEK2::land_proc, &Vek2Animations::anim_land, "GEAR 1 1.0000", false},
+    {"LAND", &VEK2::land_status, &VEK2::land_proc, &Vek2Animations::anim_land, "GEAR 1 1.0000",
+     false},
 };
 
 // A door loaded at a status and position, then stepped `steps` times by `dt`.
@@ -211,8 +212,8 @@ TEST(Step, EngineSwitchOfAnyOtherValueTouchesNothingUntilTheKeySetsIt) {
 // --- Gear streams --------------------------------------------------------------------------
 
 // The four positions under the extended gear, vessel frame, in the order they are added.
-const VECTOR3 GEAR_STREAMS[] = {
-    _V(-13.5, -6, 28), _V(13.5, -6, 28), _V(-13.5, -6, 20), _V(13.5, -6, 20)};
+const VECTOR3 GEAR_STREAMS[] = {_V(-13.5, -6, 28), _V(13.5, -6, 28), _V(-13.5, -6, 20),
+                                _V(13.5, -6, 20)};
 constexpr size_t EXHAUST_STREAMS = 10;  // from class set-up
 
 // The look of a stream, all but the texture.

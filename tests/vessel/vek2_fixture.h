@@ -2,15 +2,15 @@
 // test, optionally with the stand-in sound add-on loaded as vek2sim loads it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "host/platform/platform.h"
 #include "crew/crew_data.h"
+#include "host/platform/platform.h"
 #include "host/sound_client.h"
 #include "sim/formats/scenario_io.h"
 #include "support/sim_world.h"

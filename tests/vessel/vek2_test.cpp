@@ -1,9 +1,9 @@
 // The VEK2 module's entry points and its object's life: construction, the sound set-up after
 // creation, deletion, and vessels that do not share state.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "vek2_fixture.h"
 
@@ -22,7 +22,9 @@ TEST(Vek2Module, VersionQueries) {
     EXPECT_STREQ(ModuleDate(), "Jul 21 2014");
 }
 
-TEST(Vek2Module, ExitWithNullDoesNothing) { ovcExit(nullptr); }
+TEST(Vek2Module, ExitWithNullDoesNothing) {
+    ovcExit(nullptr);
+}
 
 TEST(Vek2Vessel, NewVesselStartsClosedAndUnarmed) {
     vek2test::Vek2World sim;
@@ -55,14 +57,13 @@ TEST(Vek2Vessel, PostCreationSetsUpItsSoundsInOrder) {
     VEK2& v = sim.vek2("VEK2-1");
     EXPECT_EQ(v.sound_id, 0);
     const std::string folder = "Sound\\_CustomVesselsSounds\\VEK2\\";
-    EXPECT_EQ(sound_events(sim.log),
-              (std::vector<std::string>{
-                  "sound VEK2-1 connect 0",
-                  "sound VEK2-1 load 51 " + folder + "gear.wav 2 missing",
-                  "sound VEK2-1 load 52 " + folder + "LAND.wav 2 missing",
-                  "sound VEK2-1 option 5 1", "sound VEK2-1 option 6 1", "sound VEK2-1 option 7 1",
-                  "sound VEK2-1 option 13 1", "sound VEK2-1 option 14 1", "sound VEK2-1 option 16 0",
-                  "sound VEK2-1 option 17 0"}));
+    EXPECT_EQ(
+        sound_events(sim.log),
+        (std::vector<std::string>{
+            "sound VEK2-1 connect 0", "sound VEK2-1 load 51 " + folder + "gear.wav 2 missing",
+            "sound VEK2-1 load 52 " + folder + "LAND.wav 2 missing", "sound VEK2-1 option 5 1",
+            "sound VEK2-1 option 6 1", "sound VEK2-1 option 7 1", "sound VEK2-1 option 13 1",
+            "sound VEK2-1 option 14 1", "sound VEK2-1 option 16 0", "sound VEK2-1 option 17 0"}));
 }
 
 TEST(Vek2Vessel, TwoVesselsAreSeparateObjectsWithSeparateSoundIds) {
@@ -85,7 +86,8 @@ TEST(Vek2Vessel, WithoutTheSoundAddOnItLoadsAndRunsSilently) {
     EXPECT_EQ(v.sound_id, -1);
     for (int i = 0; i < 20; ++i) sim.world.step(0.05);
     EXPECT_TRUE(sound_events(sim.log).empty());
-    EXPECT_NE(sim.folder.read("OrbiterSound_Log.txt").find("not installed or activated"), std::string::npos);
+    EXPECT_NE(sim.folder.read("OrbiterSound_Log.txt").find("not installed or activated"),
+              std::string::npos);
 }
 
 TEST(Vek2Vessel, DeletedVesselIsReleasedThroughTheModule) {

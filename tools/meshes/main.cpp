@@ -17,10 +17,10 @@
 #include "crew/crew_tables.h"
 #include "host/platform/platform.h"
 #include "sim/core/bodies.h"
-#include "sim/formats/class_config.h"
 #include "sim/core/flight_log.h"
 #include "sim/core/world.h"
 #include "sim/formats/bodies_table.h"
+#include "sim/formats/class_config.h"
 #include "tools/meshes/vek2_layout.h"
 
 namespace fs = std::filesystem;

@@ -21,8 +21,8 @@
 #include "host/ascii.h"
 #include "sim/core/input.h"
 #include "sim/core/place.h"
-#include "sim/formats/scenario_io.h"
 #include "sim/core/text.h"
+#include "sim/formats/scenario_io.h"
 
 namespace {
 

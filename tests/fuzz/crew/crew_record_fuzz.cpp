@@ -17,8 +17,8 @@
 #include "crew_fuzz_world.h"
 #include "sim/core/error.h"
 #include "sim/core/place.h"
-#include "sim/formats/scenario_io.h"
 #include "sim/core/text.h"
+#include "sim/formats/scenario_io.h"
 
 namespace {
 
