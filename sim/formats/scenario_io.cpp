@@ -115,7 +115,7 @@ double file_max(const HostLine& row) {
 bool read_three(const HostLine& row, const Words& words, VECTOR3& value, Error& error) {
     double v[3];
     if (!read_numbers(words, 1, 3, v)) {
-        error = Error("\"" + std::string(row.key) + "\" needs three numbers");
+        error = Error(format("\"%s\" needs three numbers", row.key));
         return false;
     }
     value = _V(v[0], v[1], v[2]);
