@@ -2,6 +2,7 @@
 // and what is wrong. Bad input is reported to the user as `vek2sim: ` and text().
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -29,8 +30,7 @@ struct Error {
 };
 
 /// Writes the error's text to a stream (a test's failure message, a log).
-template <class Stream>
-auto operator<<(Stream& out, const Error& e) -> decltype(out << std::string()) {
+inline std::ostream& operator<<(std::ostream& out, const Error& e) {
     return out << e.text();
 }
 
