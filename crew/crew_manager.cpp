@@ -175,12 +175,13 @@ void CrewManager::restart(OBJHANDLE h) {
 float CrewManager::addon_version() {
     CrewModuleData& m = module_data();
     if (m.addon_version_cache != 0) return m.addon_version_cache;
-    std::FILE* f = platform::open_file(ADDON_VERSION_FILE, "r");
-    if (f == nullptr) return -1.0f;  // not kept: the next call looks again
-    char line[VERSION_LINE_CHARS + 1] = {};
-    if (std::fgets(line, sizeof line, f) == nullptr) line[0] = '\0';
-    std::fclose(f);
-    m.addon_version_cache = to_version(leading_decimal(line));
+    // The first line, of at most VERSION_LINE_CHARS characters: no more of the file is read.
+    std::string line;
+    if (!platform::read_file_start(ADDON_VERSION_FILE, line, std::size_t{VERSION_LINE_CHARS}))
+        return -1.0f;  // not kept: the next call looks again
+    const std::size_t end = line.find('\n');
+    if (end != std::string::npos) line.resize(end + 1);
+    m.addon_version_cache = to_version(leading_decimal(line.c_str()));
     return m.addon_version_cache;
 }
 

@@ -8,6 +8,7 @@
 // named "UMmuT" and this vessel's name, by the record in the transfer file.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "crew/crew_data.h"
 #include "crew/crew_manager.h"
@@ -88,12 +89,11 @@ bool CrewAirlock::meant_for_this_vessel(const char* addressee) const {
 bool CrewAirlock::take_transfer_record() {
     // A record that cannot be read whole would bring in stale data from the buffer: the transfer
     // vessel and its file are left as they are, and the next scan tries again.
-    unsigned char bytes[RECORD_SIZE];
-    std::FILE* f = platform::open_file(TRANSFER_FILE, "rb");
-    if (f == nullptr) return false;
-    const std::size_t got = std::fread(bytes, 1, RECORD_SIZE, f);
-    std::fclose(f);
-    if (got != RECORD_SIZE) return false;
+    // Only the record's own bytes are read, whatever the file holds after them.
+    std::string read;
+    if (!platform::read_file_start(TRANSFER_FILE, read, RECORD_SIZE) || read.size() != RECORD_SIZE)
+        return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(read.data());
     char name[NAME_SIZE] = {};
     text::copy_cut(name, sizeof name, reinterpret_cast<const char*>(bytes + RECORD_NAME),
                    RECORD_TEXT_SIZE - 1);

@@ -162,7 +162,9 @@ UMmu::UMmu(OBJHANDLE hVessel, int flightmodel)
 void UMmu::clbkSetClassCaps(FILEHANDLE) {
     // A missing file, a short one or one written for another vessel leaves the default member.
     std::string bytes;
-    if (platform::read_file(ummu::RECORD_FILE, bytes)) ummu::read_record(bytes, GetName(), member);
+    // Only the record's bytes are read, however long the file (or what it names) is.
+    if (platform::read_file_start(ummu::RECORD_FILE, bytes, ummu::RECORD_SIZE))
+        ummu::read_record(bytes, GetName(), member);
 
     SetSize(SIZE);
     SetPMI(PMI);

@@ -22,8 +22,8 @@ namespace platform {
 /// The operation that an injected fault makes fail.
 enum class FaultKind {
     OPEN,    ///< opening a file (open_file, read_file, write_file's scratch file, load_module)
-    READ,    ///< reading: `at_byte` bytes arrive, then the read fails (read_file; with glibc
-             ///< also a stream that open_file opens for reading)
+    READ,    ///< reading: `at_byte` bytes arrive, then the read fails (read_file and
+             ///< read_file_start; with glibc also a stream that open_file opens for reading)
     WRITE,   ///< writing: `at_byte` bytes are written, then the disk is full (write_file)
     RENAME,  ///< write_file's scratch file cannot take the target's place
 };

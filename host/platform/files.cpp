@@ -2,9 +2,12 @@
 // the same on every system. What differs lives in files_posix.cpp and files_windows.cpp.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -48,17 +51,133 @@ std::string error_text(int code) {
     return text;
 }
 
-std::FILE* open_native(const std::string& path, const char* mode) {
+std::FILE* open_native(const std::string& path, const char* mode, std::string* refusal) {
     if (g_faults_armed && take_fault(FaultKind::OPEN, path)) {
         errno = EACCES;
         return nullptr;
     }
-    std::FILE* file = std::fopen(path.c_str(), mode);
+    std::string why;
+    std::FILE* file = open_regular(path, mode, why);
     if (file != nullptr) ++g_files_opened;
+    if (refusal != nullptr) *refusal = why;
     return file;
 }
 
 namespace {
+
+// Names that write_file tries for its scratch file before it gives up: each is new random
+// letters, so only a folder that someone fills as fast as names are drawn runs out.
+constexpr int SCRATCH_ATTEMPTS = 16;
+
+// Sixteen random hexadecimal digits. The system's random device is joined by the clock, since
+// some runtimes make the device deterministic; the exclusive creation is what keeps a write safe
+// whatever the letters.
+std::string random_letters() {
+    thread_local std::mt19937_64 generator = [] {
+        std::random_device device;
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        std::seed_seq seed{device(), device(), device(), static_cast<unsigned>(now),
+                           static_cast<unsigned>(static_cast<std::uint64_t>(now) >> 32)};
+        return std::mt19937_64(seed);
+    }();
+    static const char DIGITS[] = "0123456789abcdef";
+    std::uint64_t bits = generator();
+    std::string letters(16, '0');
+    for (char& c : letters) {
+        c = DIGITS[bits & 0xF];
+        bits >>= 4;
+    }
+    return letters;
+}
+
+// Creates the scratch file for `target` under a new random name, which it leaves in `part`; null
+// with errno set when no name could be created (an armed OPEN fault strikes here too).
+std::FILE* create_scratch(const std::string& target, std::string& part) {
+    for (int attempt = 0; attempt < SCRATCH_ATTEMPTS; ++attempt) {
+        part = target + PART_SUFFIX + random_letters();
+        if (g_faults_armed && take_fault(FaultKind::OPEN, part)) {
+            errno = EACCES;
+            return nullptr;
+        }
+        bool taken = false;
+        std::FILE* file = create_new(part, taken);
+        if (file != nullptr) {
+            ++g_files_opened;
+            return file;
+        }
+        if (!taken) return nullptr;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+// Reads from the start of a file by host name into `out`: at most `max_bytes` bytes. With
+// `whole`, a file that holds more is refused; without, its first `max_bytes` bytes are taken.
+bool read_bounded(const char* host_name, std::string& out, std::size_t max_bytes, bool whole,
+                  std::string* error) {
+    auto fail = [error](const std::string& reason) {
+        if (error) *error = reason;
+        return false;
+    };
+    if (host_name == nullptr) return fail("no file name");
+    const std::string path = native_path(host_name);
+    const std::string device = device_refusal(path);
+    if (!device.empty()) return fail(device);
+    std::string refusal;
+    std::FILE* file = open_native(path, "rb", &refusal);
+    if (file == nullptr)
+        return fail(!refusal.empty() ? refusal : "it cannot be opened: " + error_text(errno));
+    const auto larger = [&] { return "it is larger than " + std::to_string(max_bytes) + " bytes"; };
+    // A file that says it is larger than the limit is refused before a byte of it is read.
+    const std::int64_t size = stream_size(file);
+    if (whole && size > 0 && static_cast<std::uint64_t>(size) > max_bytes) {
+        std::fclose(file);
+        return fail(larger());
+    }
+    // Unbuffered: each read takes from the file only what is asked, never a buffer's worth more.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    // A whole read takes one byte past the limit, which tells a file that grew since it was
+    // looked at; the string never holds more.
+    const std::size_t cap = whole && max_bytes < SIZE_MAX ? max_bytes + 1 : max_bytes;
+    // An armed READ fault lets its bytes through and then fails as a failing device does.
+    Fault fault;
+    const bool faulty = g_faults_armed && take_fault(FaultKind::READ, path, &fault);
+    std::string data;
+    if (size > 0) data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, cap)));
+    char buffer[65536];
+    bool failed = false;
+    int failure = 0;
+    while (data.size() < cap) {
+        std::size_t wanted = std::min(sizeof buffer, cap - data.size());
+        if (faulty) {
+            if (data.size() >= fault.at_byte) {
+                failed = true;
+                failure = EIO;
+                break;
+            }
+            wanted = std::min(wanted, fault.at_byte - data.size());
+        }
+        errno = 0;
+        const std::size_t count = std::fread(buffer, 1, wanted, file);
+        if (count == 0) break;
+        if (data.capacity() < data.size() + count)
+            data.reserve(std::min(cap, std::max(data.size() + count, 2 * data.capacity())));
+        data.append(buffer, count);
+    }
+    // A read error (a failing device) is not an end of file.
+    if (!failed && std::ferror(file) != 0) {
+        failed = true;
+        failure = errno;
+    }
+    std::fclose(file);
+    // What arrived before the failure is dropped: half a file is never taken for the whole.
+    if (failed)
+        return fail(failure != 0 ? "reading it failed: " + error_text(failure)
+                                 : "reading it failed");
+    if (data.size() > max_bytes) return fail(larger());
+    out = std::move(data);
+    return true;
+}
 
 // Writes all of `data` to `file`; false (with errno set) when the disk takes less. An armed
 // WRITE fault lets its bytes through and then fails as a full disk does.
@@ -137,56 +256,12 @@ long files_opened() {
 }
 
 bool read_file(const char* host_name, std::string& out, std::size_t max_bytes, std::string* error) {
-    auto fail = [error](const std::string& reason) {
-        if (error) *error = reason;
-        return false;
-    };
-    if (host_name == nullptr) return fail("no file name");
-    const std::string path = native_path(host_name);
-    const std::string refusal = internal::device_refusal(path);
-    if (!refusal.empty()) return fail(refusal);
-    std::FILE* file = internal::open_native(path, "rb");
-    if (file == nullptr) return fail("it cannot be opened: " + internal::error_text(errno));
-    // An armed READ fault lets its bytes through and then fails as a failing device does.
-    Fault fault;
-    const bool faulty =
-        internal::g_faults_armed && internal::take_fault(FaultKind::READ, path, &fault);
-    std::string data;
-    char buffer[65536];
-    std::size_t count = 0;
-    bool too_large = false;
-    bool failed = false;
-    int failure = 0;
-    while (!too_large) {
-        std::size_t wanted = sizeof buffer;
-        if (faulty) {
-            if (data.size() >= fault.at_byte) {
-                failed = true;
-                failure = EIO;
-                break;
-            }
-            wanted = std::min(wanted, fault.at_byte - data.size());
-        }
-        errno = 0;
-        count = std::fread(buffer, 1, wanted, file);
-        if (count == 0) break;
-        // Reading stops one block past the limit, so an endless device costs no more memory.
-        too_large = count > max_bytes - data.size();
-        data.append(buffer, count);
-    }
-    // A read error (a folder opened as a file, a failing device) is not an end of file.
-    if (!failed && std::ferror(file) != 0) {
-        failed = true;
-        failure = errno;
-    }
-    std::fclose(file);
-    if (too_large) return fail("it is larger than " + std::to_string(max_bytes) + " bytes");
-    // What arrived before the failure is dropped: half a file is never taken for the whole.
-    if (failed)
-        return fail(failure != 0 ? "reading it failed: " + internal::error_text(failure)
-                                 : "reading it failed");
-    out = std::move(data);
-    return true;
+    return internal::read_bounded(host_name, out, max_bytes, true, error);
+}
+
+bool read_file_start(const char* host_name, std::string& out, std::size_t max_bytes,
+                     std::string* error) {
+    return internal::read_bounded(host_name, out, max_bytes, false, error);
 }
 
 bool write_file(const char* host_name, const std::string& data, std::string* error) {
@@ -200,16 +275,12 @@ bool write_file(const char* host_name, const std::string& data, std::string* err
     if (!reason.empty()) return fail(reason);
     internal::WriteTarget how;
     if (!internal::prepare_write(target, how, reason)) return fail(reason);
-    if (how.in_place) {
-        std::FILE* file = internal::open_native(target, "wb");
-        if (file == nullptr)
-            return fail("it cannot be opened for writing: " + internal::error_text(errno));
-        return internal::write_and_close(file, data, target, reason) || fail(reason);
-    }
-    // The content goes to a scratch file beside the target, which then takes the target's place,
-    // so a failed write leaves the old content whole.
-    const std::string part = target + internal::PART_SUFFIX;
-    std::FILE* file = internal::open_native(part, "wb");
+    // The content goes to a new scratch file beside the target, which then takes the target's
+    // place, so a failed write leaves the old content whole. The scratch file is created under a
+    // random name and only when nothing is there, so a file or a link laid in its way is never
+    // written through.
+    std::string part;
+    std::FILE* file = internal::create_scratch(target, part);
     if (file == nullptr)
         return fail("its folder is missing or may not be written: " + internal::error_text(errno));
     if (how.keep_mode) internal::set_mode(file, how.mode);

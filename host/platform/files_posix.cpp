@@ -1,12 +1,12 @@
 // Files on POSIX: a case-sensitive file system, where each component of a host name is looked up
 // ignoring ASCII case when the exact one is missing, and where "X.dll" means "X.so".
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +37,42 @@ std::string find_ignoring_case(const std::string& folder, const std::string& com
     }
     ::closedir(dir);
     return found;
+}
+
+// Why a file of this type is not opened or replaced as a file; empty for a regular file.
+std::string type_refusal(mode_t type) {
+    if (S_ISREG(type)) return std::string();
+    if (S_ISDIR(type)) return "it is a folder";
+    if (S_ISLNK(type)) return "it is a symbolic link";
+    if (S_ISFIFO(type)) return "it is a named pipe (FIFO), not a regular file";
+    if (S_ISCHR(type)) return "it is a character device, not a regular file";
+    if (S_ISBLK(type)) return "it is a block device, not a regular file";
+    if (S_ISSOCK(type)) return "it is a socket, not a regular file";
+    return "it is not a regular file";
+}
+
+// The open flags of a C stdio mode, and whether it truncates; false for a mode that is none.
+bool open_flags(const char* mode, int& flags, bool& truncate) {
+    truncate = false;
+    switch (mode[0]) {
+        case 'r':
+            flags = O_RDONLY;
+            break;
+        case 'w':
+            flags = O_WRONLY | O_CREAT;
+            truncate = true;
+            break;
+        case 'a':
+            flags = O_WRONLY | O_CREAT | O_APPEND;
+            break;
+        default:
+            return false;
+    }
+    for (const char* c = mode + 1; *c != '\0'; ++c) {
+        if (*c == '+') flags = (flags & ~O_ACCMODE) | O_RDWR;
+        if (*c == 'x') flags |= O_EXCL;
+    }
+    return true;
 }
 
 }  // namespace
@@ -79,16 +115,13 @@ std::int64_t file_position(std::FILE* file) {
     return ::ftello(file);
 }
 
-bool prepare_write(std::string& target, WriteTarget& how, std::string& reason) {
-    // A link is followed to the file it names; a device or pipe cannot be replaced and is
-    // written in place.
+bool prepare_write(const std::string& target, WriteTarget& how, std::string& reason) {
+    // The name itself is looked at, not what a link names: a link is refused, so a save neither
+    // writes through it to a file elsewhere nor replaces it.
     struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (!exists) return true;
-    if (S_ISDIR(existing.st_mode)) {
-        reason = "it is a folder";
-        return false;
-    }
+    if (::lstat(target.c_str(), &existing) != 0) return true;
+    reason = type_refusal(existing.st_mode);
+    if (!reason.empty()) return false;
     // A rename needs only the folder's permission, so the target's own is checked first: a file
     // that no one may write (which even the superuser's access() would pass) or that this user
     // may not write is left alone.
@@ -96,15 +129,71 @@ bool prepare_write(std::string& target, WriteTarget& how, std::string& reason) {
         reason = "the file is read-only";
         return false;
     }
-    if (!S_ISREG(existing.st_mode)) {
-        how.in_place = true;
-        return true;
-    }
-    char resolved[PATH_MAX];
-    if (::realpath(target.c_str(), resolved) != nullptr) target = resolved;
     how.keep_mode = true;
     how.mode = existing.st_mode & 07777;
     return true;
+}
+
+std::FILE* open_regular(const std::string& path, const char* mode, std::string& refusal) {
+    int flags = 0;
+    bool truncate = false;
+    if (!open_flags(mode, flags, truncate)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const bool writes = (flags & O_ACCMODE) != O_RDONLY;
+    // Looked at before it is opened, so that a device is not even opened (opening some does
+    // something of its own); a write looks at the name itself, a read at what a link names.
+    struct stat info {};
+    if ((writes ? ::lstat(path.c_str(), &info) : ::stat(path.c_str(), &info)) == 0) {
+        refusal = type_refusal(info.st_mode);
+        if (!refusal.empty()) return nullptr;
+    }
+    // Without blocking, since a FIFO's open waits for its other end; checked again once open, as
+    // the name may have changed in between.
+    flags |= O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (writes) flags |= O_NOFOLLOW;
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        if (writes && errno == ELOOP) refusal = "it is a symbolic link";
+        return nullptr;
+    }
+    auto refuse = [fd](int code) {
+        ::close(fd);
+        errno = code;
+        return nullptr;
+    };
+    if (::fstat(fd, &info) != 0) return refuse(errno);
+    refusal = type_refusal(info.st_mode);
+    if (!refusal.empty()) return refuse(EINVAL);
+    if (truncate && ::ftruncate(fd, 0) != 0) return refuse(errno);
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) return refuse(errno);
+    std::FILE* file = ::fdopen(fd, mode);
+    if (file == nullptr) return refuse(errno);
+    return file;
+}
+
+std::FILE* create_new(const std::string& path, bool& taken) {
+    // O_EXCL with O_CREAT fails on any name that is there, a link too (which it never follows).
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    taken = fd < 0 && errno == EEXIST;
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = code;
+    }
+    return file;
+}
+
+std::int64_t stream_size(std::FILE* file) {
+    struct stat info {};
+    if (::fstat(::fileno(file), &info) != 0) return -1;
+    return static_cast<std::int64_t>(info.st_size);
 }
 
 void set_mode(std::FILE* file, unsigned mode) {

@@ -1,8 +1,11 @@
 // Files on Windows, the simulator's own platform: names pass through nearly as they are, and a
 // name that Windows takes for one of its devices is refused.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -43,6 +46,56 @@ std::string device_name_in(const std::string& path) {
         if (device) return component;
     }
     return std::string();
+}
+
+// The error number for the calling thread's last system error, for the messages that the POSIX
+// branch words from errno.
+int last_error_number() {
+    switch (::GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return EACCES;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        default:
+            return EIO;
+    }
+}
+
+// True when the path is a symbolic link or a junction, whose target a write would reach. Other
+// reparse points (a file kept in the cloud, say) are files of their own.
+bool is_link(const std::string& path, DWORD attributes) {
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = ::FindFirstFileA(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    ::FindClose(search);
+    return found.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
+           found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT;
+}
+
+// An open handle of a disk file as a C stream with `mode`; the handle is closed on failure.
+std::FILE* stream_of(HANDLE handle, const char* mode, int flags) {
+    const bool text = std::string(mode).find('b') == std::string::npos;
+    const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
+                                     flags | (text ? _O_TEXT : _O_BINARY));
+    if (fd == -1) {
+        ::CloseHandle(handle);
+        errno = EIO;
+        return nullptr;
+    }
+    std::FILE* file = ::_fdopen(fd, mode);
+    if (file == nullptr) ::_close(fd);
+    return file;
 }
 
 }  // namespace
@@ -93,10 +146,14 @@ std::int64_t file_position(std::FILE* file) {
     return ::_ftelli64(file);
 }
 
-bool prepare_write(std::string& target, WriteTarget&, std::string& reason) {
+bool prepare_write(const std::string& target, WriteTarget&, std::string& reason) {
     // Replacing by a rename would pass over the target's read-only mark; the mark is honoured.
     const DWORD attributes = ::GetFileAttributesA(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    if (is_link(target, attributes)) {
+        reason = "it is a symbolic link";
+        return false;
+    }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         reason = "it is a folder";
         return false;
@@ -106,6 +163,70 @@ bool prepare_write(std::string& target, WriteTarget&, std::string& reason) {
         return false;
     }
     return true;
+}
+
+std::FILE* open_regular(const std::string& path, const char* mode, std::string& refusal) {
+    const char kind = mode[0];
+    if (kind != 'r' && kind != 'w' && kind != 'a') {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const bool update = std::string(mode).find('+') != std::string::npos;
+    const bool writes = kind != 'r' || update;
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            refusal = "it is a folder";
+            return nullptr;
+        }
+        if (writes && is_link(path, attributes)) {
+            refusal = "it is a symbolic link";
+            return nullptr;
+        }
+    }
+    DWORD access = kind == 'r' ? GENERIC_READ : GENERIC_WRITE;
+    if (update) access = GENERIC_READ | GENERIC_WRITE;
+    const HANDLE handle = ::CreateFileA(
+        path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        kind == 'r' ? OPEN_EXISTING : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = last_error_number();
+        return nullptr;
+    }
+    // A pipe or a character device (a console, a port) opens as a file would: refused here.
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        refusal = "it is a device or a pipe, not a regular file";
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (kind == 'w' && !::SetEndOfFile(handle)) {
+        errno = last_error_number();
+        ::CloseHandle(handle);
+        return nullptr;
+    }
+    int flags = writes ? (update ? _O_RDWR : _O_WRONLY) : _O_RDONLY;
+    if (kind == 'a') flags |= _O_APPEND;
+    return stream_of(handle, mode, flags);
+}
+
+std::FILE* create_new(const std::string& path, bool& taken) {
+    // CREATE_NEW fails on any name that is there, a link too, which it never follows.
+    const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = last_error_number();
+        taken = errno == EEXIST;
+        return nullptr;
+    }
+    taken = false;
+    std::FILE* file = stream_of(handle, "wb", _O_WRONLY);
+    if (file == nullptr) ::DeleteFileA(path.c_str());
+    return file;
+}
+
+std::int64_t stream_size(std::FILE* file) {
+    return ::_filelengthi64(::_fileno(file));
 }
 
 void set_mode(std::FILE*, unsigned) {}

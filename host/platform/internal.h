@@ -24,8 +24,9 @@ constexpr char SEPARATOR = '\\';
 constexpr char SEPARATOR = '/';
 #endif
 
-// Suffix of the scratch file that write_file fills before it takes the place of the target.
-constexpr const char* PART_SUFFIX = ".vek2-part";
+// What write_file adds to the target's name for its scratch file, before random letters that
+// make the name one that nobody can lay a file or a link under in advance.
+constexpr const char* PART_SUFFIX = ".vek2-part-";
 
 using ascii::equals_ignoring_case;
 
@@ -65,8 +66,20 @@ bool is_regular_file(const std::string& path);
 // Deletes a file (never a folder) by native path; true when it was deleted.
 bool delete_native(const std::string& path);
 
-// Opens a native path and counts the open; an armed OPEN fault makes it fail.
-std::FILE* open_native(const std::string& path, const char* mode);
+// Opens a native path with a C stdio mode, only when it is a regular file: a folder, a FIFO, a
+// device or a socket is refused without blocking and without being read, and a mode that writes
+// ("w", "a", "+") never follows a link in the last component and truncates only a regular file.
+// Null on failure: `refusal` says why when the file is not one to open, else errno is set.
+std::FILE* open_regular(const std::string& path, const char* mode, std::string& refusal);
+// Creates `path` as a new, empty regular file for writing ("wb"), never through a link and never
+// opening anything that is there already; null with `taken` true when the name is taken.
+std::FILE* create_new(const std::string& path, bool& taken);
+// The size that an open file says it has, in bytes; -1 when it cannot tell.
+std::int64_t stream_size(std::FILE* file);
+
+// Opens a native path as open_regular does and counts the open; an armed OPEN fault makes it
+// fail (errno EACCES).
+std::FILE* open_native(const std::string& path, const char* mode, std::string* refusal = nullptr);
 
 // Words for an error number, in lower case as they stand inside a message.
 std::string error_text(int code);
@@ -81,13 +94,12 @@ std::int64_t file_position(std::FILE* file);
 
 // What write_file learns of its target before it writes.
 struct WriteTarget {
-    bool in_place = false;   ///< a device or pipe: written in place, it cannot be replaced
     bool keep_mode = false;  ///< the scratch file takes `mode`, the replaced file's permissions
     unsigned mode = 0;
 };
-// Checks the target of a write (not a folder, not read-only) and may resolve it (a link to the
-// file it names); false with `reason` when the write is refused.
-bool prepare_write(std::string& target, WriteTarget& how, std::string& reason);
+// Checks the target of a write: missing, or a regular file that may be written. A folder, a
+// FIFO, a device, a socket, a symbolic link or a read-only file is refused with `reason`.
+bool prepare_write(const std::string& target, WriteTarget& how, std::string& reason);
 // Gives an open scratch file the permissions `mode` (POSIX; nothing on Windows).
 void set_mode(std::FILE* file, unsigned mode);
 // The scratch file `part` takes the place of `target`; false with `reason` when it cannot.

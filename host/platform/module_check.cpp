@@ -16,9 +16,15 @@ namespace {
 // them without looking, so a file cut short (a copy or a download that stopped part way) would
 // stop the process when the missing bytes are touched; it is refused here with `reason`. A file
 // that cannot be opened or is not of the platform's module format is left to the loader, which
-// refuses it with a reason of its own.
+// refuses it with a reason of its own. A FIFO, a device or a folder is refused: the loader would
+// wait on a FIFO for ever.
 bool module_file_whole(const std::string& path, std::string& reason) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::string refusal;
+    std::FILE* file = open_regular(path, "rb", refusal);
+    if (file == nullptr && !refusal.empty()) {
+        reason = path + ": " + refusal;
+        return false;
+    }
     if (file == nullptr) return true;
     std::uint64_t size = 0;
     if (seek_file(file, 0, SEEK_END)) size = static_cast<std::uint64_t>(file_position(file));

@@ -34,9 +34,14 @@ namespace platform {
 /// written, so a file that does not exist yet can still be created under its given name.
 std::string native_path(const std::string& host_name);
 
+// Only regular files are opened, by every operation below: a folder, a FIFO, a device or a socket
+// is refused without blocking and without a byte of it read. Writing never goes through a
+// symbolic link in the last component of the name; reading follows one to a regular file.
+
 /// Opens a file by host name with a C stdio mode ("rb", "wb", "r", "a", ...); null when it
-/// cannot be opened (on Windows also when a component names a device: "nul.scn", "CON").
-/// Every successful open is counted (files_opened).
+/// cannot be opened or is not a regular file (on Windows also when a component names a device:
+/// "nul.scn", "CON"). "w" truncates only a regular file. Every successful open is counted
+/// (files_opened).
 std::FILE* open_file(const char* host_name, const char* mode);
 /// Deletes a file by host name; true when it was deleted.
 bool delete_file(const char* host_name);
@@ -46,12 +51,21 @@ bool file_exists(const char* host_name);
 // names a device ("nul.scn", "CON", "COM1.txt", in any folder) is refused.
 
 /// Reads a whole file into `out`; false when it cannot be opened or read, or holds more than
-/// `max_bytes` (a device such as /dev/zero never ends), with the reason in `error` when given.
+/// `max_bytes` (refused unread when its size says so), with the reason in `error` when given.
+/// Never holds more than `max_bytes` and one byte in memory.
 bool read_file(const char* host_name, std::string& out, std::size_t max_bytes = SIZE_MAX,
                std::string* error = nullptr);
+/// Reads the first `max_bytes` bytes of a file into `out` (all of it when it is shorter), and
+/// not one byte more from the file; false as for read_file.
+bool read_file_start(const char* host_name, std::string& out, std::size_t max_bytes,
+                     std::string* error = nullptr);
 // The content goes to a scratch file that then takes the file's place, so a write that fails (a
-// full disk, a rename refused) leaves the old file whole and no scratch file behind. A file that
-// may not be written (read-only) is left as it is; on Windows a device's name is refused.
+// full disk, a rename refused) leaves the old file whole and no scratch file behind. The scratch
+// file is created new, under a random name beside the target, never through a link. A target
+// that is a folder, a FIFO, a device, a socket or a symbolic link is refused with the reason, and
+// so is one that may not be written (read-only): it is left as it is. A link is refused rather
+// than followed or replaced, so that neither it nor the file it names changes behind the user's
+// back. On Windows a device's name is refused.
 
 /// Writes `data` as the whole content of a file (created or replaced); false on any error, with
 /// the reason in `error` when it is given.

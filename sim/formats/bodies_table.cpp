@@ -83,7 +83,7 @@ bool parse_bodies(const std::string& file, const std::string& text, std::vector<
 bool load_bodies(std::vector<Body>& out, Error& error) {
     const std::string path = platform::native_path(BODIES_FILE);
     std::string text;
-    if (!platform::read_file(BODIES_FILE, text)) {
+    if (!platform::read_file(BODIES_FILE, text, MAX_INPUT_BYTES)) {
         error = {path, 0, "cannot read the bodies table"};
         return false;
     }

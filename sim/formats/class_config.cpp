@@ -120,7 +120,7 @@ const VesselClass* ClassRegistry::load(const std::string& class_name, Error& err
     vc->cfg_file = "config\\vessels\\" + class_name + ".cfg";
     std::string cfg_path = platform::native_path(vc->cfg_file);
     std::string text, reason;
-    if (!platform::read_file(vc->cfg_file.c_str(), text, SIZE_MAX, &reason)) {
+    if (!platform::read_file(vc->cfg_file.c_str(), text, MAX_INPUT_BYTES, &reason)) {
         // A config that is there but does not read is not an unknown class.
         error = platform::file_exists(vc->cfg_file.c_str())
                     ? Error(cfg_path, 0, "cannot read the class config: " + reason)

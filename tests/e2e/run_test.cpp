@@ -197,8 +197,9 @@ TEST(Run, InputThatIsNotTextIsRefusedNamingFileAndLine) {
 }
 
 #ifndef _WIN32
-// Devices that never end: the reader stops at 16 MiB rather than filling the memory.
-TEST(Run, AnEndlessDeviceIsRefusedAtTheSizeLimit_OnPosixSystems) {
+// Devices that never end: refused as no regular file before a byte is read, rather than filling
+// the memory.
+TEST(Run, AnEndlessDeviceIsRefusedAsNoFile_OnPosixSystems) {
     SimFolder f;
     struct Case {
         const char* args;
@@ -206,9 +207,9 @@ TEST(Run, AnEndlessDeviceIsRefusedAtTheSizeLimit_OnPosixSystems) {
     };
     const Case cases[] = {
         {"run /dev/zero --root root",
-         "/dev/zero: cannot read the scenario: it is larger than 16777216 bytes"},
+         "/dev/zero: cannot read the scenario: it is a character device, not a regular file"},
         {"run --root root --script /dev/urandom",
-         "/dev/urandom: cannot read the script: it is larger than 16777216 bytes"},
+         "/dev/urandom: cannot read the script: it is a character device, not a regular file"},
     };
     for (const Case& c : cases) {
         RunResult r = f.run(c.args);

@@ -3,6 +3,7 @@
 // and one that cannot be written whole sends nobody anywhere.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "crew/crew_fixture.h"
@@ -16,12 +17,18 @@ using crewtest::CrewWorld;
 const VECTOR3 SHIP_POS = _V(2.0e6, 0, 0);
 const char* const TRANSFER_FILE = "config/UMmutmpT.cfg";
 
-#ifdef __GLIBC__
+// True when a scratch file of a write (its name the target's, ".vek2-part-" and random letters)
+// is left in the folder `folder` below the working folder.
+bool scratch_left(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().find(".vek2-part") != std::string::npos) return true;
+    return false;
+}
+
 // Ann Lee sent to a docked partner waits in the transfer vessel with her 104-byte record. A read
 // of that record that fails at any byte leaves her waiting, the file as it was, and the partner
-// without her; once the device reads again, the next scan takes her in whole. The crew reads
-// this file through a stream, which only glibc lets the platform layer make fail.
-TEST(CrewFaults, ATransferRecordThatFailsMidwayIsTakenOnlyWhenItReadsWhole_WithGlibc) {
+// without her; once the device reads again, the next scan takes her in whole.
+TEST(CrewFaults, ATransferRecordThatFailsMidwayIsTakenOnlyWhenItReadsWhole) {
     CrewWorld sim;
     CrewVessel& ship = sim.flying_ship("Ship", SHIP_POS);
     ASSERT_EQ(ship.crew.add_member("Ann Lee", 41, 65, 74, "Capt"), 1);
@@ -50,7 +57,6 @@ TEST(CrewFaults, ATransferRecordThatFailsMidwayIsTakenOnlyWhenItReadsWhole_WithG
     EXPECT_EQ(sim.world.find("UMmuTPartner"), nullptr);
     EXPECT_FALSE(sim.folder.exists(TRANSFER_FILE));
 }
-#endif
 
 // A transfer writes the member's record before it makes the transfer vessel; a record that
 // cannot be written whole (a full disk at any byte, a rename or an open refused) makes no
@@ -84,7 +90,7 @@ TEST(CrewFaults, ATransferWhoseRecordCannotBeWrittenIsNotMade) {
         EXPECT_EQ(ship.crew.age_by_name("Ann Lee"), 41) << what;
         EXPECT_EQ(sim.world.find("UMmuTPartner"), nullptr) << what;
         EXPECT_FALSE(sim.folder.exists(TRANSFER_FILE)) << what;
-        EXPECT_FALSE(sim.folder.exists(std::string(TRANSFER_FILE) + ".vek2-part")) << what;
+        EXPECT_FALSE(scratch_left("config")) << what;
     }
     EXPECT_EQ(ship.crew.eva_member("Ann Lee"), crew::EVA_TRANSFERRED);
     EXPECT_EQ(ship.crew.crew_count(), 0);
@@ -136,7 +142,7 @@ TEST(CrewFaults, ACrewVesselWhoseRecordCannotBeWrittenIsNotMade) {
             EXPECT_EQ(crewtest::roster_text(ship.crew), "Capt/Ann Lee/41/65/74") << what;
             EXPECT_EQ(sim.world.find(std::string("UMmu_Capt-Ann_Lee")), nullptr) << what;
             EXPECT_EQ(sim.folder.read(RECORD_FILE), bos_record) << what;
-            EXPECT_FALSE(sim.folder.exists(std::string(RECORD_FILE) + ".vek2-part")) << what;
+            EXPECT_FALSE(scratch_left("config")) << what;
         }
         EXPECT_EQ(leave("Ann Lee"), crew::EVA_DONE);
         EXPECT_EQ(ship.crew.crew_count(), 0);

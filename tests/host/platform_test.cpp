@@ -8,15 +8,21 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/bounded_child.h"
+#include "host/platform/internal.h"
 #include "support/module_suffix.h"
 #include "support/temp_folder.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 #include <csignal>
 #endif
@@ -332,14 +338,175 @@ TEST_F(PlatformTest, FailedWriteKeepsTheOldContent_UnderAPosixFileSizeLimit) {
 }
 
 // Symbolic links are a POSIX file system's: on Windows making one takes a privilege that tests
-// do not have, and the platform layer there does not follow them.
-TEST_F(PlatformTest, WriteThroughLinkReplacesTheLinkedFile_OnPosixFileSystems) {
+// do not have. A write to a link once went through it to the file it names, so a link laid in
+// the simulator folder ("config/UMmutmp.cfg" naming a file of the user's elsewhere) made the crew
+// overwrite that file. A link is refused now, and neither it nor the file it names changes.
+TEST_F(PlatformTest, AWriteToALinkIsRefusedAndChangesNeitherTheLinkNorItsFile_OnPosixFileSystems) {
     make_file("real.cfg", "old");
     fs::create_symlink("real.cfg", "link.cfg");
-    ASSERT_TRUE(platform::write_file("link.cfg", "new"));
-    EXPECT_TRUE(fs::is_symlink("link.cfg"));
-    EXPECT_EQ(content_of("real.cfg"), "new");
+    fs::create_symlink("missing.cfg", "dangling.cfg");
+    for (const char* name : {"link.cfg", "dangling.cfg"}) {
+        std::string error;
+        EXPECT_FALSE(platform::write_file(name, "new", &error)) << name;
+        EXPECT_EQ(error, "it is a symbolic link") << name;
+        EXPECT_EQ(platform::open_file(name, "wb"), nullptr) << name;
+        EXPECT_EQ(platform::open_file(name, "ab"), nullptr) << name;
+        EXPECT_TRUE(fs::is_symlink(name)) << name;
+    }
+    EXPECT_EQ(content_of("real.cfg"), "old");
+    EXPECT_FALSE(fs::exists("missing.cfg"));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"dangling.cfg", "link.cfg", "real.cfg"}));
+    // Reading follows a link to a regular file, as before.
+    std::string read;
+    EXPECT_TRUE(platform::read_file("link.cfg", read, 100));
+    EXPECT_EQ(read, "old");
 }
+
+// The scratch file of a save once had a name known in advance ("TARGET.vek2-part") and was opened
+// with a mode that follows a link and takes an existing file, so a link laid under that name
+// made the save overwrite the file it named. The scratch name is random now, and the scratch
+// file is created only where nothing is: a link or a file in its way is never written through.
+TEST_F(PlatformTest, ALinkLaidAsTheScratchFileIsNotFollowed_OnPosixFileSystems) {
+    make_file("outside/secret.txt", "secret");
+    const std::string secret = (folder_ / "outside/secret.txt").string();
+    fs::create_symlink(secret, "saved.scn.vek2-part");
+    std::string error;
+    ASSERT_TRUE(platform::write_file("saved.scn", "saved", &error)) << error;
+    EXPECT_EQ(content_of("saved.scn"), "saved");
+    EXPECT_EQ(content_of(secret), "secret");
+    EXPECT_TRUE(fs::is_symlink("saved.scn.vek2-part"));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"outside", "saved.scn", "saved.scn.vek2-part"}));
+
+    // Whatever name is drawn, its creation refuses a link there, to a file or to none.
+    const std::string fresh = (folder_ / "outside/fresh.txt").string();
+    fs::create_symlink(fresh, "planted-dangling");
+    fs::create_symlink(secret, "planted-file");
+    for (const char* name : {"planted-dangling", "planted-file"}) {
+        bool taken = false;
+        EXPECT_EQ(platform::internal::create_new(name, taken), nullptr) << name;
+        EXPECT_TRUE(taken) << name;
+    }
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_EQ(content_of(secret), "secret");
+}
+
+// A FIFO in place of a file blocked the simulator for ever: opened to read, the open waits for a
+// writer; opened to write, for a reader. A device never ends (/dev/zero filled the memory), and a
+// folder or socket is no file either. Each is refused now, unopened or opened without blocking,
+// with the reason, and left as it was. Run in a child stopped after 20 s, so that a regression
+// fails rather than hangs.
+TEST_F(PlatformTest, FifosDevicesFoldersAndSocketsAreRefusedWithoutBlocking_OnPosixFileSystems) {
+    ASSERT_EQ(::mkfifo("pipe.cfg", 0600), 0);
+    fs::create_symlink("/dev/zero", "zero.cfg");
+    fs::create_directory("folder.cfg");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", "socket.cfg");
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    struct Case {
+        const char* name;
+        const char* read_reason;
+        const char* write_reason;
+    };
+    const Case cases[] = {
+        {"pipe.cfg", "it is a named pipe (FIFO), not a regular file",
+         "it is a named pipe (FIFO), not a regular file"},
+        {"zero.cfg", "it is a character device, not a regular file", "it is a symbolic link"},
+        {"folder.cfg", "it is a folder", "it is a folder"},
+        {"socket.cfg", "it is a socket, not a regular file", "it is a socket, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const std::string failure = vek2test::in_bounded_child(20, [&]() -> std::string {
+            std::string read = "kept", error;
+            if (platform::read_file(c.name, read, 1000, &error)) return "read_file took it";
+            if (error != c.read_reason) return "read_file: " + error;
+            if (platform::read_file_start(c.name, read, 104, &error))
+                return "read_file_start took it";
+            if (error != c.read_reason) return "read_file_start: " + error;
+            if (read != "kept") return "a refused read changed the string";
+            for (const char* mode : {"rb", "r", "wb", "ab", "r+b"})
+                if (std::FILE* f = platform::open_file(c.name, mode)) {
+                    std::fclose(f);
+                    return std::string("open_file took it with ") + mode;
+                }
+            if (platform::write_file(c.name, "data", &error)) return "write_file took it";
+            if (error != c.write_reason) return "write_file: " + error;
+            return std::string();
+        });
+        EXPECT_EQ(failure, "") << c.name;
+    }
+    // The loader would wait on a FIFO as a module file for ever too.
+    ASSERT_EQ(::mkfifo("pipe.so", 0600), 0);
+    EXPECT_EQ(vek2test::in_bounded_child(20,
+                                         [] {
+                                             std::string error;
+                                             if (platform::load_module("pipe.dll", &error))
+                                                 return std::string("loaded");
+                                             return error.find("it is a named pipe (FIFO)") ==
+                                                            std::string::npos
+                                                        ? error
+                                                        : std::string();
+                                         }),
+              "");
+    ::close(sock);
+    EXPECT_TRUE(fs::is_fifo("pipe.cfg"));
+    EXPECT_TRUE(fs::is_symlink("zero.cfg"));
+    EXPECT_TRUE(fs::is_directory("folder.cfg"));
+    EXPECT_TRUE(fs::is_socket("socket.cfg"));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"folder.cfg", "pipe.cfg", "pipe.so",
+                                                   "socket.cfg", "zero.cfg"}));
+}
+
+#ifdef __linux__
+// A record of 104 bytes is read as 104 bytes, however long the file: a 200 MB record file was
+// read whole. Linux counts the bytes a process reads (/proc/self/io); 64 KiB of slack holds the
+// 104 bytes and the count's own file, a few hundred bytes. The file is sparse: 104 bytes on disk.
+TEST_F(PlatformTest, ReadsTakeNoMoreOfAFileThanTheCallerSaysItTakes_OnLinux) {
+    const std::string record = "UMmu_Capt-Ann Lee" + std::string(87, '\0');
+    make_file("big.cfg", record);
+    fs::resize_file("big.cfg", 200'000'000);
+    ASSERT_GE(vek2test::bytes_read_by_process(), 0);
+    struct Case {
+        const char* what;
+        std::function<bool(std::string&, std::string&)> read;
+        bool taken;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the first 104 bytes",
+         [](std::string& out, std::string& e) {
+             return platform::read_file_start("big.cfg", out, 104, &e);
+         },
+         true, ""},
+        {"the whole file, bound at 104 bytes",
+         [](std::string& out, std::string& e) {
+             return platform::read_file("big.cfg", out, 104, &e);
+         },
+         false, "it is larger than 104 bytes"},
+        {"/dev/zero, bound at 104 bytes",
+         [](std::string& out, std::string& e) {
+             return platform::read_file_start("/dev/zero", out, 104, &e);
+         },
+         false, "it is a character device, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        std::string out, error;
+        const std::int64_t before = vek2test::bytes_read_by_process();
+        EXPECT_EQ(c.read(out, error), c.taken) << c.what;
+        EXPECT_LT(vek2test::bytes_read_by_process() - before, 65536) << c.what;
+        EXPECT_EQ(error, c.reason) << c.what;
+        if (c.taken) {
+            EXPECT_EQ(out, record) << c.what;
+        }
+    }
+    // A file shorter than the bound is taken whole.
+    make_file("short.cfg", "2.0\n");
+    std::string out;
+    EXPECT_TRUE(platform::read_file_start("short.cfg", out, 13));
+    EXPECT_EQ(out, "2.0\n");
+}
+#endif
 #endif
 
 TEST_F(PlatformTest, OpensAreCounted) {
