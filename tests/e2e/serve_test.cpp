@@ -609,6 +609,15 @@ TEST_F(ServeTest, ASignalClosesTheStreamAndEndsWithStatusZero) {
 // header lines, bodies of 4 KiB (chunk framing 4 KiB more), 5 s for a request to come in whole,
 // 16 connections from one address and 64 in all.
 
+/// How much the server's peak memory may grow under an attack, KiB: a few megabytes of buffers
+/// and answers; under AddressSanitizer its quarantine keeps freed memory (up to 256 MiB) out of
+/// use as well. A flood read whole grows it by 64 MiB.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long MAX_GROWTH_KIB = 48 * 1024;
+#else
+constexpr long MAX_GROWTH_KIB = 16 * 1024;
+#endif
+
 /// A raw connection to the server, from `source` (a loopback address of this machine), with
 /// every wait bounded by `timeout`; -1 when it cannot be made.
 int connect_raw(int port, const char* source = nullptr, std::chrono::seconds timeout = 10s) {
@@ -791,7 +800,7 @@ TEST_F(ServeTest, FloodsOfBodyOrHeadersAreCutOffAndCostNoMemory) {
             "before, %ld KiB after\n",
             c.what, sent, before, after);
         EXPECT_LT(sent, size_t{16} << 20) << c.what;
-        EXPECT_LT(after - before, 16 * 1024) << c.what;  // KiB; a flood read whole is 64 MiB
+        EXPECT_LT(after - before, MAX_GROWTH_KIB) << c.what;
     }
     EXPECT_FALSE(state().is_null());  // and it goes on serving
 }
@@ -834,7 +843,7 @@ TEST_F(ServeTest, SlowClientsHoldNoWorkerAndAreCutOffAtTheDeadline) {
     }
     std::printf("[ figures  ] %d slow clients: VmHWM %ld KiB before, %ld KiB after\n", SLOW, before,
                 peak_kib());
-    EXPECT_LT(peak_kib() - before, 16 * 1024);
+    EXPECT_LT(peak_kib() - before, MAX_GROWTH_KIB);
 }
 
 TEST_F(ServeTest, ASignalEndsTheServerWithinASecondWhateverClientsDo) {
