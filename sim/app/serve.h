@@ -1,6 +1,7 @@
 // vek2sim serve: flies a scenario at real time (or faster or slower) and serves it to a browser.
 //
 //   vek2sim serve [SCENARIO] [--root DIR] [--port N] [--speed X] [--listen ADDR]
+//   VEK2SIM_KEY=KEY in the environment: the access key (below)
 //
 // One thread steps the world; the HTTP server's threads never touch it. They hand the person's
 // inputs to the world through a queue that the world thread takes between steps, and the live
@@ -21,14 +22,20 @@
 //                  {"command": "type", "text": TEXT}     {"command": "cancel"}
 //                  {"command": "thrust", "vessel": NAME, "group": GROUP, "level": 0 to 1}
 //                  {"command": "control", "vessel": NAME, "surface": SURFACE, "level": -1 to 1}
-//                  {"command": "save", "file": NAME}     into ROOT/scenarios, ".scn" added
+//                  {"command": "save", "file": NAME}     into ROOT/saves, ".scn" added;
+//                  the answer names the file within that folder
 //                  {"command": "pause", "paused": true or false}
 //                  The script commands of the same names check and carry them out. A message
 //                  that is not one of these gets 400 and changes nothing; `type` or `cancel`
 //                  without an open input box gets 409.
-// A request whose Host is not the address it came in on (or localhost on a loopback address),
-// or whose Origin is another, gets 403. SIGINT and SIGTERM close the streams and end the
-// process with status 0; a port that is taken ends it with status 2 and one message.
+// A request whose Host is not the address it came in on (or localhost on a loopback address,
+// or this machine's name beyond loopback), or whose Origin is another, gets 403. On an address
+// beyond loopback, or when VEK2SIM_KEY is set, every request must carry the access key (drawn
+// at random unless VEK2SIM_KEY gives it), else 401: the one address printed at start holds it
+// (?key=), and sets a cookie that the page's later requests carry. Every connection passes the
+// gate (serve/gate.h), which bounds its request's size and time and the connections open.
+// SIGINT and SIGTERM close the streams and end the process with status 0 within a second; a
+// port that is taken ends it with status 2 and one message.
 #pragma once
 
 #include <string>

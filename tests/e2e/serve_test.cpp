@@ -16,8 +16,11 @@ TEST(Serve, IsNotAvailableInTheWindowsBuild) {
 
 #else
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -43,6 +46,13 @@ using json = nlohmann::json;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+/// `n` in hexadecimal, as a chunk's size is written.
+std::string format_hex(size_t n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%zx", n);
+    return text;
+}
+
 std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -54,10 +64,16 @@ std::string read_text(const std::string& path) {
 /// never outlives the test: a server still running at the end is killed.
 class Child {
 public:
-    Child(const std::string& folder, const std::vector<std::string>& args, const std::string& name)
+    /// `env`: NAME=VALUE settings added to the test's own environment.
+    Child(const std::string& folder, const std::vector<std::string>& args, const std::string& name,
+          const std::vector<std::string>& env = {})
         : out_(folder + "/" + name + ".out"), err_(folder + "/" + name + ".err") {
         pid_ = fork();
         if (pid_ == 0) {
+            for (const std::string& e : env) {
+                const size_t eq = e.find('=');
+                setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+            }
             const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int none = open("/dev/null", O_RDONLY);
@@ -81,6 +97,7 @@ public:
     Child& operator=(const Child&) = delete;
 
     bool running() const { return pid_ > 0 && !exited_; }
+    pid_t pid() const { return pid_; }
     std::string out() const { return read_text(out_); }
     std::string err() const { return read_text(err_); }
 
@@ -119,25 +136,43 @@ private:
 /// A server in a copy of the simulator folder, started on a port that the system chose.
 class ServeTest : public ::testing::Test {
 protected:
-    /// Starts `vek2sim serve --root root --port 0 ARGS` and reads the port it printed.
-    void start(const std::vector<std::string>& args = {}) {
+    /// Starts `vek2sim serve --root root --port 0 ARGS` (with `env` added to its environment)
+    /// and reads the address it printed: its host, port and key.
+    void start(const std::vector<std::string>& args = {},
+               const std::vector<std::string>& env = {}) {
         std::vector<std::string> all = {"serve", "--root", "root", "--port", "0"};
         all.insert(all.end(), args.begin(), args.end());
         // Files of their own for each server, so that an earlier one's address is never read.
         server_ =
-            std::make_unique<Child>(folder_.path(), all, "serve" + std::to_string(++started_));
-        const std::string marker = "serving http://127.0.0.1:";
+            std::make_unique<Child>(folder_.path(), all, "serve" + std::to_string(++started_), env);
+        const std::string marker = "serving http://";
         const auto end = Clock::now() + 30s;
         while (Clock::now() < end && server_->running()) {
             const std::string err = server_->err();
             const size_t at = err.find(marker);
-            if (at != std::string::npos && err.find('/', at + marker.size()) != std::string::npos) {
-                port_ = std::atoi(err.c_str() + at + marker.size());
+            const size_t line_end = err.find('\n', at);
+            if (at != std::string::npos && line_end != std::string::npos) {
+                // http://HOST:PORT/[?key=KEY] (Ctrl-C stops)
+                const size_t from = at + marker.size();
+                const std::string url = err.substr(from, err.find(' ', from) - from);
+                const size_t slash = url.find('/'), colon = url.rfind(':', slash);
+                printed_host_ = url.substr(0, colon);
+                port_ = std::atoi(url.c_str() + colon + 1);
+                const size_t key = url.find("?key=");
+                key_ = key == std::string::npos ? "" : url.substr(key + 5);
                 break;
             }
             std::this_thread::sleep_for(20ms);
         }
         ASSERT_GT(port_, 0) << "the server printed no address: " << server_->err();
+    }
+
+    /// The server's peak resident memory so far (VmHWM), KiB.
+    long peak_kib() const {
+        std::ifstream status("/proc/" + std::to_string(server_->pid()) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+        return -1;
     }
 
     httplib::Client client() const {
@@ -198,6 +233,7 @@ protected:
     vek2test::SimFolder folder_;
     std::unique_ptr<Child> server_;
     int port_ = 0;
+    std::string printed_host_, key_;
     int started_ = 0;
 };
 
@@ -337,7 +373,7 @@ TEST_F(ServeTest, AMalformedMessageGets400AndChangesNothing) {
     EXPECT_EQ(log_events({"key", "thrust", "control", "focus", "type", "cancel", "paused"}),
               std::vector<std::string>{});
     for (const char* name : {"escaped.scn", "root/escaped.scn", "root/scenarios/escaped.scn",
-                             "root/scenarios/.hidden.scn"})
+                             "root/saves/escaped.scn", "root/saves/.hidden.scn"})
         EXPECT_FALSE(folder_.exists(name)) << name;
 }
 
@@ -438,8 +474,8 @@ TEST_F(ServeTest, TheAddCrewAnswersAddAMember) {
     EXPECT_TRUE(s["inputbox"].is_null());
     std::string answer;
     ASSERT_EQ(post(json{{"command", "save"}, {"file", "with-crew"}}, &answer), 200) << answer;
-    EXPECT_EQ(json::parse(answer)["file"], "scenarios/with-crew.scn");
-    const std::string saved = read_text(folder_.root() + "/scenarios/with-crew.scn");
+    EXPECT_EQ(json::parse(answer)["file"], "with-crew.scn");
+    const std::string saved = read_text(folder_.root() + "/saves/with-crew.scn");
     EXPECT_NE(saved.find("UMMUCREW Sci-Cyd_Ro-35-70-70"), std::string::npos) << saved;
 }
 
@@ -565,6 +601,468 @@ TEST_F(ServeTest, ASignalClosesTheStreamAndEndsWithStatusZero) {
         EXPECT_EQ(err.find("vek2sim: serving"), 0u) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         port_ = 0;
+    }
+}
+
+// --- The server under attack ----------------------------------------------------------------
+// The limits these cases cross are the gate's (sim/app/serve/gate.h): heads of 16 KiB and 100
+// header lines, bodies of 4 KiB (chunk framing 4 KiB more), 5 s for a request to come in whole,
+// 16 connections from one address and 64 in all.
+
+/// How much the server's peak memory may grow under an attack, KiB: a few megabytes of buffers
+/// and answers; under AddressSanitizer its quarantine keeps freed memory (up to 256 MiB) out of
+/// use as well. A flood read whole grows it by 64 MiB.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long MAX_GROWTH_KIB = 48 * 1024;
+#else
+constexpr long MAX_GROWTH_KIB = 16 * 1024;
+#endif
+
+/// A raw connection to the server, from `source` (a loopback address of this machine), with
+/// every wait bounded by `timeout`; -1 when it cannot be made.
+int connect_raw(int port, const char* source = nullptr, std::chrono::seconds timeout = 10s) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    timeval tv{static_cast<time_t>(timeout.count()), 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    if (source) {
+        inet_pton(AF_INET, source, &addr.sin_addr);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            close(fd);
+            return -1;
+        }
+    }
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/// Sends all of `data` unless the server cuts it off; the bytes sent.
+size_t send_all(int fd, const std::string& data) {
+    size_t sent = 0;
+    while (sent < data.size()) {
+        const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+    }
+    return sent;
+}
+
+/// What the server sends until it closes (or the connection's time-out passes).
+std::string read_all(int fd) {
+    std::string got;
+    char buffer[4096];
+    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) got.append(buffer, n);
+    return got;
+}
+
+/// The status of an HTTP answer's first line, 0 without one.
+int status_of(const std::string& answer) {
+    return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(answer.c_str() + 9) : 0;
+}
+
+/// A request with `head` lines and `body` as it is sent, to the server's /input.
+std::string input_request(const std::string& host, const std::string& head,
+                          const std::string& body) {
+    return "POST /input HTTP/1.1\r\nHost: " + host + "\r\nContent-Type: application/json\r\n" +
+           head + "\r\n" + body;
+}
+
+TEST_F(ServeTest, RequestsBeyondTheirLimitsAreRefusedWhateverTheirFraming) {
+    start();
+    const std::string pause = R"({"command":"pause","paused":true})";
+    const std::string big(5000, ' ');  // 5000 > 4096 bytes of body
+    struct Case {
+        const char* what;
+        std::string request;
+        int status;
+    };
+    const Case cases[] = {
+        {"a Content-Length past the limit", input_request(host(), "Content-Length: 5000\r\n", big),
+         413},
+        {"chunks that add up past the limit",
+         input_request(host(), "Transfer-Encoding: chunked\r\n",
+                       "9c4\r\n" + big.substr(0, 2500) + "\r\n9c4\r\n" + big.substr(0, 2500) +
+                           "\r\n0\r\n\r\n"),
+         413},
+        {"a chunk size of nine digits",
+         input_request(host(), "Transfer-Encoding: chunked\r\n", "100000000\r\n"), 413},
+        {"chunk framing past its limit (8193 zero-padded sizes)",
+         input_request(host(), "Transfer-Encoding: chunked\r\n", std::string(8193, '0')), 413},
+        {"a chunk size that is not a number",
+         input_request(host(), "Transfer-Encoding: chunked\r\n", "zz\r\n"), 400},
+        {"both Content-Length and chunked",
+         input_request(host(), "Content-Length: 4\r\nTransfer-Encoding: chunked\r\n", "0\r\n\r\n"),
+         400},
+        {"two Content-Lengths",
+         input_request(host(), "Content-Length: 4\r\nContent-Length: 5\r\n", "{}  "), 400},
+        {"another transfer encoding",
+         input_request(host(), "Transfer-Encoding: gzip, chunked\r\n", "0\r\n\r\n"), 501},
+        {"an encoded body (a 4 KiB brotli body can unpack to gigabytes)",
+         input_request(host(), "Content-Encoding: br\r\nContent-Length: 2\r\n", "{}"), 415},
+        {"an expectation other than 100-continue",
+         input_request(host(), "Expect: 200-ok\r\nContent-Length: 2\r\n", "{}"), 417},
+        {"101 header lines",
+         [&] {
+             std::string lines;
+             for (int i = 0; i < 100; ++i) lines += "X-Line-" + std::to_string(i) + ": 1\r\n";
+             return input_request(host(), lines + "Content-Length: 2\r\n", "{}");
+         }(),
+         431},
+        {"a header line past 16 KiB",
+         input_request(host(), "X-Long: " + std::string(16 * 1024, 'a') + "\r\n", ""), 431},
+        {"a control character in a header",
+         input_request(host(), "X-Bell: \a\r\nContent-Length: 2\r\n", "{}"), 400},
+    };
+    for (const Case& c : cases) {
+        const int fd = connect_raw(port_);
+        ASSERT_GE(fd, 0) << c.what;
+        send_all(fd, c.request);
+        const std::string answer = read_all(fd);
+        close(fd);
+        EXPECT_EQ(status_of(answer), c.status) << c.what << ": " << answer.substr(0, 200);
+        EXPECT_NE(answer.find("\"error\""), std::string::npos) << c.what;
+    }
+    EXPECT_FALSE(state()["paused"].get<bool>());  // nothing of the above was carried out
+
+    // Within the limits, a chunked message (with a trailer) and one that waits for 100
+    // Continue are carried out.
+    const std::string chunked =
+        input_request(host(), "Transfer-Encoding: chunked\r\n",
+                      "10\r\n" + pause.substr(0, 16) + "\r\n" + format_hex(pause.size() - 16) +
+                          ";ext=1\r\n" + pause.substr(16) + "\r\n0\r\nX-Trailer: 1\r\n\r\n");
+    int fd = connect_raw(port_);
+    send_all(fd, chunked);
+    std::string answer = read_all(fd);
+    close(fd);
+    EXPECT_EQ(status_of(answer), 200) << answer;
+    EXPECT_TRUE(state()["paused"].get<bool>());
+
+    const std::string resume = R"({"command":"pause","paused":false})";
+    fd = connect_raw(port_);
+    send_all(fd, input_request(host(),
+                               "Expect: 100-continue\r\nContent-Length: " +
+                                   std::to_string(resume.size()) + "\r\n",
+                               ""));
+    char buffer[64] = {};
+    ASSERT_GT(recv(fd, buffer, sizeof buffer - 1, 0), 0);
+    EXPECT_EQ(std::string(buffer), "HTTP/1.1 100 Continue\r\n\r\n");
+    send_all(fd, resume);
+    answer = read_all(fd);
+    close(fd);
+    EXPECT_EQ(status_of(answer), 200) << answer;
+    EXPECT_FALSE(state()["paused"].get<bool>());
+}
+
+TEST_F(ServeTest, FloodsOfBodyOrHeadersAreCutOffAndCostNoMemory) {
+    start();
+    // The attacks of the issue, at 64 MiB each: a chunked body (which was read whole before it
+    // was refused) and endless header lines (which were kept). The server stops reading at its
+    // limit and closes; what the client got out is its limit, the lingering 64 KiB and what the
+    // two sockets' buffers hold (a few MiB on loopback).
+    const std::string chunk = "10000\r\n" + std::string(0x10000, 'x') + "\r\n";
+    const std::string header_lines = [] {
+        std::string lines;
+        while (lines.size() < 0x10000) lines += "X-Flood: " + std::string(100, 'a') + "\r\n";
+        return lines;
+    }();
+    struct Case {
+        const char* what;
+        std::string head;
+        const std::string& repeated;
+    };
+    const Case cases[] = {
+        {"a chunked body", input_request(host(), "Transfer-Encoding: chunked\r\n", ""), chunk},
+        {"header lines", "POST /input HTTP/1.1\r\nHost: " + host() + "\r\n", header_lines},
+    };
+    const size_t flood = size_t{64} << 20;
+    for (const Case& c : cases) {
+        const long before = peak_kib();
+        const int fd = connect_raw(port_);
+        ASSERT_GE(fd, 0);
+        size_t sent = send_all(fd, c.head);
+        while (sent < flood) {
+            const size_t n = send_all(fd, c.repeated);
+            sent += n;
+            if (n < c.repeated.size()) break;
+        }
+        close(fd);
+        const long after = peak_kib();
+        std::printf(
+            "[ figures  ] %s: %zu bytes sent before the server closed; VmHWM %ld KiB "
+            "before, %ld KiB after\n",
+            c.what, sent, before, after);
+        EXPECT_LT(sent, size_t{16} << 20) << c.what;
+        EXPECT_LT(after - before, MAX_GROWTH_KIB) << c.what;
+    }
+    EXPECT_FALSE(state().is_null());  // and it goes on serving
+}
+
+TEST_F(ServeTest, SlowClientsHoldNoWorkerAndAreCutOffAtTheDeadline) {
+    start();
+    // The issue's attack: twelve connections that each send a byte of a request now and then
+    // held every worker; /state timed out and a stop waited 57 s. Now they hold none, and each
+    // is answered 408 once its request has not come in whole within 5 s.
+    const long before = peak_kib();
+    constexpr int SLOW = 12;
+    std::vector<std::thread> slow;
+    std::vector<std::string> answers(SLOW);
+    std::vector<double> seconds(SLOW);
+    for (int i = 0; i < SLOW; ++i)
+        slow.emplace_back([&, i] {
+            const int fd = connect_raw(port_);
+            if (fd < 0) return;
+            const std::string request = "GET /state HTTP/1.1\r\nHost: " + host() + "\r\n";
+            const auto t0 = Clock::now();
+            for (size_t at = 0; Clock::now() - t0 < 15s; ++at) {
+                send(fd, request.data() + at % request.size(), 1, MSG_NOSIGNAL);
+                pollfd p{fd, POLLIN, 0};
+                if (poll(&p, 1, 500) > 0) break;  // a byte every half second until answered
+            }
+            answers[i] = read_all(fd);
+            seconds[i] = std::chrono::duration<double>(Clock::now() - t0).count();
+            close(fd);
+        });
+    std::this_thread::sleep_for(1s);
+    for (int i = 0; i < 3; ++i) {
+        auto r = client().Get("/state");
+        ASSERT_TRUE(r) << "the state is not answered beside slow clients";
+        EXPECT_EQ(r->status, 200);
+    }
+    for (std::thread& t : slow) t.join();
+    for (int i = 0; i < SLOW; ++i) {
+        EXPECT_EQ(status_of(answers[i]), 408) << i << ": " << answers[i];
+        EXPECT_LT(seconds[i], 10.0) << i;  // the 5 s deadline, with room for a loaded machine
+    }
+    std::printf("[ figures  ] %d slow clients: VmHWM %ld KiB before, %ld KiB after\n", SLOW, before,
+                peak_kib());
+    EXPECT_LT(peak_kib() - before, MAX_GROWTH_KIB);
+}
+
+TEST_F(ServeTest, ASignalEndsTheServerWithinASecondWhateverClientsDo) {
+    // A file far larger than the sockets' buffers, for a client that asks for it and never
+    // reads, beside clients that never finish their requests and a stream.
+    {
+        std::ofstream big(folder_.root() + "/web/big.bin", std::ios::binary);
+        big << std::string(size_t{32} << 20, 'b');
+    }
+    start();
+    std::vector<int> held;
+    for (int i = 0; i < 8; ++i) {
+        const int fd = connect_raw(port_);
+        ASSERT_GE(fd, 0);
+        send_all(fd, "GET /state HTTP/1.1\r\nHost: " + host() + "\r\nX-Slow: ");
+        held.push_back(fd);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int fd = connect_raw(port_);
+        ASSERT_GE(fd, 0);
+        send_all(fd, "GET /big.bin HTTP/1.1\r\nHost: " + host() + "\r\n\r\n");
+        held.push_back(fd);
+    }
+    std::atomic<bool> streamed{false};
+    std::thread reader([&] {
+        client().Get("/stream", [&](const char*, size_t) {
+            streamed = true;
+            return true;
+        });
+    });
+    const auto end = Clock::now() + 10s;
+    while (!streamed && Clock::now() < end) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(streamed);
+    std::this_thread::sleep_for(500ms);  // the big answers are being written by now
+    const auto t0 = Clock::now();
+    kill(server_->pid(), SIGTERM);
+    EXPECT_EQ(server_->wait(10s), 0) << server_->err();
+    const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::printf(
+        "[ figures  ] stopped in %.3f s beside 8 slow requests, 3 unread answers and a "
+        "stream\n",
+        took);
+    EXPECT_LT(took, 3.0);  // within a second, with room for a loaded machine (it took 57 s)
+    reader.join();
+    for (int fd : held) close(fd);
+}
+
+TEST_F(ServeTest, ConnectionsAreBoundedPerClientAndInAll) {
+    start();
+    auto refused_at_once = [&](const char* source) {
+        const int fd = connect_raw(port_, source, 5s);
+        if (fd < 0) return std::string("no connection");
+        const std::string answer = read_all(fd);  // sent nothing: the answer comes unasked
+        close(fd);
+        return answer;
+    };
+    std::vector<int> open;
+    for (int i = 0; i < 16; ++i) open.push_back(connect_raw(port_));
+    std::string answer = refused_at_once(nullptr);
+    EXPECT_EQ(status_of(answer), 503) << answer;
+    EXPECT_NE(answer.find("from this address"), std::string::npos) << answer;
+
+    // 16 more from each of three other loopback addresses make 64; the next, from a fifth
+    // address, finds the server full. (Linux routes all of 127.0.0.0/8 to loopback; where a
+    // system has 127.0.0.1 alone, this half is skipped.)
+    const int probe = connect_raw(port_, "127.0.0.2");
+    if (probe < 0) {
+        for (int fd : open) close(fd);
+        GTEST_SKIP() << "this system has no loopback address beside 127.0.0.1";
+    }
+    open.push_back(probe);
+    for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4"})
+        for (int i = source[8] == '2' ? 1 : 0; i < 16; ++i)
+            open.push_back(connect_raw(port_, source));
+    answer = refused_at_once("127.0.0.5");
+    EXPECT_EQ(status_of(answer), 503) << answer;
+    EXPECT_NE(answer.find("too many connections are open\""), std::string::npos) << answer;
+    for (int fd : open) {
+        EXPECT_GE(fd, 0);
+        close(fd);
+    }
+    // Connections that close free their places.
+    json s = wait_for([](const json& j) { return !j.is_null(); });
+    EXPECT_FALSE(s.is_null());
+}
+
+TEST_F(ServeTest, BeyondLoopbackEveryRequestNeedsTheKey) {
+    // All addresses, reached here through loopback: the key is asked for on any of them.
+    start({"--listen", "0.0.0.0"});
+    const std::string err = server_->err();
+    EXPECT_EQ(err.find("vek2sim: warning: listening on 0.0.0.0:" + std::to_string(port_)), 0u)
+        << err;
+    ASSERT_EQ(key_.size(), 32u) << err;  // 128 bits in hexadecimal
+    EXPECT_EQ(key_.find_first_not_of("0123456789abcdef"), std::string::npos) << key_;
+    EXPECT_NE(printed_host_, "0.0.0.0");  // an address that a browser can open
+
+    // The address printed works as it is: it opens the page and sets the key's cookie.
+    httplib::Client printed(printed_host_, port_);
+    printed.set_read_timeout(10, 0);
+    auto page = printed.Get(("/?key=" + key_).c_str());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    const std::string cookie = "vek2sim_key_" + std::to_string(port_) + "=" + key_;
+    EXPECT_EQ(page->get_header_value("Set-Cookie").rfind(cookie + ";", 0), 0u)
+        << page->get_header_value("Set-Cookie");
+    EXPECT_NE(page->get_header_value("Set-Cookie").find("HttpOnly"), std::string::npos);
+
+    std::string wrong = key_;
+    wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
+    char name[256] = "";
+    gethostname(name, sizeof name - 1);
+    struct Case {
+        const char* what;
+        std::string path;
+        httplib::Headers headers;
+        int status;
+    };
+    const std::string port = std::to_string(port_);
+    const Case cases[] = {
+        {"no key", "/state", {}, 401},
+        {"a wrong key of the same length", "/state?key=" + wrong, {}, 401},
+        {"the key cut short", "/state?key=" + key_.substr(0, 31), {}, 401},
+        {"the key in another port's cookie", "/state", {{"Cookie", "vek2sim_key_1=" + key_}}, 401},
+        {"a wrong bearer", "/state", {{"Authorization", "Bearer " + wrong}}, 401},
+        {"the key in the query", "/state?key=" + key_, {}, 200},
+        {"the cookie among others", "/state", {{"Cookie", "a=1; " + cookie + "; b=2"}}, 200},
+        {"a bearer", "/state", {{"Authorization", "Bearer " + key_}}, 200},
+        {"the machine's name as the Host",
+         "/state",
+         {{"Cookie", cookie}, {"Host", std::string(name) + ":" + port}},
+         200},
+        {"another name as the Host",
+         "/state",
+         {{"Cookie", cookie}, {"Host", "evil.example:" + port}},
+         403},
+    };
+    for (const Case& c : cases) {
+        auto r = client().Get(c.path.c_str(), c.headers);
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->status, c.status) << c.what;
+        EXPECT_EQ(r->body.find(key_), std::string::npos) << c.what;
+    }
+    // An input without the key is refused and changes nothing.
+    EXPECT_EQ(post(json{{"command", "pause"}, {"paused", true}}), 401);
+    auto r = client().Post("/input", {{"Cookie", cookie}}, R"({"command":"key","key":"G"})",
+                           "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(server_->stop(), 0);
+    EXPECT_EQ(log_events({"paused"}), std::vector<std::string>{});
+    EXPECT_EQ(log_events({"key"}).size(), 1u);
+    // The key is written once, in the address printed, and nowhere else.
+    const std::string all = server_->err() + server_->out();
+    EXPECT_EQ(all.find(key_), all.rfind(key_)) << all;
+}
+
+TEST_F(ServeTest, AKeyFromTheEnvironmentIsAskedForOnLoopbackToo) {
+    const std::string key = "given-key_0123456789.~";
+    start({}, {"VEK2SIM_KEY=" + key});
+    EXPECT_EQ(key_, key);
+    auto r = client().Get("/state");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 401);
+    r = client().Get("/state", {{"Authorization", "Bearer " + key}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(server_->err().find("warning"), std::string::npos);  // loopback still
+
+    // A key that a URL or a cookie cannot carry as it is, or one too short to guess hard, is
+    // bad input, and the message does not repeat it.
+    for (const char* bad : {"short-key", "has a blank in it ok", "semicolon;0123456789abc"}) {
+        Child child(folder_.path(), {"serve", "--root", "root", "--port", "0"}, "badkey",
+                    {std::string("VEK2SIM_KEY=") + bad});
+        EXPECT_EQ(child.wait(30s), 2) << bad;
+        EXPECT_EQ(child.err(),
+                  "vek2sim: VEK2SIM_KEY is not a key of 16 to 256 letters, digits, '-', '.', '_' "
+                  "and '~'\n")
+            << bad;
+    }
+}
+
+TEST_F(ServeTest, ASaveFromThePageGoesToItsOwnFolderAndNamesNoServerPath) {
+    const std::string shipped = read_text(folder_.root() + "/scenarios/demo.scn");
+    ASSERT_FALSE(shipped.empty());
+    ASSERT_FALSE(folder_.exists("root/saves"));
+    start();
+    // The issue's save over the shipped demo (and its comments) now lands in saves/, made when
+    // missing; the answer names the file within that folder.
+    std::string answer;
+    ASSERT_EQ(post(json{{"command", "save"}, {"file", "demo"}}, &answer), 200) << answer;
+    EXPECT_EQ(json::parse(answer)["file"], "demo.scn");
+    EXPECT_EQ(read_text(folder_.root() + "/scenarios/demo.scn"), shipped);
+    EXPECT_NE(read_text(folder_.root() + "/saves/demo.scn").find("vessel VEK2-1 VEK2"),
+              std::string::npos);
+
+    // Saves that fail tell what failed without the server's folders.
+    std::filesystem::create_directory(folder_.root() + "/saves/blocked.scn");
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* file;
+        const char* names;
+    };
+    const Case cases[] = {
+        {"a folder in the save's place", [] {}, "blocked", "blocked.scn"},
+        {"a file in the saves folder's place",
+         [&] {
+             std::filesystem::remove_all(folder_.root() + "/saves");
+             std::ofstream(folder_.root() + "/saves") << "in the way";
+         },
+         "other", "saves"},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        ASSERT_EQ(post(json{{"command", "save"}, {"file", c.file}}, &answer), 400) << c.what;
+        const std::string error = json::parse(answer)["error"];
+        EXPECT_NE(error.find(c.names), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(error.find(folder_.path()), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(error.find('/'), std::string::npos) << c.what << ": " << error;
     }
 }
 

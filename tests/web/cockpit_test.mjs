@@ -187,7 +187,7 @@ try {
   check(closed, "the form closes after the last answer");
   const saved = await page.evaluate(() =>
     window.vek2.send({ command: "save", file: "cockpit-test" }));
-  const scenario = path.join(copy, "scenarios", "cockpit-test.scn");
+  const scenario = path.join(copy, "saves", "cockpit-test.scn");
   const text = fs.existsSync(scenario) ? fs.readFileSync(scenario, "utf8") : "";
   check(/UMMUCREW \S*Jo_Page-37/i.test(text), "the member the form added is aboard (in the saved scenario)",
     JSON.stringify(saved) + "\n" + text);

@@ -17,24 +17,10 @@ namespace vek2sim {
 
 namespace {
 
-/// The longest input message, bytes; a longer one gets 413 unread.
-constexpr size_t MAX_MESSAGE_BYTES = 4096;
+/// The longest input message, bytes; the gate answers a longer one 413 unread.
+constexpr size_t MAX_MESSAGE_BYTES = gate_limits::MAX_BODY_BYTES;
 /// The largest file served, bytes.
 constexpr size_t MAX_FILE_BYTES = size_t{64} << 20;
-/// The server's threads: the streams, and the requests of the page and its inputs beside them.
-constexpr size_t SERVER_THREADS = 12;
-
-bool is_loopback(const std::string& address) {
-    in_addr v4{};
-    if (inet_pton(AF_INET, address.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    if (inet_pton(AF_INET6, address.c_str(), &v6) == 1) {
-        if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
-        // An IPv4 loopback address seen through an IPv6 socket.
-        return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
-    }
-    return false;
-}
 
 const char* content_type(const std::string& path) {
     struct Type {
@@ -107,9 +93,39 @@ void text_reply(httplib::Response& res, int status, const std::string& message) 
     res.set_content(error_reply(status, message).body, "application/json");
 }
 
+// Whether `given` is the key, in a time that does not depend on where they first differ.
+bool same_key(const std::string& given, const std::string& key) {
+    unsigned char differ = given.size() == key.size() ? 0 : 1;
+    for (size_t i = 0; i < key.size(); ++i)
+        differ |= static_cast<unsigned char>(key[i] ^ (i < given.size() ? given[i] : 0));
+    return differ == 0;
+}
+
+// Whether the request carries the key: as the `key` of its query (the address printed at
+// start), in the server's cookie (which that address sets), or as a bearer token.
+bool carries_key(const httplib::Request& req, const Access& access, bool& in_query) {
+    in_query = req.has_param("key") && same_key(req.get_param_value("key"), access.key);
+    if (in_query) return true;
+    const std::string cookie = key_cookie(access.port) + "=";
+    for (size_t i = 0, n = req.get_header_value_count("Cookie"); i < n; ++i) {
+        const std::string line = req.get_header_value("Cookie", i);
+        for (size_t at = 0; at < line.size();) {
+            size_t end = line.find(';', at);
+            if (end == std::string::npos) end = line.size();
+            const std::string pair = trim(line.substr(at, end - at));
+            if (pair.rfind(cookie, 0) == 0 && same_key(pair.substr(cookie.size()), access.key))
+                return true;
+            at = end + 1;
+        }
+    }
+    const std::string bearer = "Bearer ";
+    const std::string auth = req.get_header_value("Authorization");
+    return auth.rfind(bearer, 0) == 0 && same_key(auth.substr(bearer.size()), access.key);
+}
+
 // The checks every request passes before it is routed: a method the server has, the server's
-// own Host, no other Origin and no other site.
-bool allowed(const httplib::Request& req, httplib::Response& res) {
+// own Host, no other Origin and no other site, and the key when the server has one.
+bool allowed(const httplib::Request& req, httplib::Response& res, const Access& access) {
     if (req.method != "GET" && req.method != "HEAD" && req.method != "POST") {
         text_reply(res, 405, "only GET, HEAD and POST are served");
         return false;
@@ -123,11 +139,15 @@ bool allowed(const httplib::Request& req, httplib::Response& res) {
         local = local.substr(7);
     std::vector<std::string> hosts = {host_port(local, req.local_port)};
     if (is_loopback(local)) hosts.push_back("localhost:" + std::to_string(req.local_port));
+    for (const std::string& name : access.names)
+        hosts.push_back(name + ":" + std::to_string(req.local_port));
     if (req.local_port == 80) {
         const std::vector<std::string> with_port = hosts;
         for (const std::string& h : with_port) hosts.push_back(h.substr(0, h.rfind(':')));
     }
-    if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) {
+    // Host names ignore case; an address has none to ignore.
+    if (std::none_of(hosts.begin(), hosts.end(),
+                     [&](const std::string& h) { return iequals(h, host); })) {
         text_reply(res, 403, "the request names another host: \"" + host + "\"");
         return false;
     }
@@ -140,6 +160,17 @@ bool allowed(const httplib::Request& req, httplib::Response& res) {
         text_reply(res, 403, "requests from another site are refused");
         return false;
     }
+    if (access.key.empty()) return true;
+    bool in_query = false;
+    if (!carries_key(req, access, in_query)) {
+        text_reply(res, 401,
+                   "this server asks for its access key: open the address that it printed");
+        return false;
+    }
+    // The page that the address opens keeps the key in a cookie for all it asks for next.
+    if (in_query)
+        res.set_header("Set-Cookie", key_cookie(access.port) + "=" + access.key +
+                                         "; Path=/; HttpOnly; SameSite=Strict");
     return true;
 }
 
@@ -157,19 +188,36 @@ bool is_numeric_address(const std::string& address) {
            inet_pton(AF_INET6, address.c_str(), bytes) == 1;
 }
 
-void set_up_server(httplib::Server& server, const std::shared_ptr<Hub>& hub,
-                   const std::filesystem::path& web) {
-    server.new_task_queue = [] { return new httplib::ThreadPool(SERVER_THREADS); };
+bool is_loopback(const std::string& address) {
+    in_addr v4{};
+    if (inet_pton(AF_INET, address.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, address.c_str(), &v6) == 1) {
+        if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+        // An IPv4 loopback address seen through an IPv6 socket.
+        return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+    }
+    return false;
+}
+
+std::string key_cookie(int port) {
+    return "vek2sim_key_" + std::to_string(port);
+}
+
+void set_up_server(GatedServer& server, const std::shared_ptr<Hub>& hub,
+                   const std::filesystem::path& web, const Access& access) {
+    // The gate reads every request whole before the library sees it; this limit is a second
+    // guard behind it.
     server.set_payload_max_length(MAX_MESSAGE_BYTES);
-    server.set_keep_alive_timeout(1);  // an idle browser connection does not hold up a stop
-    server.set_read_timeout(3);
-    server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    server.set_pre_routing_handler([access](const httplib::Request& req, httplib::Response& res) {
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_header("Content-Security-Policy",
                        "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'");
         res.set_header("Cache-Control", "no-store");
-        return allowed(req, res) ? httplib::Server::HandlerResponse::Unhandled
-                                 : httplib::Server::HandlerResponse::Handled;
+        // An address with the key in it is not handed on to another site.
+        res.set_header("Referrer-Policy", "no-referrer");
+        return allowed(req, res, access) ? httplib::Server::HandlerResponse::Unhandled
+                                         : httplib::Server::HandlerResponse::Handled;
     });
     server.Post("/input", [hub](const httplib::Request& req, httplib::Response& res) {
         // A form of another site cannot send JSON without asking first, and is not answered.

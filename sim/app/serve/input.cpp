@@ -1,6 +1,7 @@
 #include "sim/app/serve/input.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -14,6 +15,17 @@ using json = nlohmann::json;
 
 /// The longest word or text in a message, bytes.
 constexpr size_t MAX_FIELD_BYTES = 255;
+/// The folder of the simulator root that the page's saves go to, away from its scenarios.
+constexpr const char* SAVES_FOLDER = "saves";
+
+// `message` with the server's folders taken out of the paths in it: a person is told the name
+// of a file within its folder, and never where the server keeps it.
+std::string without_folders(std::string message, const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders)
+        for (size_t at; !folder.empty() && (at = message.find(folder)) != std::string::npos;)
+            message.erase(at, folder.size());
+    return message;
+}
 
 // How a field of a message becomes a word of its script command.
 enum class FieldKind {
@@ -186,7 +198,7 @@ bool read_input(const std::string& body, Input& in, Error& error) {
         if (!check_save_name(words[0], error)) return false;
         const bool scn =
             words[0].size() > 4 && iequals(words[0].substr(words[0].size() - 4), ".scn");
-        words[0] = "scenarios/" + words[0] + (scn ? "" : ".scn");
+        if (!scn) words[0] += ".scn";
     }
     // The script command's own reading checks the rest: key names, groups, ranges.
     in.command.row = script_row(name);
@@ -206,9 +218,10 @@ Reply error_reply(int status, const std::string& message) {
     return {status, json{{"error", message}}.dump(-1, ' ', false, json::error_handler_t::replace)};
 }
 
-InputRunner::InputRunner(World& world, const std::string& root) : world_(world) {
+InputRunner::InputRunner(World& world, const std::string& root)
+    : world_(world), saves_(root + "/" + SAVES_FOLDER), root_(root) {
     script_.file = "input";
-    settings_.start_folder = root;  // saves go under the root
+    settings_.start_folder = saves_;  // a save's file is named within the saves folder
 }
 
 Reply InputRunner::run(const Input& in) {
@@ -223,10 +236,21 @@ Reply InputRunner::run(const Input& in) {
     // Without a box the script reports and goes on; a person is told at once instead.
     if ((id == CommandId::TYPE || id == CommandId::CANCEL) && !world_.display().input_box.open)
         return error_reply(409, "no input box is open");
-    // What cannot be done now is refused, and the command has changed nothing.
+    if (id == CommandId::SAVE) {
+        // Made when missing (a folder that is there already is left as it is).
+        std::error_code ec;
+        std::filesystem::create_directory(saves_, ec);
+        if (ec)
+            return error_reply(
+                400, std::string("cannot make the folder ") + SAVES_FOLDER + ": " + ec.message());
+    }
+    // What cannot be done now is refused, and the command has changed nothing. The log on
+    // standard error names the whole path; the answer only the file within its folder.
     ScriptRun run{world_, script_, settings_, 0, {}};
     c.row->run(run, c);
-    if (run.failures > 0) return error_reply(400, run.first.message);
+    if (run.failures > 0)
+        return error_reply(
+            400, without_folders(run.first.message, {saves_ + "/", root_ + "/", saves_, root_}));
     json ok = {{"ok", true}};
     if (id == CommandId::SAVE) ok["file"] = std::get<FileArgs>(c.args).file;
     return {200, ok.dump()};

@@ -35,7 +35,7 @@ bool read_input(const std::string& body, Input& in, Error& error);
 /// Carries out inputs on the world thread, through the script's own commands.
 class InputRunner {
 public:
-    /// `root` is the simulator folder, which saves are taken from.
+    /// `root` is the simulator folder (an absolute path); saves go to its folder `saves`.
     InputRunner(World& world, const std::string& root);
 
     /// Whether the person has paused the world.
@@ -43,13 +43,15 @@ public:
 
     /// Carries out `in` and tells the person how it went: 409 for `type` or `cancel` without an
     /// open input box, 400 for what cannot be done now (no such vessel, a file that cannot be
-    /// written), which has then changed nothing.
+    /// written), which has then changed nothing. A save's answer names its file within the
+    /// saves folder; no answer names a folder of the server.
     Reply run(const Input& in);
 
 private:
     World& world_;
     Script script_;
     RunSettings settings_;
+    std::string saves_, root_;
     bool paused_ = false;
 };
 

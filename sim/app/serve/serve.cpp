@@ -1,7 +1,13 @@
 // vek2sim serve: the command, its options and the order in which it opens what it serves.
 #include "sim/app/serve.h"
 
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -35,7 +41,15 @@ const char* const SERVE_HELP =
     "  --port N       the TCP port, 0 for any free one (default 8765); the address is printed\n"
     "  --speed X      simulation seconds per second of real time, 0.001 to 1000 (default 1)\n"
     "  --listen ADDR  a numeric address to listen on in place of 127.0.0.1 (loopback): only\n"
-    "                 then can another machine reach it\n"
+    "                 then can another machine reach it, and then every request needs the\n"
+    "                 access key: a warning is printed, and the address printed holds the key\n"
+    "                 (?key=...; the page keeps it in a cookie)\n"
+    "\n"
+    "Environment: VEK2SIM_KEY  the access key, 16 to 256 letters, digits, '-', '.', '_' and\n"
+    "                 '~', asked for on any address, loopback too; without it a key is drawn\n"
+    "                 at random when --listen is not a loopback address.\n"
+    "\n"
+    "Saves from the page go to ROOT/saves (made when missing), never over a shipped scenario.\n"
     "\n"
     "Exit status: 0 stopped by Ctrl-C or SIGTERM, 2 bad input or a port that is taken (one\n"
     "message on standard error).\n";
@@ -100,6 +114,79 @@ bool parse_serve_args(int argc, char** argv, ServeArgs& a, Error& error) {
     return true;
 }
 
+/// The bytes of a key drawn at random: 128 bits, written as 32 hexadecimal digits.
+constexpr size_t KEY_BYTES = 16;
+/// The environment variable that gives the key (a command line is seen by every user).
+constexpr const char* KEY_VARIABLE = "VEK2SIM_KEY";
+
+// The access key: VEK2SIM_KEY's, or, beyond loopback, one drawn from the system's random
+// source; empty when none is asked for. False with what is wrong in `error` (never the key).
+bool access_key(const std::string& listen, std::string& key, Error& error) {
+    if (const char* given = std::getenv(KEY_VARIABLE)) {
+        key = given;
+        const bool ok = key.size() >= 16 && key.size() <= 256 &&
+                        key.find_first_not_of(
+                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                            "0123456789-._~") == std::string::npos;
+        if (!ok)
+            error = Error(std::string(KEY_VARIABLE) +
+                          " is not a key of 16 to 256 letters, digits, '-', '.', '_' and '~'");
+        return ok;
+    }
+    key.clear();
+    if (is_loopback(listen)) return true;
+    unsigned char bytes[KEY_BYTES];
+    if (getentropy(bytes, sizeof bytes) != 0) {
+        error = Error("cannot draw an access key from the system's random source");
+        return false;
+    }
+    for (unsigned char b : bytes) key += format("%02x", b);
+    return true;
+}
+
+// The address to print for `listen`: itself, or for "any address" (0.0.0.0, ::) the first
+// address of this machine's interfaces beyond loopback, which others reach it under (loopback
+// when it has none). The Host check accepts the address a request came in on.
+std::string address_to_print(const std::string& listen) {
+    const bool v4_any = listen == "0.0.0.0";
+    const bool v6_any = listen.find(':') != std::string::npos &&
+                        listen.find_first_not_of(":0") == std::string::npos;
+    if (!v4_any && !v6_any) return listen;
+    ifaddrs* list = nullptr;
+    std::string found;
+    if (getifaddrs(&list) == 0) {
+        // IPv4 first: "::" takes IPv4 too, and an IPv6 link-local address needs a zone.
+        for (int family : {AF_INET, AF_INET6}) {
+            if (v4_any && family == AF_INET6) break;
+            for (ifaddrs* a = list; a && found.empty(); a = a->ifa_next) {
+                if (!a->ifa_addr || a->ifa_addr->sa_family != family) continue;
+                char host[NI_MAXHOST];
+                const socklen_t len =
+                    family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+                if (getnameinfo(a->ifa_addr, len, host, sizeof host, nullptr, 0, NI_NUMERICHOST) !=
+                    0)
+                    continue;
+                const std::string h = host;
+                if (!is_loopback(h) && h.find('%') == std::string::npos && h.rfind("fe80", 0) != 0)
+                    found = h;
+            }
+            if (!found.empty()) break;
+        }
+        freeifaddrs(list);
+    }
+    return found.empty() ? (v4_any ? "127.0.0.1" : "::1") : found;
+}
+
+// The names of this machine that a request may give as its Host beyond loopback: its host
+// name and that name in the local network's mDNS domain.
+std::vector<std::string> machine_names() {
+    char name[256] = "";
+    if (gethostname(name, sizeof name - 1) != 0 || !*name) return {};
+    std::string n = name;
+    if (n.size() > 6 && iequals(n.substr(n.size() - 6), ".local")) return {n};
+    return {n, n + ".local"};
+}
+
 }  // namespace
 
 int serve(int argc, char** argv, const std::string& default_root) {
@@ -121,12 +208,19 @@ int serve(int argc, char** argv, const std::string& default_root) {
     if (ec || !std::filesystem::is_directory(web, ec))
         return bad_input(Error(root + "/" + WEB_FOLDER + ": no folder of pages to serve"));
 
+    Access access;
+    if (!access_key(args.listen, access.key, error)) return bad_input(error);
+
     // The port is taken before anything loads, so that a port in use is the one message.
     auto hub = std::make_shared<Hub>();
-    httplib::Server server;
-    set_up_server(server, hub, web);
+    GatedServer server(SERVER_THREADS);
     int port = args.port;
     if (!bind_server(server, args.listen, port, error)) return bad_input(error);
+    server.widen_backlog();
+    access.port = port;
+    const bool beyond_loopback = !is_loopback(args.listen);
+    if (beyond_loopback) access.names = machine_names();
+    set_up_server(server, hub, web, access);
 
     if (!session.enter(error)) return bad_input(error);
     session.load_sound();
@@ -140,14 +234,21 @@ int serve(int argc, char** argv, const std::string& default_root) {
     InputRunner inputs(world, root);
     hub->publish(snapshot(world, false, args.speed));
     std::thread listener([&server] { server.listen_after_bind(); });
-    std::fprintf(stderr, "vek2sim: serving http://%s/ (Ctrl-C stops)\n",
-                 host_port(args.listen, port).c_str());
+    if (beyond_loopback)
+        std::fprintf(stderr,
+                     "vek2sim: warning: listening on %s, beyond this machine: whoever reaches it "
+                     "with the key in the address below can fly the vessels and save scenarios\n",
+                     host_port(args.listen, port).c_str());
+    // The one place the key is written: the address for the person who started the server.
+    const std::string query = access.key.empty() ? "" : "?key=" + access.key;
+    std::fprintf(stderr, "vek2sim: serving http://%s/%s (Ctrl-C stops)\n",
+                 host_port(address_to_print(args.listen), port).c_str(), query.c_str());
     std::fflush(stderr);
     Pacer pacer(DEFAULT_STEP, args.speed, Pacer::Clock::now());
     fly(world, *hub, inputs, pacer);
     // The streams end, the inputs still queued are refused, then the server's threads.
     hub->stop();
-    server.stop();
+    server.close();
     listener.join();
     return 0;
 }
