@@ -71,6 +71,11 @@ constexpr int SCAN_TRANSFER = 2;       ///< a transfer vessel for this vessel, i
 constexpr int SCAN_NONE = 0;           ///< nobody to take, or no scan this step
 constexpr int SCAN_NO_INTERFACE = -3;  ///< no vessel handle or interface
 
+/// What the debug line shows, once, when a transfer vessel meant for this vessel waits with a
+/// transfer file that is missing or holds no record of the member it carries.
+constexpr const char* TRANSFER_REFUSED_REPORT =
+    "UMMU transfer waits: config\\UMmutmpT.cfg does not match the transfer vessel";
+
 /// Simulation seconds between two entry scans.
 constexpr double SCAN_INTERVAL = 0.25;
 
@@ -106,6 +111,9 @@ struct CrewAirlock {
     int reserved = 1000;    ///< advertised as the rotation's y; roster updates set 0
     int free_seats = 1000;  ///< advertised free seats
     int eject_flag = 0;     ///< 1 while an ejection runs; written into the record
+    /// 1 while a transfer vessel for this vessel waits with a record that was refused and
+    /// reported; 0 again once it is taken or gone.
+    int transfer_refused = 0;
 
     /// Sets the start values for vessel `h`: the entry-scan timer starts at oapiRand() (0 to 1)
     /// and the vessel interface stays null until the manager has checked the add-on.
@@ -128,7 +136,8 @@ struct CrewAirlock {
     int docked_free_seats(int port) const;
     /// The entry scan, every SCAN_INTERVAL seconds of simulation time while the airlock is open:
     /// a crew vessel strictly inside the box or a transfer vessel named for this vessel goes into
-    /// entered_*, unless no seat is free. Results SCAN_*.
+    /// entered_*, unless no seat is free. A transfer vessel whose record is missing or is not
+    /// of the member on its "U-Mm" waits, reported once (TRANSFER_REFUSED_REPORT). SCAN_*.
     int scan_for_crew();
     // The 104-byte record "config\UMmutmp.cfg" is written first; a record that cannot be written
     // whole makes no vessel (SPAWN_NOT_MADE). While a partner is docked at `dock_port` (and no
@@ -146,7 +155,8 @@ private:
     int spawn_transfer_vessel(OBJHANDLE partner, const char* label, int age, int value, int pulse,
                               int weight, const VECTOR3* rotation);
     bool meant_for_this_vessel(const char* addressee) const;
-    bool take_transfer_record();
+    bool take_transfer_record(const VESSEL& transfer_vessel);
+    void report_refused_transfer(bool refused_now);
 };
 
 /// Rewrites a name in place: every byte that is not an ASCII letter or digit (bytes above 127

@@ -5,13 +5,17 @@
 //
 // A crew vessel gives the member back by its name ("UMmu_" and the label, blanks written as
 // "_") and by its last attachment to a parent, "U-Mm" (age, pulse, weight); a transfer vessel,
-// named "UMmuT" and this vessel's name, by the record in the transfer file.
+// named "UMmuT" and this vessel's name, by the record in the transfer file. The transfer vessel
+// names only its addressee; the member it carries is on its "U-Mm" (age, pulse, weight), like any
+// crew vessel's, so a record is taken only when it is one that a sender writes and carries those
+// same numbers.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "crew/crew_data.h"
 #include "crew/crew_manager.h"
+#include "crew/crew_tables.h"
 #include "crew/crew_vessel.h"
 #include "crew/function_code.h"
 #include "crew/text.h"
@@ -27,6 +31,8 @@ constexpr DWORD CREW_VESSEL_ATTACHMENTS = 2;
 // Characters of the arriving name that are looked at after "UMmu_".
 constexpr std::size_t LABEL_CHARS = 32;
 constexpr char LABEL_SEPARATOR = '-';
+// The debug line's size, characters with the terminator.
+constexpr std::size_t DEBUG_LINE_SIZE = 256;
 
 // The member that an arriving name ("UMmu_" and the label) gives back: the text before the
 // first "-" is the function code and up to 25 characters after it the name; without a "-" the
@@ -63,6 +69,47 @@ bool names_a_member(const char* entered_name) {
     return arrival_of(entered_name).name[0] != '\0';
 }
 
+// The member that a crew or transfer vessel carries on its last attachment to a parent, "U-Mm":
+// (age, pulse, weight) cut toward zero. False when that attachment is missing or another one.
+bool carried_member(const VESSEL& v, int& age, int& pulse, int& weight) {
+    const DWORD n = v.AttachmentCount(true);
+    ATTACHMENTHANDLE a = n > 0 ? v.GetAttachmentHandle(true, n - 1) : nullptr;
+    const char* id = a != nullptr ? v.GetAttachmentId(a) : nullptr;
+    if (id == nullptr || std::strcmp(id, MEMBER_ATTACHMENT_ID) != 0) return false;
+    VECTOR3 member, unused_dir, unused_rot;
+    v.GetAttachmentParams(a, member, unused_dir, unused_rot);
+    age = cut_to_int(member.x);
+    pulse = cut_to_int(member.y);
+    weight = cut_to_int(member.z);
+    return true;
+}
+
+// True when the 104 bytes are the record that a sender wrote for the member `transfer_vessel`
+// carries. Every sender writes "UMmu_" and the label, ended within the 38 characters of the
+// field; age, pulse and value within their record limits; 0 in the two last fields (a transfer is
+// no ejection); and the same age, pulse and weight on the transfer vessel's "U-Mm", though a
+// sender may have put the age and pulse there before limiting them for the record. Random bytes
+// fail the fixed fields; a record of someone else fails the numbers, unless that person shares
+// all three of them, which the transfer vessel cannot tell apart.
+bool record_matches(const unsigned char* bytes, const VESSEL& transfer_vessel) {
+    const char* name = reinterpret_cast<const char*>(bytes + RECORD_NAME);
+    const std::size_t prefix = std::strlen(CREW_VESSEL_PREFIX);
+    if (std::memchr(name, '\0', RECORD_TEXT_CHARS + 1) == nullptr ||
+        std::strncmp(name, CREW_VESSEL_PREFIX, prefix) != 0 || !names_a_member(name))
+        return false;
+    const int age = get_int32(bytes + RECORD_AGE);
+    const int pulse = get_int32(bytes + RECORD_PULSE);
+    if (!RECORD_AGE_LIMIT.range.holds(age) || !RECORD_PULSE_LIMIT.range.holds(pulse) ||
+        !RECORD_VALUE_LIMIT.range.holds(get_int32(bytes + RECORD_VALUE)) ||
+        get_int32(bytes + RECORD_UNUSED) != 0 || get_int32(bytes + RECORD_EJECT) != 0)
+        return false;
+    int carried_age = 0, carried_pulse = 0, carried_weight = 0;
+    return carried_member(transfer_vessel, carried_age, carried_pulse, carried_weight) &&
+           RECORD_AGE_LIMIT.apply(carried_age) == age &&
+           RECORD_PULSE_LIMIT.apply(carried_pulse) == pulse &&
+           carried_weight == get_int32(bytes + RECORD_WEIGHT);
+}
+
 // The characters of two vessel names are the same when equal, or when one is "_" and the other
 // a blank: a transfer vessel's name carries "_" for every blank of the partner's name.
 bool same_name_character(char a, char b) {
@@ -86,18 +133,19 @@ bool CrewAirlock::meant_for_this_vessel(const char* addressee) const {
     return addressee[i] == '\0';
 }
 
-bool CrewAirlock::take_transfer_record() {
-    // A record that cannot be read whole would bring in stale data from the buffer: the transfer
-    // vessel and its file are left as they are, and the next scan tries again.
-    // Only the record's own bytes are read, whatever the file holds after them.
+bool CrewAirlock::take_transfer_record(const VESSEL& transfer_vessel) {
+    // A record that cannot be read whole would bring in stale data from the buffer, and one that
+    // is not the member's would bring in somebody else: the transfer vessel and its file are left
+    // as they are, and the next scan tries again. Only the record's own bytes are read, whatever
+    // the file holds after them.
     std::string read;
     if (!platform::read_file_start(TRANSFER_FILE, read, RECORD_SIZE) || read.size() != RECORD_SIZE)
         return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(read.data());
+    if (!record_matches(bytes, transfer_vessel)) return false;
     char name[NAME_SIZE] = {};
     text::copy_cut(name, sizeof name, reinterpret_cast<const char*>(bytes + RECORD_NAME),
                    RECORD_TEXT_SIZE - 1);
-    if (!names_a_member(name)) return false;
 
     std::memcpy(module_data().crew_transfer_record, bytes, RECORD_SIZE);
     platform::delete_file(TRANSFER_FILE);
@@ -106,6 +154,21 @@ bool CrewAirlock::take_transfer_record() {
     entered_pulse = get_int32(bytes + RECORD_PULSE);
     entered_weight = get_int32(bytes + RECORD_WEIGHT);
     return true;
+}
+
+// A transfer vessel that waits for this vessel with no record to take stays for the next scan,
+// but not silently: the debug line says so once, as the crew system reports its other failures
+// there, and is cleared when the transfer is taken or the transfer vessel has gone. Only a text
+// that is still this one's is cleared; nothing of the file is shown.
+void CrewAirlock::report_refused_transfer(bool refused_now) {
+    if ((transfer_refused != 0) == refused_now) return;
+    transfer_refused = refused_now ? 1 : 0;
+    char* line = oapiDebugString();
+    if (line == nullptr) return;
+    if (refused_now)
+        text::copy_cut(line, DEBUG_LINE_SIZE, TRANSFER_REFUSED_REPORT, DEBUG_LINE_SIZE - 1);
+    else if (std::strcmp(line, TRANSFER_REFUSED_REPORT) == 0)
+        line[0] = '\0';
 }
 
 int CrewAirlock::scan_for_crew() {
@@ -122,6 +185,10 @@ int CrewAirlock::scan_for_crew() {
     const std::size_t class_prefix = std::strlen(CREW_CLASS_PREFIX);
     const std::size_t transfer_prefix = std::strlen(TRANSFER_VESSEL_PREFIX);
     const int count = static_cast<int>(oapiGetVesselCount());
+    // Whether this scan met a transfer vessel for this vessel and had to leave it. A scan that
+    // ends early (a crew vessel taken, a transfer vessel for another vessel) may not have got to
+    // it, so only a scan that went through every vessel says that it has gone.
+    bool refused = false;
     for (int index = 0; index < count; ++index) {
         OBJHANDLE h = oapiGetVesselByIndex(index);
         if (h == nullptr || h == vessel) continue;
@@ -137,21 +204,20 @@ int CrewAirlock::scan_for_crew() {
 
         if (std::strncmp(object_name, TRANSFER_VESSEL_PREFIX, transfer_prefix) == 0) {
             // A transfer vessel for another vessel ends the scan.
-            if (!meant_for_this_vessel(object_name + transfer_prefix)) return SCAN_NONE;
-            if (!take_transfer_record()) continue;
+            if (!meant_for_this_vessel(object_name + transfer_prefix)) {
+                if (refused) report_refused_transfer(true);
+                return SCAN_NONE;
+            }
+            if (!take_transfer_record(*v)) {
+                refused = true;
+                continue;
+            }
+            report_refused_transfer(false);
             entered_vessel = h;
             return SCAN_TRANSFER;
         }
 
-        ATTACHMENTHANDLE a = v->GetAttachmentHandle(true, n - 1);
-        if (a == nullptr) continue;
-        const char* id = v->GetAttachmentId(a);
-        if (id == nullptr || std::strcmp(id, MEMBER_ATTACHMENT_ID) != 0) continue;
-        VECTOR3 member, unused_dir, unused_rot;
-        v->GetAttachmentParams(a, member, unused_dir, unused_rot);
-        entered_age = cut_to_int(member.x);
-        entered_pulse = cut_to_int(member.y);
-        entered_weight = cut_to_int(member.z);
+        if (!carried_member(*v, entered_age, entered_pulse, entered_weight)) continue;
         text::copy_cut(entered_name, sizeof entered_name, v->GetName(), NAME_SIZE - 1);
         for (char* c = entered_name; *c != '\0'; ++c)
             if (*c == '_') *c = ' ';
@@ -166,10 +232,12 @@ int CrewAirlock::scan_for_crew() {
                              other_local.z - own_local.z);
         // Strictly inside: a crew vessel on a face of the box is outside.
         if (x1 < d.x && d.x < x2 && y1 < d.y && d.y < y2 && z1 < d.z && d.z < z2) {
+            if (refused) report_refused_transfer(true);
             entered_vessel = h;
             return SCAN_CREW_VESSEL;
         }
     }
+    report_refused_transfer(refused);
     return SCAN_NONE;
 }
 

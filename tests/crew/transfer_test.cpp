@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,35 @@ int int32_at(const std::string& r, std::size_t offset) {
 std::string text_at(const std::string& r, std::size_t offset) {
     const std::string field = r.substr(offset, 40);
     return field.substr(0, field.find('\0'));
+}
+
+// A transfer record as a sender writes it: "UMmu_" and the label, the mesh field empty, the
+// numbers at offsets 80, 84, 88 and 92, and 0 in the two last fields.
+std::string transfer_record(const std::string& label, int age, int pulse, int value, int weight) {
+    std::string r(104, '\0');
+    const std::string name = "UMmu_" + label;
+    r.replace(0, name.size(), name);
+    const auto put = [&r](std::size_t offset, int v) {
+        const auto u = static_cast<std::uint32_t>(v);
+        for (std::size_t i = 0; i < 4; ++i) r[offset + i] = static_cast<char>(u >> (8 * i));
+    };
+    put(80, age);
+    put(84, pulse);
+    put(88, value);
+    put(92, weight);
+    return r;
+}
+
+// What the debug line shows while a transfer vessel waits without a record of its member.
+const std::string REFUSED_REPORT =
+    "UMMU transfer waits: config\\UMmutmpT.cfg does not match the transfer vessel";
+
+// The debug line's changes in the flight log so far.
+std::vector<std::string> debug_events(const CrewWorld& sim) {
+    std::vector<std::string> out;
+    for (const std::string& line : sim.log.captured())
+        if (line.rfind("debug", 0) == 0) out.push_back(line);
+    return out;
 }
 
 bool exists(const CrewWorld& sim, const std::string& name) {
@@ -304,6 +335,124 @@ TEST_F(CrewTransfer, UnreadableTransferFileLeavesTheTransferToBeTakenLater) {
     EXPECT_FALSE(sim.folder.exists(TRANSFER_FILE));
     EXPECT_EQ(p.crew.age_by_name("Ann Lee"), 41);
     EXPECT_EQ(std::string(p.crew.function_by_name("Ann Lee")), "Capt");
+}
+
+// Only a record with an empty name was refused: any other 104 bytes in the transfer file, random
+// ones or the record of someone else, brought in a member made of them in place of the one in
+// transit. Now the record must carry the numbers of the transfer vessel's "U-Mm" and the fixed
+// fields that every sender writes; otherwise the roster, the transfer vessel and the file stay as
+// they are, the debug line says so once, and a correct record is taken at the next scan.
+TEST(CrewTransferRecord, ARecordNotOfTheMemberInTransitIsLeftAndReportedOnce) {
+    std::mt19937 random(20240611);  // the same bytes on every platform
+    std::string garbage(104, '\0');
+    for (char& b : garbage) b = static_cast<char>(random() & 0xFF);
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    // In transit: Ann Lee, Capt, 41, 65, 74; Bo Ng (30, 70, 80) stays aboard the ship.
+    const Case cases[] = {
+        {"104 random bytes", garbage},
+        {"another member's record", transfer_record("Bo Ng", 30, 70, 100, 80)},
+        {"her label with another's numbers", transfer_record("Capt-Ann Lee", 30, 70, 100, 80)},
+        {"her weight one kilogram off", transfer_record("Capt-Ann Lee", 41, 65, 100, 75)},
+    };
+    for (const Case& k : cases) {
+        CrewWorld sim;
+        CrewVessel& s = sim.flying_ship("Ship", SHIP_POS);
+        ASSERT_EQ(s.crew.add_member("Ann Lee", 41, 65, 74, "Capt"), 1);
+        ASSERT_EQ(s.crew.add_member("Bo Ng", 30, 70, 80, nullptr), 1);
+        CrewVessel& p = sim.flying_ship("Partner", _V(SHIP_POS.x + 500, 0, 0));
+        sim.dock(s, 0, p, 1);
+        ASSERT_EQ(s.crew.eva_member("Ann Lee"), crew::EVA_TRANSFERRED) << k.name;
+        const std::string whole = sim.folder.read(TRANSFER_FILE);
+        sim.folder.write(TRANSFER_FILE, k.content);
+
+        // The partner's timer starts at 0: steps of 0.1 s scan on every third, five scans here.
+        sim.run(1.5);
+        EXPECT_EQ(debug_events(sim), std::vector<std::string>{"debug " + REFUSED_REPORT}) << k.name;
+        EXPECT_EQ(p.crew.crew_count(), 0) << k.name;
+        EXPECT_TRUE(p.entries.empty()) << k.name;
+        EXPECT_EQ(CrewWorld::empty_mass(p), EMPTY_MASS) << k.name;
+        EXPECT_TRUE(exists(sim, "UMmuTPartner")) << k.name;
+        EXPECT_EQ(sim.folder.read(TRANSFER_FILE), k.content) << k.name;
+        EXPECT_EQ(crewtest::roster_text(s.crew), "/Bo Ng/30/70/80") << k.name;
+
+        // The record the sender wrote comes back: taken at the next scan, the report cleared.
+        sim.folder.write(TRANSFER_FILE, whole);
+        sim.run(0.3);
+        EXPECT_EQ(crewtest::roster_text(p.crew), "Capt/Ann Lee/41/65/74") << k.name;
+        EXPECT_EQ(p.entries, std::vector<int>{crew::ENTRY_TRANSFERRED}) << k.name;
+        EXPECT_FALSE(exists(sim, "UMmuTPartner")) << k.name;
+        EXPECT_FALSE(sim.folder.exists(TRANSFER_FILE)) << k.name;
+        EXPECT_EQ(debug_events(sim), (std::vector<std::string>{"debug " + REFUSED_REPORT, "debug"}))
+            << k.name;
+    }
+}
+
+// Records that every sender writes still match: a label that fills the whole 38 characters of
+// the field, numbers written as the record's fallbacks, and a sender that put the member's age
+// and pulse on "U-Mm" before limiting them for the record.
+TEST(CrewTransferRecord, EveryRecordASenderWritesIsTaken) {
+    struct Case {
+        const char* name;
+        const char* member;
+        const char* code;
+        int age, pulse;
+        bool own_sender;       // sent by a docked ship; else a transfer vessel made by hand
+        const char* expected;  // the partner's roster afterwards
+    };
+    const Case cases[] = {
+        // "A-B-" is written escaped, "A%2DB%2D"; the field keeps "UMmu_" and 33 characters of
+        // "A%2DB%2D-" and the name, and the scan reads 32 after "UMmu_": 9 and 23 of the name.
+        {"a full name field", "Abcdefghijklmnopqrstuvwxy", "A-B-", 41, 65, true,
+         "A-B-/Abcdefghijklmnopqrstuvw/41/65/74"},
+        // Age 130 and pulse 170 are written as 41 and 60 (ranges 0-120 and 0-140).
+        {"fallback numbers", "Ann Lee", "Capt", 130, 170, true, "Capt/Ann Lee/41/60/74"},
+        {"no code", "Ann Lee", "", 41, 65, true, "/Ann Lee/41/65/74"},
+        // "U-Mm" with (130, 170, 74), the record with 41 and 60.
+        {"age and pulse unlimited on U-Mm", "Ann Lee", "Capt", 130, 170, false,
+         "Capt/Ann Lee/41/60/74"},
+    };
+    for (const Case& k : cases) {
+        CrewWorld sim;
+        CrewVessel& p = sim.flying_ship("Partner", _V(SHIP_POS.x + 500, 0, 0));
+        if (k.own_sender) {
+            CrewVessel& s = sim.flying_ship("Ship", SHIP_POS);
+            ASSERT_EQ(s.crew.add_member(k.member, k.age, k.pulse, 74, k.code), 1) << k.name;
+            sim.dock(s, 0, p, 1);
+            ASSERT_EQ(s.crew.eva_member(k.member), crew::EVA_TRANSFERRED) << k.name;
+        } else {
+            sim.folder.write(TRANSFER_FILE, transfer_record(std::string(k.code) + "-" + k.member,
+                                                            41, 60, 100, 74));
+            sim.walker("UMmuTPartner", p, _V(0, 0, 0), k.age, k.pulse, 74);
+        }
+        sim.run(0.3);
+        EXPECT_EQ(crewtest::roster_text(p.crew), k.expected) << k.name;
+        EXPECT_FALSE(exists(sim, "UMmuTPartner")) << k.name;
+        EXPECT_TRUE(debug_events(sim).empty()) << k.name;
+    }
+}
+
+// A person can give up on a transfer that will never match by removing its transfer vessel: the
+// report goes with it, and the next transfer that cannot be taken is reported again.
+TEST_F(CrewTransfer, TheReportGoesWithItsTransferVesselAndComesAgainForTheNext) {
+    partner();
+    ASSERT_EQ(c.eva_member("Ann Lee"), crew::EVA_TRANSFERRED);
+    sim.folder.write(TRANSFER_FILE, std::string(104, 'x'));
+    sim.run(0.3);
+    ASSERT_EQ(debug_events(sim).size(), 1u);
+    ASSERT_TRUE(oapiDeleteVessel(sim.world.find(std::string("UMmuTPartner"))->handle, nullptr));
+    std::filesystem::remove(std::filesystem::path(sim.folder.path()) / TRANSFER_FILE);
+    sim.run(0.3);
+    EXPECT_EQ(debug_events(sim), (std::vector<std::string>{"debug " + REFUSED_REPORT, "debug"}));
+
+    ASSERT_EQ(c.eva_member("Bo Ng"), crew::EVA_TRANSFERRED);
+    std::filesystem::remove(std::filesystem::path(sim.folder.path()) / TRANSFER_FILE);
+    sim.run(0.3);
+    EXPECT_EQ(debug_events(sim), (std::vector<std::string>{"debug " + REFUSED_REPORT, "debug",
+                                                           "debug " + REFUSED_REPORT}));
+    EXPECT_TRUE(exists(sim, "UMmuTPartner"));
 }
 
 // A second transfer while the first waited got a numbered transfer vessel name, which no partner
