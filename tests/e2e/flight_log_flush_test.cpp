@@ -29,7 +29,11 @@ TEST(RunLog, ARunThatFailsPrintsEveryLine) {
     };
     const Case cases[] = {
         {"run --root root --script fail.script", 1},  // an expectation that failed
-        {"run --root root --script pass.script --save nofolder/end.scn", 2},  // the end's save
+#ifndef _WIN32
+        // The end's save: a device is written in place, and this one is always full. (A save
+        // into a missing folder is refused before the first step, with no log at all.)
+        {"run --root root --script pass.script --save /dev/full", 2},
+#endif
     };
     for (const Case& c : cases) {
         const RunResult r = f.run(c.args);
