@@ -112,7 +112,8 @@ const VesselClass* ClassRegistry::load(const std::string& class_name, Error& err
     if (found != classes_.end()) return found->second.get();
 
     if (!is_plain_file_name(class_name)) {
-        error = Error("\"" + shown(class_name) + "\" is not a vessel class name");
+        const std::string quoted = shown(class_name);
+        error = Error("\"" + quoted + "\" is not a vessel class name");
         return nullptr;
     }
     auto vc = std::make_unique<VesselClass>();
@@ -155,7 +156,8 @@ const VesselClass* ClassRegistry::load(const std::string& class_name, Error& err
         return nullptr;
     }
     if (!is_plain_file_name(module_name)) {
-        error = {cfg_path, module_line, "\"" + shown(module_name) + "\" is not a module name"};
+        const std::string quoted_module = shown(module_name);
+        error = {cfg_path, module_line, "\"" + quoted_module + "\" is not a module name"};
         return nullptr;
     }
     vc->module = module(module_name, cfg_path, module_line, error);

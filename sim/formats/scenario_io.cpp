@@ -124,7 +124,12 @@ bool read_three(const HostLine& row, const Words& words, VECTOR3& value, Error& 
 
 // ", not X Y Z": the words of a vector line beyond its bound, at the end of the message.
 std::string not_words(const Words& words) {
-    return ", not " + shown(words[1]) + " " + shown(words[2]) + " " + shown(words[3]);
+    std::string out = ", not";
+    for (size_t i = 1; i <= 3; ++i) {
+        out += ' ';
+        out += shown(words[i]);
+    }
+    return out;
 }
 
 // The name of the body a vessel's lines are relative to: the world's default body for a vessel
