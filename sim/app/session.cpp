@@ -62,7 +62,8 @@ std::string error_words(int code) {
 }
 
 // Opens `path` for appending, which changes nothing of a file that is there, and closes it; a
-// regular file that the open made is deleted again. False with the open's error in `code`.
+// regular file that the open made is deleted again. False with the open's error in `code`, 0
+// when the platform layer refused the name without trying.
 bool try_open(const std::string& path, int& code) {
     const bool existed = platform::file_exists(path.c_str());
     errno = 0;
@@ -76,6 +77,14 @@ bool try_open(const std::string& path, int& code) {
     return true;
 }
 
+// Why the platform layer refused to open `path` without trying: it refuses a Windows device's
+// name ("AUX.txt"). A read of the name gives its words for that, and opens nothing either.
+std::string refusal_of(const std::string& path) {
+    std::string unread, why;
+    if (!platform::read_file(path.c_str(), unread, 0, &why) && !why.empty()) return why;
+    return "it cannot be opened for writing";
+}
+
 // The name that the check gives a new file beside a file that is there: the save writes its
 // scratch file beside it, so the folder must take a new file.
 constexpr const char* CHECK_SUFFIX = ".vek2-check";
@@ -87,9 +96,12 @@ bool check_writable(const std::string& path, std::string& reason) {
     if (!platform::file_exists(path.c_str())) {
         // Nothing there (or a folder, or a device): the save makes the file.
         if (try_open(path, code)) return true;
-        reason = code == EISDIR
-                     ? std::string("it is a folder")
-                     : "its folder is missing or may not be written: " + error_words(code);
+        if (code == 0)
+            reason = refusal_of(path);
+        else if (code == EISDIR)
+            reason = "it is a folder";
+        else
+            reason = "its folder is missing or may not be written: " + error_words(code);
         return false;
     }
     // A file that is there is replaced through a new file beside it: its folder must let one be
@@ -101,9 +113,10 @@ bool check_writable(const std::string& path, std::string& reason) {
         return false;
     }
     if (!try_open(path, code)) {
-        reason = code == EACCES || code == EPERM || code == EROFS
-                     ? std::string("the file is read-only")
-                     : error_words(code);
+        if (code == EACCES || code == EPERM || code == EROFS)
+            reason = "the file is read-only";
+        else
+            reason = code == 0 ? refusal_of(path) : error_words(code);
         return false;
     }
     return true;
