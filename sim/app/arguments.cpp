@@ -9,11 +9,12 @@ namespace vek2sim {
 
 bool take_scenario_arg(const std::string& arg, std::string& scenario, Error& error) {
     if (!arg.empty() && arg[0] == '-') {
-        error = Error("unknown option " + arg);
+        error = Error("unknown option " + shown(arg));
     } else if (arg.empty()) {
         error = Error("an empty scenario name");
     } else if (!scenario.empty()) {
-        error = Error("more than one scenario given (\"" + scenario + "\" and \"" + arg + "\")");
+        error = Error("more than one scenario given (\"" + shown(scenario) + "\" and \"" +
+                      shown(arg) + "\")");
     } else {
         scenario = arg;
         return true;
@@ -56,7 +57,7 @@ bool parse_run_args(int argc, char** argv, RunArgs& a, Error& error) {
             if (!parse_double(text, a.dt) || !(a.dt > 0) || a.dt > MAX_STEP_LENGTH) {
                 error = Error(
                     format("--dt \"%s\" is not a step length in seconds above 0 and at most %g",
-                           text.c_str(), MAX_STEP_LENGTH));
+                           shown(text).c_str(), MAX_STEP_LENGTH));
                 return false;
             }
         } else if (arg == "--telemetry") {
@@ -65,7 +66,7 @@ bool parse_run_args(int argc, char** argv, RunArgs& a, Error& error) {
             std::string text;
             if (!value(text)) return false;
             if (!parse_double(text, a.every) || !(a.every > 0)) {
-                error = Error("--every \"" + text + "\" is not a number of seconds above 0");
+                error = Error("--every \"" + shown(text) + "\" is not a number of seconds above 0");
                 return false;
             }
         } else if (arg == "--threads") {
@@ -74,7 +75,7 @@ bool parse_run_args(int argc, char** argv, RunArgs& a, Error& error) {
             long n = 0;
             if (!parse_int(text, n) || n < 1 || n > static_cast<long>(MAX_THREADS)) {
                 error = Error(format("--threads \"%s\" is not a number of threads from 1 to %u",
-                                     text.c_str(), MAX_THREADS));
+                                     shown(text).c_str(), MAX_THREADS));
                 return false;
             }
             a.threads = static_cast<unsigned>(n);

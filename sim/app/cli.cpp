@@ -132,6 +132,9 @@ int run(int argc, char** argv) {
                    args.dt, DEFAULT_RUN_TIME, steps_for(DEFAULT_RUN_TIME, args.dt), MAX_RUN_STEPS));
     }
     const std::string save_path = args.save.empty() ? std::string() : from_start(start, args.save);
+    // A save that cannot be written is bad input now, not after the whole run has flown.
+    if (std::string reason; !save_path.empty() && !check_writable(save_path, reason))
+        return bad_input(save_path + ": cannot write the scenario: " + reason);
     Telemetry telemetry;
     const std::string telemetry_path =
         args.telemetry.empty() ? std::string() : from_start(start, args.telemetry);
@@ -199,7 +202,7 @@ int inspect(int argc, char** argv) {
             root_arg = argv[++i];
             if (root_arg.empty()) return bad_input("--root needs a value, not an empty one");
         } else if (!arg.empty() && arg[0] == '-') {
-            return bad_input("unknown option " + arg + "\n" + USAGE);
+            return bad_input("unknown option " + shown(arg) + "\n" + USAGE);
         } else if (class_name.empty()) {
             class_name = arg;
         } else {
@@ -236,7 +239,7 @@ int main_command(int argc, char** argv) {
         return wants_help(argc, argv) ? help(INSPECT_HELP) : inspect(argc, argv);
     if (std::strcmp(argv[1], "serve") == 0)
         return wants_help(argc, argv) ? help(SERVE_HELP) : serve(argc, argv, default_root());
-    return bad_input(std::string("unknown command \"") + argv[1] + "\"\n" + USAGE);
+    return bad_input("unknown command \"" + shown(argv[1]) + "\"\n" + USAGE);
 }
 
 }  // namespace vek2sim

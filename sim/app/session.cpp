@@ -1,9 +1,15 @@
 #include "sim/app/session.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
+#include "host/ascii.h"
 #include "sim/app/arguments.h"
 #include "sim/core/paths.h"
+#include "sim/core/text.h"
 #include "sim/formats/bodies_table.h"
 
 namespace vek2sim {
@@ -16,9 +22,104 @@ constexpr const char* SOUND_ADDON = "modules\\OrbiterSound.dll";
 }  // namespace
 
 int bad_input(const Error& error) {
+    // Names and lines from outside reach the terminal escaped, whoever built the message; the
+    // message's own line breaks (a usage text after it) are kept.
+    Error escaped = error;
+    escaped.file = shown(error.file, WHOLE_TEXT);
+    escaped.message.clear();
+    for (size_t start = 0;;) {
+        const size_t end = std::min(error.message.find('\n', start), error.message.size());
+        escaped.message +=
+            shown(std::string_view(error.message).substr(start, end - start), WHOLE_TEXT);
+        if (end == error.message.size()) break;
+        escaped.message += '\n';
+        start = end + 1;
+    }
     std::fflush(stdout);  // the flight log's lines so far come first where both streams meet
-    std::fprintf(stderr, "vek2sim: %s\n", error.text().c_str());
+    std::fprintf(stderr, "vek2sim: %s\n", escaped.text().c_str());
     return 2;
+}
+
+namespace {
+
+// The words of an error that opening a file gave. Where the platform layer's write has words for
+// the same fault, they are its words, so that a check before the run and a save at its end say
+// the same.
+std::string error_words(int code) {
+    switch (code) {
+        case ENOENT:
+            return "no such file or directory";
+        case EACCES:
+            return "permission denied";
+        case 0:
+            return "unknown error";
+        default:
+            break;
+    }
+    std::string text = std::strerror(code);
+    if (!text.empty()) text[0] = ascii::to_lower(text[0]);
+    return text;
+}
+
+// Opens `path` for appending, which changes nothing of a file that is there, and closes it; a
+// regular file that the open made is deleted again. False with the open's error in `code`, 0
+// when the platform layer refused the name without trying.
+bool try_open(const std::string& path, int& code) {
+    const bool existed = platform::file_exists(path.c_str());
+    errno = 0;
+    std::FILE* file = platform::open_file(path.c_str(), "ab");
+    if (!file) {
+        code = errno;
+        return false;
+    }
+    std::fclose(file);
+    if (!existed && platform::file_exists(path.c_str())) platform::delete_file(path.c_str());
+    return true;
+}
+
+// Why the platform layer refused to open `path` without trying: it refuses a Windows device's
+// name ("AUX.txt"). A read of the name gives its words for that, and opens nothing either.
+std::string refusal_of(const std::string& path) {
+    std::string unread, why;
+    if (!platform::read_file(path.c_str(), unread, 0, &why) && !why.empty()) return why;
+    return "it cannot be opened for writing";
+}
+
+// The name that the check gives a new file beside a file that is there: the save writes its
+// scratch file beside it, so the folder must take a new file.
+constexpr const char* CHECK_SUFFIX = ".vek2-check";
+
+}  // namespace
+
+bool check_writable(const std::string& path, std::string& reason) {
+    int code = 0;
+    if (!platform::file_exists(path.c_str())) {
+        // Nothing there (or a folder, or a device): the save makes the file.
+        if (try_open(path, code)) return true;
+        if (code == 0)
+            reason = refusal_of(path);
+        else if (code == EISDIR)
+            reason = "it is a folder";
+        else
+            reason = "its folder is missing or may not be written: " + error_words(code);
+        return false;
+    }
+    // A file that is there is replaced through a new file beside it: its folder must let one be
+    // made (a writable file in a folder that may not be written still cannot be saved), and the
+    // file itself must be writable.
+    const std::string beside = path + CHECK_SUFFIX;
+    if (!platform::file_exists(beside.c_str()) && !try_open(beside, code)) {
+        reason = "its folder is missing or may not be written: " + error_words(code);
+        return false;
+    }
+    if (!try_open(path, code)) {
+        if (code == EACCES || code == EPERM || code == EROFS)
+            reason = "the file is read-only";
+        else
+            reason = code == 0 ? refusal_of(path) : error_words(code);
+        return false;
+    }
+    return true;
 }
 
 Session::Session(const std::string& root_arg, const std::string& default_root, Root how)

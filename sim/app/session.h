@@ -18,6 +18,13 @@ namespace vek2sim {
 /// standard output holds so far; returns the exit status 2.
 int bad_input(const Error& error);
 
+/// Checks, before a run flies, that the file `path` names can be written as a save at the run's
+/// end writes it; false with the reason in `reason`, in the save's words ("it is a folder",
+/// "its folder is missing or may not be written: no such file or directory", ...). A file that was
+/// there is left as it was; one that the check had to make is deleted again, so that a run which
+/// then fails leaves nothing behind.
+bool check_writable(const std::string& path, std::string& reason);
+
 /// The set-up that the commands share, in the order they take its steps: the folders when it is
 /// made, then read_scenario, enter, load_sound. The classes' modules are unloaded before the
 /// sound add-on, when the session goes; a world made over it must go first.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/core/flight_log.h"
+#include "sim/core/text.h"
 
 namespace vek2sim {
 
@@ -71,12 +72,21 @@ void Display::forget(const Vessel* v) {
 
 void Display::report(FlightLog& log, double simt, const Vessel* focus,
                      const std::string& focus_name) {
+    // What a module draws may hold what came from outside (a crew member's name, typed text):
+    // the log shows it cut to MAX_SHOWN_CHARS and escaped, while the display keeps it whole.
     if (std::strncmp(debug, reported_debug.c_str(), sizeof debug) != 0) {
         reported_debug.assign(debug, strnlen(debug, sizeof debug));
-        log.event(simt, "debug", reported_debug);
+        log.event(simt, "debug", shown(reported_debug));
     }
     if (hud_text != reported_hud || (focus != reported_hud_vessel && !hud_text.empty())) {
-        if (focus) log.event(simt, "hud", focus_name + (hud_text.empty() ? "" : " " + hud_text));
+        if (focus) {
+            std::string line = focus_name;
+            if (!hud_text.empty()) {
+                line += ' ';
+                line += shown(hud_text);
+            }
+            log.event(simt, "hud", line);
+        }
         reported_hud = hud_text;
         reported_hud_vessel = focus;
     }

@@ -18,10 +18,12 @@ void FlightLog::flush() {
 void FlightLog::event(double simt, std::string_view event, std::string_view args) {
     // Formatted to its full length: a fixed buffer would cut a large time short.
     const std::string stamp = format("%.3f", simt);
-    std::string text(event);
+    // Names, typed text and what modules draw come from outside: a control byte would reach the
+    // terminal that shows the log, so every byte outside printable ASCII is escaped (shown()).
+    std::string text = shown(event, WHOLE_TEXT);
     if (!args.empty()) {
         text += ' ';
-        text += args;
+        text += shown(args, WHOLE_TEXT);
     }
     if (out_) {
         std::fprintf(out_, "%s %s\n", stamp.c_str(), text.c_str());

@@ -24,7 +24,8 @@ public:
     /// since the last flush.
     void flush();
 
-    /// Writes one event line at simulation time `simt` (seconds); `args` may be empty.
+    /// Writes one event line at simulation time `simt` (seconds); `args` may be empty. Bytes
+    /// outside printable ASCII are written escaped, as shown() writes them.
     void event(double simt, std::string_view event, std::string_view args);
 
     /// The lines written so far without their time stamps ("created VEK2-1 VEK2"), when

@@ -109,6 +109,26 @@ bool parse_int(const std::string& word, long& out) {
     return true;
 }
 
+std::string shown(std::string_view text, std::size_t max_chars) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    const bool cut = text.size() > max_chars;
+    if (cut) text = text.substr(0, max_chars);
+    std::string out;
+    out.reserve(text.size() + (cut ? 3 : 0));
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F) {
+            out += ch;
+        } else {
+            out += "\\x";
+            out += HEX[c >> 4];
+            out += HEX[c & 0xF];
+        }
+    }
+    if (cut) out += "...";
+    return out;
+}
+
 std::string format(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +41,18 @@ std::vector<std::string> split_words(std::string_view s);
 bool parse_double(const std::string& word, double& out);
 /// A whole word as a decimal integer; false when it is not one or is out of range.
 bool parse_int(const std::string& word, long& out);
+/// The most bytes of a text from outside (a line, a word, a name, typed text, what a module
+/// draws) that a message, a warning or the flight log shows; the rest is cut, and "..." marks
+/// the cut.
+constexpr std::size_t MAX_SHOWN_CHARS = 200;
+/// A `max_chars` for shown() that keeps the whole text: only escaped, never cut.
+constexpr std::size_t WHOLE_TEXT = SIZE_MAX;
+/// A text from outside as the simulator shows it on a terminal or in the flight log: printable
+/// ASCII (0x20 to 0x7E) as it is, every other byte (control characters such as ESC and BEL, DEL,
+/// bytes above 127) as "\xHH" with two capital hex digits ("\x1B"); and of a text longer than
+/// `max_chars` bytes only the first `max_chars`, then "...". A backslash stays a backslash, so
+/// "\x1B" typed out in full reads the same as an escaped ESC.
+std::string shown(std::string_view text, std::size_t max_chars = MAX_SHOWN_CHARS);
 /// printf into a std::string.
 std::string format(const char* fmt, ...) VEK2_PRINTF_LIKE(1, 2);
 

@@ -25,7 +25,8 @@ bool read_body(const std::string& value, Body& b, Error& error) {
     for (size_t i = 0; i < count; ++i) {
         const std::string& word = words[i < 5 ? i + 1 : i + 2];
         if (!parse_double(word, n[i])) {
-            error = Error("\"" + word + "\" is not a number");
+            const std::string quoted = shown(word);
+            error = Error("\"" + quoted + "\" is not a number");
             return false;
         }
     }

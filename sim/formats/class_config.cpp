@@ -112,7 +112,8 @@ const VesselClass* ClassRegistry::load(const std::string& class_name, Error& err
     if (found != classes_.end()) return found->second.get();
 
     if (!is_plain_file_name(class_name)) {
-        error = Error("\"" + class_name + "\" is not a vessel class name");
+        const std::string quoted = shown(class_name);
+        error = Error("\"" + quoted + "\" is not a vessel class name");
         return nullptr;
     }
     auto vc = std::make_unique<VesselClass>();
@@ -124,7 +125,7 @@ const VesselClass* ClassRegistry::load(const std::string& class_name, Error& err
         // A config that is there but does not read is not an unknown class.
         error = platform::file_exists(vc->cfg_file.c_str())
                     ? Error(cfg_path, 0, "cannot read the class config: " + reason)
-                    : Error("unknown vessel class \"" + class_name + "\": no " + cfg_path);
+                    : Error("unknown vessel class \"" + shown(class_name) + "\": no " + cfg_path);
         return nullptr;
     }
 
@@ -155,7 +156,8 @@ const VesselClass* ClassRegistry::load(const std::string& class_name, Error& err
         return nullptr;
     }
     if (!is_plain_file_name(module_name)) {
-        error = {cfg_path, module_line, "\"" + module_name + "\" is not a module name"};
+        const std::string quoted_module = shown(module_name);
+        error = {cfg_path, module_line, "\"" + quoted_module + "\" is not a module name"};
         return nullptr;
     }
     vc->module = module(module_name, cfg_path, module_line, error);

@@ -28,7 +28,7 @@ bool parse_scenario(const std::string& file, const std::string& text, Scenario& 
                 if (words.size() != 1) return bad(line_no, "\"end\" takes nothing after it");
                 block = nullptr;
             } else if (key == "vessel") {
-                return bad(line_no, "vessel block \"" + block->name + "\" of line " +
+                return bad(line_no, "vessel block \"" + shown(block->name) + "\" of line " +
                                         std::to_string(block->line) + " has no \"end\"");
             } else {
                 block->lines.emplace_back(line, line_no);
@@ -44,7 +44,8 @@ bool parse_scenario(const std::string& file, const std::string& text, Scenario& 
                     return bad(line_no,
                                format("the vessel name holds the control character 0x%02X", c));
             if (const auto [at, fresh] = defined.emplace(words[1], line_no); !fresh)
-                return bad(line_no, "vessel \"" + words[1] + "\" is already defined in line " +
+                return bad(line_no, "vessel \"" + shown(words[1]) +
+                                        "\" is already defined in line " +
                                         std::to_string(at->second));
             out.vessels.push_back({words[1], words[2], line_no, {}});
             block = &out.vessels.back();
@@ -58,12 +59,14 @@ bool parse_scenario(const std::string& file, const std::string& text, Scenario& 
         } else if (key == "end") {
             return bad(line_no, "\"end\" outside a vessel block");
         } else {
-            return bad(line_no, "unknown line \"" + line + "\" (expected vessel, end or focus)");
+            return bad(line_no,
+                       "unknown line \"" + shown(line) + "\" (expected vessel, end or focus)");
         }
     }
-    if (block) return bad(block->line, "vessel block \"" + block->name + "\" has no \"end\"");
+    if (block)
+        return bad(block->line, "vessel block \"" + shown(block->name) + "\" has no \"end\"");
     if (!out.focus.empty() && !defined.contains(out.focus))
-        return bad(out.focus_line, "no vessel \"" + out.focus + "\" to focus on");
+        return bad(out.focus_line, "no vessel \"" + shown(out.focus) + "\" to focus on");
     return true;
 }
 

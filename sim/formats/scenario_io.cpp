@@ -124,7 +124,12 @@ bool read_three(const HostLine& row, const Words& words, VECTOR3& value, Error& 
 
 // ", not X Y Z": the words of a vector line beyond its bound, at the end of the message.
 std::string not_words(const Words& words) {
-    return ", not " + words[1] + " " + words[2] + " " + words[3];
+    std::string out = ", not";
+    for (size_t i = 1; i <= 3; ++i) {
+        out += ' ';
+        out += shown(words[i]);
+    }
+    return out;
 }
 
 // The name of the body a vessel's lines are relative to: the world's default body for a vessel
@@ -145,12 +150,12 @@ bool read_landed(const HostLine& row, World& world, LoadState& s, const Words& w
     }
     const Body* body = world.bodies().named(words[1]);
     if (!body) {
-        error = Error("unknown body \"" + words[1] + "\"");
+        error = Error("unknown body \"" + shown(words[1]) + "\"");
         return false;
     }
     if (!within(v[1], MAX_LATITUDE)) {
-        error = Error(format("latitude %s is outside -%g to %g %s", words[3].c_str(), MAX_LATITUDE,
-                             MAX_LATITUDE, row.unit));
+        error = Error(format("latitude %s is outside -%g to %g %s", shown(words[3]).c_str(),
+                             MAX_LATITUDE, MAX_LATITUDE, row.unit));
         return false;
     }
     if (!within(v[0], row.bound.max) || !within(v[2], row.bound.max)) {
@@ -181,7 +186,7 @@ void write_landed(const HostLine& row, const Vessel& v, ScenarioWriter& out) {
 bool read_body(const HostLine& row, World& world, LoadState& s, const Words& words, Error& error) {
     const Body* body = words.size() == 2 ? world.bodies().named(words[1]) : nullptr;
     if (!body) {
-        error = Error(words.size() == 2 ? "unknown body \"" + words[1] + "\""
+        error = Error(words.size() == 2 ? "unknown body \"" + shown(words[1]) + "\""
                                         : format("\"%s\" needs a body name", row.key));
         return false;
     }
@@ -289,7 +294,7 @@ bool read_prop(const HostLine& row, World&, LoadState& s, const Words& words, Er
     // A full tank is saved to the gram, which may round it up by half a gram.
     if (!(mass >= 0 && mass <= max_mass + 0.0005)) {
         error = Error(format("tank %ld holds 0 to %g %s, not %s", index, max_mass, row.unit,
-                             words[2].c_str()));
+                             shown(words[2]).c_str()));
         return false;
     }
     s.propellant.emplace_back(static_cast<int>(index), std::min(mass, max_mass));
@@ -365,7 +370,7 @@ void pass_over(LoadState& s, const Words& words, const char* line) {
     std::string where = s.reader ? s.reader->file + ":" + std::to_string(s.reader->current_line)
                                  : std::string("scenario");
     warn(format("vek2sim: %s: warning: %s does not read \"%s\"; line passed over", where.c_str(),
-                vessel ? vessel->name.c_str() : "the vessel", trim(line).c_str()));
+                vessel ? shown(vessel->name).c_str() : "the vessel", shown(trim(line)).c_str()));
     // Kept to be saved back: a scenario opened and saved where the module or its add-on is
     // missing (its crew lines) loses nothing. A line break that a module put into the line
     // would split it in the saved file, so it is written as a blank.
@@ -415,7 +420,8 @@ bool apply_dock_lines(World& world, Vessel& v, const std::vector<DockLine>& line
     for (const DockLine& d : lines) {
         Vessel* other = world.find(d.other);
         if (!other) {
-            error = {d.file, d.line, "no vessel \"" + d.other + "\" in the scenario to dock to"};
+            error = {d.file, d.line,
+                     "no vessel \"" + shown(d.other) + "\" in the scenario to dock to"};
             return false;
         }
         const DockPort& port = v.def.docks[d.port];

@@ -112,7 +112,9 @@ void ScriptRun::fail(const ScriptCommand& c, const std::string& message) {
     if (failures++ == 0) first = {script.file, c.line, message};
     // The log's lines so far come first, as they happened, where both streams meet.
     world.log().flush();
-    std::fprintf(stderr, "vek2sim: %s:%d: %s\n", script.file.c_str(), c.line, message.c_str());
+    // What the message quotes from outside reaches the terminal escaped.
+    std::fprintf(stderr, "vek2sim: %s:%d: %s\n", shown(script.file, WHOLE_TEXT).c_str(), c.line,
+                 shown(message, WHOLE_TEXT).c_str());
 }
 
 namespace {
@@ -154,12 +156,12 @@ bool parse_step(const Words& w, const std::string&, ScriptCommand& c, Error& err
         return false;
     }
     if (w.size() >= 1 && (!parse_int(w[0], a.steps) || a.steps < 0)) {
-        error = Error("\"step\" count \"" + w[0] + "\" is not a whole number of 0 or more");
+        error = Error("\"step\" count \"" + shown(w[0]) + "\" is not a whole number of 0 or more");
         return false;
     }
     if (w.size() == 2 && (!parse_double(w[1], a.dt) || a.dt < 0 || a.dt > MAX_STEP_LENGTH)) {
         error = Error(format("\"step\" length \"%s\" is not a number of seconds from 0 to %g",
-                             w[1].c_str(), MAX_STEP_LENGTH));
+                             shown(w[1]).c_str(), MAX_STEP_LENGTH));
         return false;
     }
     return true;
@@ -180,7 +182,7 @@ bool parse_key(const Words& w, const std::string&, ScriptCommand& c, Error& erro
     }
     a.key = script_key_code(w[0]);
     if (!a.key) {
-        error = Error("unknown key \"" + w[0] + "\" (A-Z, 0-9 or ESC)");
+        error = Error("unknown key \"" + shown(w[0]) + "\" (A-Z, 0-9 or ESC)");
         return false;
     }
     a.name = iequals(w[0], "ESC") ? "ESC" : w[0];
@@ -191,7 +193,7 @@ bool parse_key(const Words& w, const std::string&, ScriptCommand& c, Error& erro
         } else if (iequals(w[i], "ctrl")) {
             a.ctrl = true;
         } else {
-            error = Error("unknown key modifier \"" + w[i] + "\" (shift or ctrl)");
+            error = Error("unknown key modifier \"" + shown(w[i]) + "\" (shift or ctrl)");
             return false;
         }
     }
@@ -233,12 +235,12 @@ bool parse_thrust(const Words& w, const std::string&, ScriptCommand& c, Error& e
     a.vessel = w[0];
     const int group = script_group_type(w[1]);
     if (group < 0) {
-        error = Error("unknown thruster group \"" + w[1] + "\"");
+        error = Error("unknown thruster group \"" + shown(w[1]) + "\"");
         return false;
     }
     a.group = static_cast<THGROUP_TYPE>(group);
     if (!parse_double(w[2], a.level) || a.level < 0 || a.level > 1) {
-        error = Error("thrust level \"" + w[2] + "\" is not a number from 0 to 1");
+        error = Error("thrust level \"" + shown(w[2]) + "\" is not a number from 0 to 1");
         return false;
     }
     a.label = lower(w[1]);
@@ -257,12 +259,12 @@ bool parse_control(const Words& w, const std::string&, ScriptCommand& c, Error& 
         std::string names;
         for (const SurfaceName& s : SURFACES)
             names += (names.empty() ? "" : ", ") + std::string(s.name);
-        error = Error("unknown control surface \"" + w[1] + "\" (" + names + ")");
+        error = Error("unknown control surface \"" + shown(w[1]) + "\" (" + names + ")");
         return false;
     }
     a.surface = static_cast<AIRCTRL_TYPE>(surface);
     if (!parse_double(w[2], a.level) || a.level < -1 || a.level > 1) {
-        error = Error("control level \"" + w[2] + "\" is not a number from -1 to 1");
+        error = Error("control level \"" + shown(w[2]) + "\" is not a number from -1 to 1");
         return false;
     }
     a.label = lower(w[1]);
@@ -284,7 +286,7 @@ bool parse_place(const Words& w, const std::string&, ScriptCommand& c, Error& er
         if (!parse_double(word, *xyz[i]) || std::fabs(*xyz[i]) > MAX_PLACE_DISTANCE) {
             error = Error(
                 format("\"place\" coordinate \"%s\" is not a number of metres from -%.0f to %.0f",
-                       word.c_str(), MAX_PLACE_DISTANCE, MAX_PLACE_DISTANCE));
+                       shown(word).c_str(), MAX_PLACE_DISTANCE, MAX_PLACE_DISTANCE));
             return false;
         }
     }
@@ -314,7 +316,8 @@ bool parse_dock(const Words& w, const std::string&, ScriptCommand& c, Error& err
     for (const auto& [word, port] :
          {std::pair<const std::string*, unsigned*>{&w[1], &a.port}, {&w[3], &a.other_port}}) {
         if (!parse_port(*word, *port)) {
-            error = Error("\"dock\" port \"" + *word + "\" is not a port number (0, 1, ...)");
+            error =
+                Error("\"dock\" port \"" + shown(*word) + "\" is not a port number (0, 1, ...)");
             return false;
         }
     }
@@ -333,7 +336,7 @@ bool parse_undock(const Words& w, const std::string&, ScriptCommand& c, Error& e
     }
     a.vessel = w[0];
     if (!parse_port(w[1], a.port)) {
-        error = Error("\"undock\" port \"" + w[1] + "\" is not a port number (0, 1, ...)");
+        error = Error("\"undock\" port \"" + shown(w[1]) + "\" is not a port number (0, 1, ...)");
         return false;
     }
     return true;
@@ -374,7 +377,7 @@ bool parse_expect_state(const Words& w, const std::string&, ScriptCommand& c, Er
     a.vessel = w[0];
     a.figure = lower(w[1]);
     if (w[2] != "<" && w[2] != ">" && w[2] != "=") {
-        error = Error("\"expect state\" compares with <, > or =, not \"" + w[2] + "\"");
+        error = Error("\"expect state\" compares with <, > or =, not \"" + shown(w[2]) + "\"");
         return false;
     }
     a.op = w[2][0];
@@ -392,11 +395,11 @@ bool parse_expect_state(const Words& w, const std::string&, ScriptCommand& c, Er
     for (int i = 0; i < count; ++i)
         if (a.figure == fields[i].name) a.field = i;
     if (a.field < 0) {
-        error = Error("unknown flight figure \"" + w[1] + "\" (" + names + ")");
+        error = Error("unknown flight figure \"" + shown(w[1]) + "\" (" + names + ")");
         return false;
     }
     if (!parse_double(w[3], a.value)) {
-        error = Error("\"expect state\" value \"" + w[3] + "\" is not a number");
+        error = Error("\"expect state\" value \"" + shown(w[3]) + "\" is not a number");
         return false;
     }
     return true;
@@ -408,7 +411,7 @@ bool parse_expect_state(const Words& w, const std::string&, ScriptCommand& c, Er
 Vessel* acting_vessel(ScriptRun& r, const ScriptCommand& c, const std::string& name,
                       const std::string& what) {
     Vessel* v = r.world.find(name);
-    if (!v) r.fail(c, "no vessel \"" + name + "\" " + what);
+    if (!v) r.fail(c, "no vessel \"" + shown(name) + "\" " + what);
     return v;
 }
 
@@ -456,8 +459,9 @@ std::string box_event(const World& w, const std::string& what) {
 void run_type(ScriptRun& r, const ScriptCommand& c) {
     const std::string& text = args<TextArgs>(c).text;
     if (!r.world.display().input_box.open)
-        return r.fail(c, "no input box is open to type \"" + text + "\" into");
-    r.world.log().event(r.world.time().simt, "type", box_event(r.world, text));
+        return r.fail(c, "no input box is open to type \"" + shown(text) + "\" into");
+    // Typed text is the user's: the log shows it cut and escaped, the box gets it whole.
+    r.world.log().event(r.world.time().simt, "type", box_event(r.world, shown(text)));
     answer_input_box(r.world, text);
 }
 
@@ -501,7 +505,8 @@ void run_place(ScriptRun& r, const ScriptCommand& c) {
     if (docked_together(r.world, *v, *ref))
         return r.fail(c,
                       "cannot place " + v->name + " by " + ref->name + ", which is docked with it");
-    place(r.world, *v, *ref, a.point);
+    if (const std::string refused = place(r.world, *v, *ref, a.point); !refused.empty())
+        r.fail(c, "cannot place " + shown(v->name) + " there: " + refused);
 }
 
 void run_dock(ScriptRun& r, const ScriptCommand& c) {
@@ -544,14 +549,15 @@ void run_save(ScriptRun& r, const ScriptCommand& c) {
 void run_expect_hud(ScriptRun& r, const ScriptCommand& c) {
     const std::string& text = args<TextArgs>(c).text;
     if (r.world.display().hud_text != text)
-        r.fail(c, "expected the HUD to show \"" + text + "\", it shows \"" +
-                      r.world.display().hud_text + "\"");
+        r.fail(c, "expected the HUD to show \"" + shown(text) + "\", it shows \"" +
+                      shown(r.world.display().hud_text) + "\"");
 }
 
 void run_expect_debug(ScriptRun& r, const ScriptCommand& c) {
     const std::string& text = args<TextArgs>(c).text;
     const std::string line(r.world.display().debug);
-    if (line != text) r.fail(c, "expected the debug line \"" + text + "\", it is \"" + line + "\"");
+    if (line != text)
+        r.fail(c, "expected the debug line \"" + shown(text) + "\", it is \"" + shown(line) + "\"");
 }
 
 // The lines of the vessel's block as it would be saved now, each as its words; without
@@ -568,7 +574,7 @@ void run_expect_crew(ScriptRun& r, const ScriptCommand& c) {
     Vessel* v = r.world.find(a.vessel);
     if (!v)
         return r.fail(c, format("expected %ld crew aboard \"%s\", there is no such vessel", a.crew,
-                                a.vessel.c_str()));
+                                shown(a.vessel).c_str()));
     // The host knows a crew only through what the vessel saves: its UMMUCREW lines. A crew line
     // kept from the scenario because nobody took it is nobody aboard.
     long crew = 0;
@@ -581,20 +587,20 @@ void run_expect_crew(ScriptRun& r, const ScriptCommand& c) {
 
 void run_expect_vessel(ScriptRun& r, const ScriptCommand& c) {
     const std::string& name = args<NameArgs>(c).vessel;
-    if (!r.world.find(name)) r.fail(c, "expected a vessel \"" + name + "\", there is none");
+    if (!r.world.find(name)) r.fail(c, "expected a vessel \"" + shown(name) + "\", there is none");
 }
 
 void run_expect_novessel(ScriptRun& r, const ScriptCommand& c) {
     const std::string& name = args<NameArgs>(c).vessel;
-    if (r.world.find(name)) r.fail(c, "expected no vessel \"" + name + "\", there is one");
+    if (r.world.find(name)) r.fail(c, "expected no vessel \"" + shown(name) + "\", there is one");
 }
 
 void run_expect_saved(ScriptRun& r, const ScriptCommand& c) {
     const SavedArgs& a = args<SavedArgs>(c);
     Vessel* v = r.world.find(a.vessel);
     if (!v)
-        return r.fail(c, "expected \"" + a.line + "\" in the saved block of \"" + a.vessel +
-                             "\", there is no such vessel");
+        return r.fail(c, "expected \"" + shown(a.line) + "\" in the saved block of \"" +
+                             shown(a.vessel) + "\", there is no such vessel");
     // Lines compare as their words: runs of blanks and blanks at the ends do not count.
     const Words wanted = split_words(a.line);
     std::string held;  // the block on one line, for the message
@@ -604,8 +610,8 @@ void run_expect_saved(ScriptRun& r, const ScriptCommand& c) {
         for (const std::string& word : line) text += (text.empty() ? "" : " ") + word;
         held += (held.empty() ? "" : " | ") + text;
     }
-    r.fail(c,
-           "expected \"" + a.line + "\" in the saved block of " + a.vessel + ", it holds: " + held);
+    r.fail(c, "expected \"" + shown(a.line) + "\" in the saved block of " + a.vessel +
+                  ", it holds: " + shown(held, WHOLE_TEXT));
 }
 
 void run_expect_state(ScriptRun& r, const ScriptCommand& c) {
@@ -613,8 +619,8 @@ void run_expect_state(ScriptRun& r, const ScriptCommand& c) {
     const std::string op(1, a.op);
     Vessel* v = r.world.find(a.vessel);
     if (!v)
-        return r.fail(c,
-                      "expected " + a.figure + " of \"" + a.vessel + "\", there is no such vessel");
+        return r.fail(
+            c, "expected " + a.figure + " of \"" + shown(a.vessel) + "\", there is no such vessel");
     const FlightFigures f = flight_figures(*v);
     if (a.field < 0) {
         const FlightStatus wanted = a.landed ? LANDED : FLYING;
@@ -730,8 +736,9 @@ bool parse_script(const std::string& file, const std::string& text, Script& out,
         const CommandRow* row = find_row(words, name_words);
         if (!row) {
             if (iequals(words[0], "expect"))
-                return bad("unknown expectation \"" + line + "\" (" + expectation_list() + ")");
-            return bad("unknown command \"" + words[0] + "\"");
+                return bad("unknown expectation \"" + shown(line) + "\" (" + expectation_list() +
+                           ")");
+            return bad("unknown command \"" + shown(words[0]) + "\"");
         }
         // Free text keeps the whole rest of the line, "#" included.
         std::string rest = rest_of_line(line, name_words);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "sim/core/text.h"
+
 namespace vek2sim {
 
 namespace {
@@ -19,7 +21,7 @@ void warn(const std::string& line) {
     }
     // The flight log's lines so far come first where both streams meet.
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", shown(line, WHOLE_TEXT).c_str());
 }
 
 WarningHold::WarningHold() {
@@ -35,7 +37,8 @@ WarningHold::~WarningHold() {
 void WarningHold::release() {
     holding = false;
     if (!held.empty()) std::fflush(stdout);
-    for (const std::string& line : held) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string& line : held)
+        std::fprintf(stderr, "%s\n", shown(line, WHOLE_TEXT).c_str());
     held.clear();
 }
 

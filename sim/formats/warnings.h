@@ -7,7 +7,7 @@
 namespace vek2sim {
 
 /// Gives a warning: one line (without its line end) on standard error now, or once the held
-/// warnings are released.
+/// warnings are released; what it quotes from outside reaches the terminal escaped (shown()).
 void warn(const std::string& line);
 
 /// Holds the warnings given while it lives. release() prints them in the order given; when it

@@ -29,13 +29,20 @@ TEST(RunLog, ARunThatFailsPrintsEveryLine) {
     };
     const Case cases[] = {
         {"run --root root --script fail.script", 1},  // an expectation that failed
-        {"run --root root --script pass.script --save nofolder/end.scn", 2},  // the end's save
     };
     for (const Case& c : cases) {
         const RunResult r = f.run(c.args);
         EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
         EXPECT_EQ(r.out, pass.out) << c.args;
     }
+#ifndef _WIN32
+    // A save that cannot be written (a device, this one always full, is no file to save to) is
+    // found before the first step: exit 2 with no log at all. (A save that fails at the end, a
+    // disk filling up during the run, is the fault tests' case.)
+    const RunResult full = f.run("run --root root --script pass.script --save /dev/full");
+    EXPECT_EQ(full.status, 2) << full.err;
+    EXPECT_EQ(full.out, "");
+#endif
 }
 
 }  // namespace

@@ -30,7 +30,11 @@ TEST(Process, EachArgumentArrivesAsGiven) {
     for (const std::string& arg : arguments) {
         const ProcessResult r = run_process(VEK2SIM_PATH, {arg}, folder.path());
         EXPECT_EQ(r.status, 2) << arg << ": " << r.failure;
-        EXPECT_EQ(first_line(r.err), "vek2sim: unknown command \"" + arg + "\"") << arg;
+        // The tab is a control character, which messages show as \x09.
+        std::string shown = arg;
+        if (const size_t tab = shown.find('\t'); tab != std::string::npos)
+            shown.replace(tab, 1, "\\x09");
+        EXPECT_EQ(first_line(r.err), "vek2sim: unknown command \"" + shown + "\"") << arg;
     }
     // Where one argument ends and the next begins, a trailing backslash included.
     const ProcessResult r =

@@ -440,6 +440,127 @@ TEST(Run, ASaveOverAReadOnlyFileIsRefusedAndLeavesItAsItWas) {
     }
 }
 
+// A --save that cannot be written is bad input before the first step, as --telemetry is: not
+// found after the whole run has flown. The check leaves no file behind.
+TEST(Run, ASaveThatCannotBeWrittenStopsTheRunBeforeTheFirstStep) {
+    SimFolder f;
+    f.write("s.script", "step 100\n");
+    std::filesystem::create_directory(f.path() + "/folder");
+    std::filesystem::create_directory(f.path() + "/locked");
+    struct Case {
+        const char* save;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"nowhere/end.scn",
+         "its folder is missing or may not be written: no such file or directory"},
+#ifndef _WIN32
+        {"folder", "it is a folder"},
+#endif
+    };
+    // A folder that may not be written, unless the tests run as the superuser, who may.
+    std::filesystem::permissions(f.path() + "/locked", std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::owner_exec);
+    f.write("locked/probe", "");
+    if (!f.exists("locked/probe"))
+        cases.push_back(
+            {"locked/end.scn", "its folder is missing or may not be written: permission denied"});
+    for (const Case& c : cases) {
+        RunResult r = f.run(std::string("run --root root --script s.script --save ") + c.save);
+        expect_one_message(r, f.path() + "/" + c.save + ": cannot write the scenario: " + c.reason);
+        EXPECT_EQ(r.out, "") << c.save << ": the run began";
+    }
+    std::filesystem::permissions(f.path() + "/locked", std::filesystem::perms::owner_all);
+    EXPECT_FALSE(f.exists("nowhere"));
+    EXPECT_TRUE(std::filesystem::is_empty(f.path() + "/folder"));
+    // A scenario that then turns out bad leaves no file where the save was checked.
+    f.write("bad.scn", "vessel A NoSuch\nend\n");
+    RunResult bad = f.run("run bad.scn --root root --save end.scn");
+    expect_one_message(bad, f.path() + "/bad.scn:1: unknown vessel class");
+    EXPECT_FALSE(f.exists("end.scn"));
+}
+
+// A place within MAX_PLACE_DISTANCE of REF can put a vessel beyond MAX_DISTANCE (1e15 m): A
+// flies 1e15 - 5e8 m from the Moon's centre, so 1e9 m further along x is 1.0000005e15 m. The
+// command fails at its line, B stays landed, the run goes on and its save loads again.
+TEST(Run, APlaceBeyondTheBoundsFailsAtItsLineAndTheVesselStaysWhereItWas) {
+    SimFolder f;
+    f.write("far.scn",
+            "vessel A VEK2\n  pos 999999500000000 0 0\n  vel 0 0 0\n  att 0 0 0\nend\n"
+            "vessel B VEK2\nend\n");
+    f.write("far.script", "step\nplace B A 1e9 0 0\nexpect state B status = landed\nstep\n");
+    RunResult r = f.run("run far.scn --root root --script far.script --save end.scn");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "vek2sim: " + f.path() +
+                         "/far.script:2: cannot place B there: B would be 1.0000005e+15 m from the "
+                         "centre of Moon; a vessel may be 1e+15 m from it at most\n");
+    EXPECT_EQ(r.out.find(" fault "), std::string::npos) << r.out;
+    EXPECT_NE(f.read("end.scn").find("vessel B VEK2\n  landed Moon 0.000000 0.000000 0.000000\n"),
+              std::string::npos)
+        << f.read("end.scn");
+    // Numbers that are out of range alone are bad input at their line before the run.
+    f.write("wide.script", "step\nplace B A 2e9 0 0\n");
+    RunResult wide = f.run("run far.scn --root root --script wide.script");
+    expect_one_message(wide, f.path() + "/wide.script:2: \"place\" coordinate \"2e9\"");
+}
+
+// Every byte outside printable ASCII in what is shown.
+bool all_printable(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F &&
+                             static_cast<unsigned char>(c) < 0x80);
+    });
+}
+
+// ESC, BEL and bytes above 127 from the input files reach neither the terminal nor the log as
+// they are: "\x1B]0;...\x07" would retitle the terminal. Each is shown as \xHH.
+TEST(Run, ControlAndNonAsciiBytesFromTheInputAreShownEscaped) {
+    SimFolder f;
+    // A vessel named "Café" (UTF-8), an unknown key holding the terminal's title sequence, a crew
+    // line that the crew manager refuses (age 141) with an ESC in the name, and a typed name with
+    // an ESC and a BEL.
+    f.write(
+        "odd.scn",
+        "vessel Caf\xC3\xA9 VEK2\n  W\x1B]0;pwn\x07X 1\n  UMMUCREW -Old\x1BMan-141-65-74\nend\n");
+    f.write("odd.script", "key M\nstep\ntype Bo\x1BNg\x07\nstep\n");
+    RunResult r = f.run("run odd.scn --root root --script odd.script");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(all_printable(r.out)) << r.out;
+    EXPECT_TRUE(all_printable(r.err)) << r.err;
+    const std::string at = "vek2sim: " + f.path() + "/odd.scn:";
+    EXPECT_EQ(r.err, at +
+                         "2: warning: Caf\\xC3\\xA9 does not read \"W\\x1B]0;pwn\\x07X 1\"; line "
+                         "passed over\n" +
+                         at +
+                         "3: warning: Caf\\xC3\\xA9 does not read \"UMMUCREW "
+                         "-Old\\x1BMan-141-65-74\"; line passed over\n");
+    EXPECT_TRUE(has_line(r, "0.000 created Caf\\xC3\\xA9 VEK2")) << r.out;
+    EXPECT_TRUE(has_line(r, "0.050 type Caf\\xC3\\xA9 Bo\\x1BNg\\x07")) << r.out;
+
+    // Bad input names its line escaped too: a script line, a scenario line.
+    f.write("bell.script", "step\n\x07ring\n");
+    RunResult bell = f.run("run odd.scn --root root --script bell.script");
+    expect_one_message(bell, f.path() + "/bell.script:2: unknown command \"\\x07ring\"");
+    f.write("clear.scn", "vessel A VEK2\nend\n\x1B[2J\n");
+    RunResult clear = f.run("run clear.scn --root root");
+    expect_one_message(clear, f.path() + "/clear.scn:3: unknown line \"\\x1B[2J\"");
+}
+
+// A refused crew line of 4,000 characters is echoed with its first 200 and "...", not whole.
+TEST(Run, ALongRefusedCrewLineIsEchoedCut) {
+    SimFolder f;
+    // "UMMUCREW -" (10) and 3,990 letters of name: 4,000 characters, then the age 141 that the
+    // crew manager refuses.
+    const std::string line = "UMMUCREW -" + std::string(3990, 'N') + "-141-65-74";
+    f.write("long.scn", "vessel A VEK2\n  " + line + "\nend\n");
+    RunResult r = f.run("run long.scn --root root --dt 1 --save saved.scn");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "vek2sim: " + f.path() + "/long.scn:2: warning: A does not read \"" +
+                         line.substr(0, 200) + "...\"; line passed over\n");
+    // The line itself is kept whole, to be saved back.
+    EXPECT_NE(f.read("saved.scn").find("  " + line + "\n"), std::string::npos);
+}
+
 TEST(Run, BareScenarioNameIsLookedUpInTheRootAndTenSecondsRunWithoutAScript) {
     SimFolder f;
     f.write("root/scenarios/short.scn", "vessel X VEK2\nend\n");

@@ -191,6 +191,31 @@ TEST_F(ScriptRunTest, PlacedHighUpBesideALandedVesselItIsPutThereAtRestAndFalls)
     EXPECT_NEAR(b.rvel.x, -4.9048695e12 / ((MOON_R + 12) * (MOON_R + 12)) * 0.05, 1e-9);
 }
 
+// A place within MAX_PLACE_DISTANCE of REF can still leave the bounds of a vessel's state: the
+// point moves with REF's turn. B turns at 5 degrees per second (0.0872665 rad/s) about its y:
+// at (1e9, 0, 1e9) in its frame the point moves at 0.0872665 x 1e9 x sqrt(2) = 1.234e8 m/s,
+// above MAX_SPEED (1e8 m/s), B's own 112 m/s aside; at (1e9, 0, 0), 8.73e7 m/s, within it.
+TEST_F(ScriptRunTest, APlaceThatWouldLeaveTheBoundsFailsAtItsLineAndNothingMoves) {
+    const vek2sim::Vessel& a = *sim.world.find("A");
+    const vek2sim::FlightState before = vek2sim::flight_state(a);
+    EXPECT_EQ(run("step 0\nplace A B 1e9 0 1e9\nexpect state A status = landed\n"), 1);
+    EXPECT_EQ(error.file, "r.script");
+    EXPECT_EQ(error.line, 2);
+    EXPECT_EQ(error.message.rfind("cannot place A there: A would move at 12341", 0), 0u)
+        << error.message;
+    EXPECT_NE(error.message.find("relative to Moon; a vessel may move at 1e+08 m/s at most"),
+              std::string::npos)
+        << error.message;
+    EXPECT_EQ(a.status, before.status);
+    EXPECT_EQ(a.longitude, before.longitude);
+    EXPECT_EQ(a.latitude, before.latitude);
+    EXPECT_EQ(a.heading, before.heading);
+
+    EXPECT_EQ(run("place A B 1e9 0 0\n"), 0) << error.text();
+    EXPECT_EQ(a.status, vek2sim::FLYING);
+    EXPECT_LT(vek2sim::length(a.rvel), vek2sim::MAX_SPEED);
+}
+
 TEST_F(ScriptRunTest, CommandsThatActOnAMissingVesselFailAtTheirLineAndTheRunGoesOn) {
     struct Case {
         const char* script;
