@@ -16,17 +16,7 @@
 #include "host/platform/platform.h"
 
 namespace platform {
-namespace internal {
 
-namespace {
-
-// Files opened since the process started. The simulator is single-threaded, so a plain counter.
-long g_files_opened = 0;
-
-}  // namespace
-
-// The common words are the same on every platform (the C runtimes word them differently);
-// others are the system's.
 std::string error_text(int code) {
     switch (code) {
         case ENOENT:
@@ -50,6 +40,18 @@ std::string error_text(int code) {
     if (!text.empty()) text[0] = ascii::to_lower(text[0]);
     return text;
 }
+
+namespace internal {
+
+namespace {
+
+// Files opened since the process started. The simulator is single-threaded, so a plain counter.
+long g_files_opened = 0;
+
+}  // namespace
+
+// The common words are the same on every platform (the C runtimes word them differently);
+// others are the system's.
 
 std::FILE* open_native(const std::string& path, const char* mode, std::string* refusal) {
     if (g_faults_armed && take_fault(FaultKind::OPEN, path)) {
@@ -282,11 +284,11 @@ bool write_file(const char* host_name, const std::string& data, std::string* err
     std::string part;
     std::FILE* file = internal::create_scratch(target, part);
     if (file == nullptr)
-        return fail("its folder is missing or may not be written: " + internal::error_text(errno));
+        return fail("its folder is missing or may not be written: " + error_text(errno));
     if (how.keep_mode) internal::set_mode(file, how.mode);
     if (internal::write_and_close(file, data, part, reason)) {
         if (internal::g_faults_armed && internal::take_fault(FaultKind::RENAME, target)) {
-            reason = "the old file cannot be replaced: " + internal::error_text(EBUSY);
+            reason = "the old file cannot be replaced: " + error_text(EBUSY);
         } else if (internal::replace_file(part, target, reason)) {
             return true;
         }

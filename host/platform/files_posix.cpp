@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/platform/internal.h"
+#include "host/platform/platform.h"
 
 namespace platform::internal {
 namespace {

@@ -81,9 +81,6 @@ std::int64_t stream_size(std::FILE* file);
 // fail (errno EACCES).
 std::FILE* open_native(const std::string& path, const char* mode, std::string* refusal = nullptr);
 
-// Words for an error number, in lower case as they stand inside a message.
-std::string error_text(int code);
-
 // The system's words for the calling thread's last error (Windows only).
 std::string last_error_text();
 

@@ -106,6 +106,10 @@ ModuleHandle module_of_address(const void* address);
 /// An entry point of a module by name, or null.
 void* resolve_symbol(ModuleHandle module, const char* name);
 
+/// The words for a system error number (errno), in lower case as they stand inside a message;
+/// the same words the platform's own messages use.
+std::string error_text(int code);
+
 // Large pages keep a step that walks the records of many vessels from missing the processor's
 // address cache. Making them copies the heap: about 0.1 to 0.2 s for each 100 MiB.
 

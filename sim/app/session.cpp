@@ -42,25 +42,6 @@ int bad_input(const Error& error) {
 
 namespace {
 
-// The words of an error that opening a file gave. Where the platform layer's write has words for
-// the same fault, they are its words, so that a check before the run and a save at its end say
-// the same.
-std::string error_words(int code) {
-    switch (code) {
-        case ENOENT:
-            return "no such file or directory";
-        case EACCES:
-            return "permission denied";
-        case 0:
-            return "unknown error";
-        default:
-            break;
-    }
-    std::string text = std::strerror(code);
-    if (!text.empty()) text[0] = ascii::to_lower(text[0]);
-    return text;
-}
-
 // Opens `path` for appending, which changes nothing of a file that is there, and closes it; a
 // regular file that the open made is deleted again. False with the open's error in `code`, 0
 // when the platform layer refused the name without trying.
@@ -101,7 +82,7 @@ bool check_writable(const std::string& path, std::string& reason) {
         else if (code == EISDIR)
             reason = "it is a folder";
         else
-            reason = "its folder is missing or may not be written: " + error_words(code);
+            reason = "its folder is missing or may not be written: " + platform::error_text(code);
         return false;
     }
     // A file that is there is replaced through a new file beside it: its folder must let one be
@@ -109,14 +90,14 @@ bool check_writable(const std::string& path, std::string& reason) {
     // file itself must be writable.
     const std::string beside = path + CHECK_SUFFIX;
     if (!platform::file_exists(beside.c_str()) && !try_open(beside, code)) {
-        reason = "its folder is missing or may not be written: " + error_words(code);
+        reason = "its folder is missing or may not be written: " + platform::error_text(code);
         return false;
     }
     if (!try_open(path, code)) {
         if (code == EACCES || code == EPERM || code == EROFS)
             reason = "the file is read-only";
         else
-            reason = code == 0 ? refusal_of(path) : error_words(code);
+            reason = code == 0 ? refusal_of(path) : platform::error_text(code);
         return false;
     }
     return true;
