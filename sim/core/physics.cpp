@@ -56,6 +56,14 @@ void touch_down(Vessel& v, MotionReport& report) {
     keep_frame(v);
 }
 
+// The mass that a thrust pushes in a step that burns `burnt` kg at a steady flow and ends at
+// mass `m`: the rocket equation gives dv = F dt / burnt x ln((m + burnt) / m), the push of F
+// on the logarithmic mean of the two masses; `m` when nothing burns.
+double pushed_mass(double m, double burnt) {
+    if (!(burnt > 0) || !(m > 0)) return m;
+    return burnt / std::log1p(burnt / m);
+}
+
 // Whether a landed vessel (or the set it holds) of mass `mass` lifts off under `thrust` (N,
 // global axes): only a push along the local vertical beyond the weight there takes it off the
 // ground; a vessel without mass has nothing to push.
@@ -368,6 +376,7 @@ void set_rotation(Vessel& v, const MATRIX3& R) {
 
 void gather_forces(Vessel& v, double dt) {
     VECTOR3 force{}, torque{};
+    double burnt = 0;
     // The levels lie together; only a thruster that has one is read further.
     const RecordList<double, 32>& levels = v.def.thruster_levels;
     for (size_t i = 0; i < levels.size(); ++i) {
@@ -379,15 +388,23 @@ void gather_forces(Vessel& v, double dt) {
             t.propellant >= 0 ? &v.def.propellants[static_cast<size_t>(t.propellant)] : nullptr;
         if (tank && tank->mass <= 0) continue;
         double thrust = level * t.max0;
+        if (tank && t.isp0 > 0 && dt > 0) {
+            const double efficiency = tank->efficiency > 0 ? tank->efficiency : 1;
+            double burn = thrust / (t.isp0 * efficiency) * dt;
+            // A tank that holds less than the step would burn runs dry within the step: the
+            // thrust over the step is what its propellant gives, so that a gram fired for a step
+            // gives a gram's impulse. A thrust beyond any number burns the tank empty.
+            if (burn > tank->mass && std::isfinite(burn)) {
+                thrust *= tank->mass / burn;
+                burn = tank->mass;
+            }
+            tank->mass -= burn;
+            if (!(tank->mass > 0)) tank->mass = 0;
+            if (std::isfinite(burn)) burnt += burn;
+        }
         VECTOR3 f = scale(t.dir, thrust);
         force = add(force, f);
         torque = add(torque, cross(t.pos, f));
-        if (tank && t.isp0 > 0 && dt > 0) {
-            double efficiency = tank->efficiency > 0 ? tank->efficiency : 1;
-            tank->mass -= thrust / (t.isp0 * efficiency) * dt;
-            // A thrust beyond any number burns the tank empty, not into a mass that is none.
-            if (!(tank->mass > 0)) tank->mass = 0;
-        }
     }
     // The air acts on a vessel in flight: bodies do not turn, so the air is at rest relative to
     // the body and the airflow is the vessel's own velocity turned into its frame.
@@ -397,6 +414,7 @@ void gather_forces(Vessel& v, double dt) {
     }
     v.force = force;
     v.torque = torque;
+    v.burnt = burnt;
 }
 
 MotionReport integrate(Vessel& v, double dt) {
@@ -414,8 +432,10 @@ MotionReport integrate(Vessel& v, double dt) {
         lift_off(v, report);
     }
 
-    // Free flight: the thrust is taken as it stands at the start of the step.
-    const VECTOR3 push = pushed ? scale(mul(v.rot, v.force), 1 / m) : _V(0, 0, 0);
+    // Free flight: the thrust is taken as it stands at the start of the step, on the mass as it
+    // falls through the step.
+    const VECTOR3 push =
+        pushed ? scale(mul(v.rot, v.force), 1 / pushed_mass(m, v.burnt)) : _V(0, 0, 0);
     verlet_step(body, push, dt, v.rpos, v.rvel);
     // Turning about the principal axes, inertia the mass times its moments per unit mass: a
     // midpoint step of Euler's equations (second order, as the motion of the centre), the
@@ -544,11 +564,12 @@ MotionReport integrate_set(const DockedSet& set, double dt) {
     // The set as one body, in the reference's frame: mass, centre of mass, then thrust, torque
     // about the centre of mass and inertia about it (each member's principal moments turned into
     // the reference's frame, plus its mass at its distance from the centre).
-    double mass = 0;
+    double mass = 0, burnt = 0;
     VECTOR3 centre{};
     for (size_t i = 0; i < set.members.size(); ++i) {
         const double m = vessel_mass(*set.members[i]);
         mass += m;
+        burnt += set.members[i]->burnt;
         centre = add(centre, scale(set.poses[i].pos, m));
     }
     const bool pushed = mass > 0;
@@ -588,7 +609,8 @@ MotionReport integrate_set(const DockedSet& set, double dt) {
     VECTOR3 w = ref.vrot;
     VECTOR3 xc = add(ref.rpos, mul(R0, centre));
     VECTOR3 vc = add(ref.rvel, mul(R0, cross(w, centre)));
-    verlet_step(body, pushed ? scale(mul(R0, force), 1 / mass) : _V(0, 0, 0), dt, xc, vc);
+    verlet_step(body, pushed ? scale(mul(R0, force), 1 / pushed_mass(mass, burnt)) : _V(0, 0, 0),
+                dt, xc, vc);
     // Turning: the angular velocity grows by the inverse inertia times the torque (a set's
     // gyroscopic term is left out); an inertia without an inverse turns nothing.
     MATRIX3 inverse_inertia;

@@ -57,6 +57,7 @@ struct Vessel {
     MATRIX3 rot = _M(1, 0, 0, 0, 1, 0, 0, 0, 1);
 
     VECTOR3 force{}, torque{};  ///< thrust of the last step, vessel frame (N, N m)
+    double burnt = 0;           ///< propellant the last step burnt, kg
     KeptFrame kept_frame;       ///< its stance and landed place, kept by the physics
 
     VesselDefinition def;  ///< what the module defined

@@ -88,6 +88,45 @@ TEST_F(PhysicsTest, ThrustFollowsTheRocketEquationAndBurnsPropellant) {
     EXPECT_NEAR(v.rvel.x, -moon_gm / (2e8 * 2e8) * 5, 1e-6);
 }
 
+// A burn to the end of the tank follows the rocket equation whatever the step: 100 kN at an
+// exhaust velocity of 3,000 m/s on 1 t dry and 9 t of propellant burns 33.3 kg/s for 270 s, and
+// dv = 3000 ln(10,000 / 1,000) = 6,907.755 m/s. A step of 7 s ends the burn 4 s into the 39th
+// step, which gets the thrust of what the tank still held. Far out the Moon's pull changes the
+// velocity along the thrust by under 1e-3 m/s in the 280 s flown.
+TEST_F(PhysicsTest, ABurnToTheEndOfTheTankGainsTheRocketEquationsSpeedAtAnyStep) {
+    for (const double dt : {0.05, 1.0, 7.0, 10.0}) {
+        SCOPED_TRACE(dt);
+        vek2test::SimWorld world;
+        world.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
+        vek2sim::Scenario scn;
+        vek2sim::Error error;
+        ASSERT_TRUE(vek2sim::parse_scenario("b.scn", "vessel R Rocket\n  pos 200000000 0 0\nend\n",
+                                            scn, error) &&
+                    vek2sim::load_scenario(world.world, scn, error))
+            << error.text();
+        vek2sim::Vessel& v = *world.world.find("R");
+        v.def.thrusters[0].max0 = 100000;
+        v.def.thrusters[0].isp0 = 3000;
+        v.def.propellants[0].max_mass = v.def.propellants[0].mass = 9000;
+        world.world.hold_thrust(v, THGROUP_HOVER, 1.0);
+        for (int i = 0; i < static_cast<int>(std::lround(280 / dt)); ++i) world.world.step(dt);
+        EXPECT_EQ(v.def.propellants[0].mass, 0.0);
+        EXPECT_NEAR(v.rvel.y, 3000 * std::log(10.0), 1e-3);
+    }
+}
+
+// A gram fired for a whole step gives a gram's impulse: 1000 m/s x 0.001 kg = 1 N s on 1,000 kg,
+// dv = 1000 ln(1000.001 / 1000) = 1.0e-3 m/s, where a full second of the 20 kN engine would
+// give 20 m/s.
+TEST_F(PhysicsTest, TheLastGramOfATankGivesItsOwnImpulseAndNoMore) {
+    vek2sim::Vessel& v = load("  pos 200000000 0 0\n  vel 0 0 0\n");
+    v.def.propellants[0].mass = 0.001;
+    sim.world.hold_thrust(v, THGROUP_HOVER, 1.0);
+    sim.world.step(1.0);
+    EXPECT_EQ(v.def.propellants[0].mass, 0.0);
+    EXPECT_NEAR(v.rvel.y, 1000 * std::log1p(0.001 / 1000), 1e-9);
+}
+
 TEST_F(PhysicsTest, ThrusterWithoutMaximumOrPropellantGivesNoThrust) {
     vek2sim::Vessel& v = load("  pos 200000000 0 0\n  vel 0 0 0\n");
     rocket().SetThrusterLevel(rocket().engine, 1.0);
@@ -495,7 +534,8 @@ TEST(Bodies, BadTablesAreErrorsWithTheirLine) {
 // A step that would leave a vessel out of bounds is a fault: the log says so, the vessel stops
 // where it was before the step, at rest, its thrusters off, and a save of it loads again to the
 // same state. The cases, by hand (the rocket has 1,500 kg, moments 2, 4 and 8 m^2 per kg):
-//   huge thrust: 1e300 N / 1,500 kg for 0.1 s gives some 7e295 m/s, beyond 1e8 m/s;
+//   huge thrust: 1e300 N / 1,500 kg for 0.1 s gives some 7e295 m/s, beyond 1e8 m/s (an engine
+//   that draws on no tank: a tank's propellant gives no more than its impulse);
 //   endless thrust: an infinite push gives an infinite speed, and gravity there is inf / inf;
 //   long step: 1e300 s of the Moon's 1.45 m/s^2 there is a speed of 1e300 and a distance of
 //   1e600, which no number holds;
@@ -537,6 +577,7 @@ TEST_F(PhysicsTest, AStepThatWouldLeaveTheBoundsStopsTheVesselWhereItWas) {
         v.vrot = c.vrot;
         if (c.engine_max != 0) {
             v.def.thrusters[0].max0 = c.engine_max;
+            v.def.thrusters[0].propellant = -1;
             world.world.hold_thrust(v, THGROUP_HOVER, 1);
         }
         const VECTOR3 before = v.rpos;
@@ -603,8 +644,9 @@ TEST_F(PhysicsTest, AStateThatWouldNotLoadAgainIsNotSaved) {
     EXPECT_EQ(refused.text(), "R has a state out of range, which no scenario could load");
 }
 
-// A docked set faults as a whole: 1e300 N on one of two docked rockets (3,000 kg) gives some
-// 3e296 m/s in 0.1 s; both are logged and stop where they were, at rest, still docked.
+// A docked set faults as a whole: 1e300 N on one of two docked rockets (3,000 kg), drawing on no
+// tank, gives some 3e296 m/s in 0.1 s; both are logged and stop where they were, at rest, still
+// docked.
 TEST(PhysicsFault, ADockedSetStopsAsAWhole) {
     vek2test::SimWorld sim;
     sim.add_class("Rocket", "RocketModule", rocket_init, rocket_exit,
@@ -621,6 +663,7 @@ TEST(PhysicsFault, ADockedSetStopsAsAWhole) {
     vek2sim::Vessel& b = *sim.world.find("B");
     const VECTOR3 a0 = a.rpos, b0 = b.rpos;
     a.def.thrusters[0].max0 = 1e300;
+    a.def.thrusters[0].propellant = -1;
     sim.world.hold_thrust(a, THGROUP_HOVER, 1);
     sim.world.step(0.1);
     const auto& log = sim.log.captured();
