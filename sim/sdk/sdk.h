@@ -3,7 +3,10 @@
 // app/.
 #pragma once
 
+#include <string>
+
 #include "host/sdk.h"
+#include "sim/core/text.h"
 #include "sim/core/world.h"
 
 namespace vek2sim {
@@ -12,6 +15,16 @@ namespace vek2sim {
 inline Vessel* vessel_of(OBJHANDLE h) {
     World* w = World::current();
     return w ? w->find(h) : nullptr;
+}
+
+/// The record that a VESSEL object was bound to when it was made (its `host_`).
+inline Vessel* host_record(void* host) {
+    return static_cast<Vessel*>(host);
+}
+
+/// A vector as the event log writes an argument: "(x, y, z)".
+inline std::string vector_text(const VECTOR3& v) {
+    return format("(%g, %g, %g)", v.x, v.y, v.z);
 }
 
 /// The instance handle that the module attached last handed to InitLib, or null.

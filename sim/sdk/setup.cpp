@@ -13,15 +13,6 @@ using vek2sim::Vessel;
 
 namespace {
 
-// The record that the VESSEL object was bound to when it was made.
-Vessel* record(void* host) {
-    return static_cast<Vessel*>(host);
-}
-
-std::string v3(const VECTOR3& v) {
-    return vek2sim::format("(%g, %g, %g)", v.x, v.y, v.z);
-}
-
 // Records a call when the event log is on; `args` puts its arguments into words only then, as
 // every vessel makes many of these calls.
 template <class Args>
@@ -76,28 +67,28 @@ void VesselDefinition::set_group_level(THGROUP_TYPE type, double level) {
 // --- Physical parameters -----------------------------------------------------------------------
 
 void VESSEL::SetSize(double size) const {
-    if (Vessel* v = record(host_)) {
+    if (Vessel* v = vek2sim::host_record(host_)) {
         v->def.size = size;
         note(*v, "SetSize", [&] { return vek2sim::format("%g", size); });
     }
 }
 
 void VESSEL::SetEmptyMass(double m) const {
-    if (Vessel* v = record(host_)) {
+    if (Vessel* v = vek2sim::host_record(host_)) {
         v->def.empty_mass = m;
         note(*v, "SetEmptyMass", [&] { return vek2sim::format("%g", m); });
     }
 }
 
 void VESSEL::SetPMI(const VECTOR3& pmi) const {
-    if (Vessel* v = record(host_)) {
+    if (Vessel* v = vek2sim::host_record(host_)) {
         v->def.pmi = pmi;
-        note(*v, "SetPMI", [&] { return v3(pmi); });
+        note(*v, "SetPMI", [&] { return vek2sim::vector_text(pmi); });
     }
 }
 
 void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) const {
-    if (Vessel* v = record(host_)) {
+    if (Vessel* v = vek2sim::host_record(host_)) {
         v->def.cw[0] = cw_z_pos;
         v->def.cw[1] = cw_z_neg;
         v->def.cw[2] = cw_x;
@@ -108,14 +99,14 @@ void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) c
 }
 
 void VESSEL::SetCrossSections(const VECTOR3& cs) const {
-    if (Vessel* v = record(host_)) {
+    if (Vessel* v = vek2sim::host_record(host_)) {
         v->def.cross_sections = cs;
-        note(*v, "SetCrossSections", [&] { return v3(cs); });
+        note(*v, "SetCrossSections", [&] { return vek2sim::vector_text(cs); });
     }
 }
 
 void VESSEL::SetSurfaceFrictionCoeff(double mu_lng, double mu_lat) const {
-    if (Vessel* v = record(host_)) {
+    if (Vessel* v = vek2sim::host_record(host_)) {
         v->def.friction[0] = mu_lng;
         v->def.friction[1] = mu_lat;
         note(*v, "SetSurfaceFrictionCoeff",
@@ -124,44 +115,47 @@ void VESSEL::SetSurfaceFrictionCoeff(double mu_lng, double mu_lat) const {
 }
 
 void VESSEL::SetRotDrag(const VECTOR3& rd) const {
-    if (Vessel* v = record(host_)) {
+    if (Vessel* v = vek2sim::host_record(host_)) {
         v->def.rot_drag = rd;
-        note(*v, "SetRotDrag", [&] { return v3(rd); });
+        note(*v, "SetRotDrag", [&] { return vek2sim::vector_text(rd); });
     }
 }
 
 void VESSEL::SetWingAspect(double aspect) const {
-    if (Vessel* v = record(host_)) {
+    if (Vessel* v = vek2sim::host_record(host_)) {
         v->def.wing_aspect = aspect;
         note(*v, "SetWingAspect", [&] { return vek2sim::format("%g", aspect); });
     }
 }
 
 void VESSEL::SetWingEffectiveness(double eff) const {
-    if (Vessel* v = record(host_)) {
+    if (Vessel* v = vek2sim::host_record(host_)) {
         v->def.wing_effectiveness = eff;
         note(*v, "SetWingEffectiveness", [&] { return vek2sim::format("%g", eff); });
     }
 }
 
 void VESSEL::SetTouchdownPoints(const VECTOR3& pt1, const VECTOR3& pt2, const VECTOR3& pt3) const {
-    if (Vessel* v = record(host_)) {
+    if (Vessel* v = vek2sim::host_record(host_)) {
         v->def.touchdown[0] = pt1;
         v->def.touchdown[1] = pt2;
         v->def.touchdown[2] = pt3;
-        note(*v, "SetTouchdownPoints", [&] { return v3(pt1) + ", " + v3(pt2) + ", " + v3(pt3); });
+        note(*v, "SetTouchdownPoints", [&] {
+            return vek2sim::vector_text(pt1) + ", " + vek2sim::vector_text(pt2) + ", " +
+                   vek2sim::vector_text(pt3);
+        });
     }
 }
 
 void VESSEL::SetCameraOffset(const VECTOR3& co) const {
-    if (Vessel* v = record(host_)) {
+    if (Vessel* v = vek2sim::host_record(host_)) {
         v->def.camera_offset = co;
-        note(*v, "SetCameraOffset", [&] { return v3(co); });
+        note(*v, "SetCameraOffset", [&] { return vek2sim::vector_text(co); });
     }
 }
 
 void VESSEL::EnableTransponder(bool enable) const {
-    if (Vessel* v = record(host_)) {
+    if (Vessel* v = vek2sim::host_record(host_)) {
         v->def.transponder = enable;
         note(*v, "EnableTransponder", [&] { return enable ? "true" : "false"; });
     }
@@ -170,22 +164,23 @@ void VESSEL::EnableTransponder(bool enable) const {
 AIRFOILHANDLE VESSEL::CreateAirfoil3(AIRFOIL_ORIENTATION align, const VECTOR3& ref,
                                      AirfoilCoeffFuncEx cf, void* context, double c, double S,
                                      double A) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     if (!v) return nullptr;
     v->def.airfoils.push_back({align, ref, cf, context, c, S, A});
     note(*v, "CreateAirfoil3", [&] {
-        return vek2sim::format("%d, ", align) + v3(ref) + vek2sim::format(", %g, %g, %g", c, S, A);
+        return vek2sim::format("%d, ", align) + vek2sim::vector_text(ref) +
+               vek2sim::format(", %g, %g, %g", c, S, A);
     });
     return reinterpret_cast<AIRFOILHANDLE>(&v->def.airfoils.back());
 }
 
 CTRLSURFHANDLE VESSEL::CreateControlSurface(AIRCTRL_TYPE type, double area, double dCl,
                                             const VECTOR3& ref, int axis, UINT anim) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     if (!v) return nullptr;
     v->def.control_surfaces.push_back({type, area, dCl, ref, axis, anim});
     note(*v, "CreateControlSurface", [&] {
-        return vek2sim::format("%d, %g, %g, ", type, area, dCl) + v3(ref) +
+        return vek2sim::format("%d, %g, %g, ", type, area, dCl) + vek2sim::vector_text(ref) +
                vek2sim::format(", %d, %u", axis, anim);
     });
     return reinterpret_cast<CTRLSURFHANDLE>(&v->def.control_surfaces.back());
@@ -195,7 +190,7 @@ CTRLSURFHANDLE VESSEL::CreateControlSurface(AIRCTRL_TYPE type, double area, doub
 
 PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass,
                                                    double efficiency) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     if (!v) return nullptr;
     // A mass of -1 (any negative mass) fills the tank.
     double m = mass < 0 ? maxmass : std::min(mass, maxmass);
@@ -208,7 +203,7 @@ PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass,
 THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, double maxth0,
                                        PROPELLANT_HANDLE hp, double isp0, double isp_ref,
                                        double p_ref) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     if (!v) return nullptr;
     vek2sim::Thruster& t = v->def.thrusters.emplace_back();
     double& level = v->def.thruster_levels.emplace_back(0.0);
@@ -220,7 +215,7 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, d
     t.p_ref = p_ref;
     t.propellant = v->def.index_of(reinterpret_cast<const vek2sim::Propellant*>(hp));
     note(*v, "CreateThruster", [&] {
-        return v3(pos) + ", " + v3(dir) +
+        return vek2sim::vector_text(pos) + ", " + vek2sim::vector_text(dir) +
                vek2sim::format(", %g, tank %d, %g, %g, %g", maxth0, t.propellant, isp0, isp_ref,
                                p_ref);
     });
@@ -228,7 +223,7 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, d
 }
 
 THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP_TYPE type) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     if (!v) return nullptr;
     vek2sim::ThrusterGroup g;
     g.type = type;
@@ -254,7 +249,7 @@ THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP
 
 PSTREAM_HANDLE VESSEL::AddExhaustStream(THRUSTER_HANDLE th, const VECTOR3& pos,
                                         PARTICLESTREAMSPEC* pss) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     if (!v) return nullptr;
     vek2sim::ExhaustStream s;
     s.thruster = v->def.index_of(th);
@@ -264,7 +259,8 @@ PSTREAM_HANDLE VESSEL::AddExhaustStream(THRUSTER_HANDLE th, const VECTOR3& pos,
         s.has_look = true;
     }
     v->def.streams.push_back(s);
-    note(*v, "AddExhaustStream", [&] { return vek2sim::format("%d, ", s.thruster) + v3(pos); });
+    note(*v, "AddExhaustStream",
+         [&] { return vek2sim::format("%d, ", s.thruster) + vek2sim::vector_text(pos); });
     return reinterpret_cast<PSTREAM_HANDLE>(&v->def.streams.back());
 }
 
@@ -277,11 +273,11 @@ void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) const {
 }
 
 void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE thgt, double level) const {
-    if (Vessel* v = record(host_)) v->def.set_group_level(thgt, level);
+    if (Vessel* v = vek2sim::host_record(host_)) v->def.set_group_level(thgt, level);
 }
 
 void VESSEL::SetThrusterMax0(THRUSTER_HANDLE th, double maxth0) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     if (vek2sim::Thruster* t = v ? v->def.thruster(th) : nullptr)
         t->max0 = maxth0 > 0 ? maxth0 : 0.0;
 }
@@ -315,7 +311,7 @@ SURFHANDLE oapiRegisterExhaustTexture(const char* name) {
 }
 
 UINT VESSEL::AddMesh(MESHHANDLE hMesh, const VECTOR3* ofs) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     if (!v) return 0;
     vek2sim::MeshEntry m;
     m.mesh = reinterpret_cast<const vek2sim::MeshRecord*>(hMesh);
@@ -326,7 +322,7 @@ UINT VESSEL::AddMesh(MESHHANDLE hMesh, const VECTOR3* ofs) const {
 }
 
 bool VESSEL::SetMeshVisibilityMode(UINT idx, UINT mode) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     if (!v || idx >= v->def.meshes.size()) return false;
     v->def.meshes[idx].visibility = mode;
     note(*v, "SetMeshVisibilityMode", [&] { return vek2sim::format("%u, %u", idx, mode); });
@@ -336,7 +332,7 @@ bool VESSEL::SetMeshVisibilityMode(UINT idx, UINT mode) const {
 // --- Animations --------------------------------------------------------------------------------
 
 UINT VESSEL::CreateAnimation(double initial_state) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     if (!v) return 0;
     double& state = v->def.animation_states.emplace_back(initial_state);
     v->def.animations.push_back({state, initial_state, {}});
@@ -346,7 +342,7 @@ UINT VESSEL::CreateAnimation(double initial_state) const {
 ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0, double state1,
                                                         MGROUP_TRANSFORM* trans,
                                                         ANIMATIONCOMPONENT_HANDLE parent) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     if (!v || anim >= v->def.animations.size() || !trans) return nullptr;
     vek2sim::Animation& a = v->def.animations[anim];
     vek2sim::AnimationComponent c;
@@ -367,7 +363,7 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
 }
 
 bool VESSEL::SetAnimation(UINT anim, double state) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     return v && v->def.animation_states.assign_at(anim, state);
 }
 

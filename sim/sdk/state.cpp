@@ -10,22 +10,6 @@
 
 using vek2sim::Vessel;
 
-namespace {
-
-Vessel* record(void* host) {
-    return static_cast<Vessel*>(host);
-}
-
-std::string v3(const VECTOR3& v) {
-    return vek2sim::format("(%g, %g, %g)", v.x, v.y, v.z);
-}
-
-MATRIX3 transposed(const MATRIX3& R) {
-    return _M(R.m11, R.m21, R.m31, R.m12, R.m22, R.m32, R.m13, R.m23, R.m33);
-}
-
-}  // namespace
-
 namespace vek2sim {
 
 double VesselDefinition::group_level(THGROUP_TYPE type) {
@@ -53,7 +37,7 @@ DockPort* VesselDefinition::dock(DOCKHANDLE h) {
 void VESSEL::GetStatus(VESSELSTATUS& status) const {
     status = VESSELSTATUS{};
     status.port = -1;
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     if (!v) return;
     status.rpos = vek2sim::relative_position(*v);
     status.rvel = vek2sim::relative_velocity(*v);
@@ -71,26 +55,26 @@ void VESSEL::GetStatus(VESSELSTATUS& status) const {
 }
 
 void VESSEL::GetRotationMatrix(MATRIX3& R) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     R = v ? vek2sim::global_rotation(*v) : vek2sim::identity_matrix();
 }
 
 void VESSEL::SetRotationMatrix(const MATRIX3& R) const {
-    if (Vessel* v = record(host_)) vek2sim::set_rotation(*v, R);
+    if (Vessel* v = vek2sim::host_record(host_)) vek2sim::set_rotation(*v, R);
 }
 
 void VESSEL::GetAngularVel(VECTOR3& avel) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     avel = v ? vek2sim::angular_velocity(*v) : _V(0, 0, 0);
 }
 
 void VESSEL::GlobalRot(const VECTOR3& rloc, VECTOR3& rglob) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     rglob = v ? vek2sim::mul(vek2sim::global_rotation(*v), rloc) : rloc;
 }
 
 void VESSEL::Local2Rel(const VECTOR3& local, VECTOR3& rel) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     if (!v) {
         rel = local;
         return;
@@ -100,13 +84,13 @@ void VESSEL::Local2Rel(const VECTOR3& local, VECTOR3& rel) const {
 }
 
 void VESSEL::Global2Local(const VECTOR3& glob, VECTOR3& local) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     if (!v) {
         local = glob;
         return;
     }
     // The rotation is orthonormal: its transpose turns global axes into the vessel's.
-    local = vek2sim::mul(transposed(vek2sim::global_rotation(*v)),
+    local = vek2sim::mul(vek2sim::transpose(vek2sim::global_rotation(*v)),
                          vek2sim::sub(glob, vek2sim::global_position(*v)));
 }
 
@@ -126,21 +110,22 @@ void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3* pos) {
 
 ATTACHMENTHANDLE VESSEL::CreateAttachment(bool toparent, const VECTOR3& pos, const VECTOR3& dir,
                                           const VECTOR3& rot, const char* id, bool loose) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     if (!v) return nullptr;
     v->def.attachments.push_back({toparent, pos, dir, rot, id ? id : "", loose});
     const vek2sim::Attachment& a = v->def.attachments.back();
     if (v->world->events().enabled())
         v->world->events().record(v->name, "CreateAttachment",
                                   std::string(toparent ? "to parent" : "for children") + ", " +
-                                      v3(pos) + ", " + v3(dir) + ", " + v3(rot) + ", " + a.id +
+                                      vek2sim::vector_text(pos) + ", " + vek2sim::vector_text(dir) +
+                                      ", " + vek2sim::vector_text(rot) + ", " + a.id +
                                       (loose ? ", loose" : ""));
     return reinterpret_cast<ATTACHMENTHANDLE>(&v->def.attachments.back());
 }
 
 bool VESSEL::SetAttachmentParams(ATTACHMENTHANDLE attachment, const VECTOR3& pos,
                                  const VECTOR3& dir, const VECTOR3& rot) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     vek2sim::Attachment* a = v ? v->def.attachment(attachment) : nullptr;
     if (!a) return false;
     a->pos = pos;
@@ -148,13 +133,14 @@ bool VESSEL::SetAttachmentParams(ATTACHMENTHANDLE attachment, const VECTOR3& pos
     a->rot = rot;
     if (v->world->events().enabled())
         v->world->events().record(v->name, "SetAttachmentParams",
-                                  a->id + ", " + v3(pos) + ", " + v3(dir) + ", " + v3(rot));
+                                  a->id + ", " + vek2sim::vector_text(pos) + ", " +
+                                      vek2sim::vector_text(dir) + ", " + vek2sim::vector_text(rot));
     return true;
 }
 
 void VESSEL::GetAttachmentParams(ATTACHMENTHANDLE attachment, VECTOR3& pos, VECTOR3& dir,
                                  VECTOR3& rot) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     const vek2sim::Attachment* a = v ? v->def.attachment(attachment) : nullptr;
     if (!a) {
         pos = dir = rot = _V(0, 0, 0);
@@ -166,7 +152,7 @@ void VESSEL::GetAttachmentParams(ATTACHMENTHANDLE attachment, VECTOR3& pos, VECT
 }
 
 ATTACHMENTHANDLE VESSEL::GetAttachmentHandle(bool toparent, DWORD i) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     if (!v) return nullptr;
     DWORD n = 0;
     for (vek2sim::Attachment& a : v->def.attachments) {
@@ -177,13 +163,13 @@ ATTACHMENTHANDLE VESSEL::GetAttachmentHandle(bool toparent, DWORD i) const {
 }
 
 const char* VESSEL::GetAttachmentId(ATTACHMENTHANDLE attachment) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     const vek2sim::Attachment* a = v ? v->def.attachment(attachment) : nullptr;
     return a ? a->id.c_str() : "";
 }
 
 DWORD VESSEL::AttachmentCount(bool toparent) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     if (!v) return 0;
     DWORD n = 0;
     for (const vek2sim::Attachment& a : v->def.attachments) n += a.toparent == toparent ? 1 : 0;
@@ -193,18 +179,18 @@ DWORD VESSEL::AttachmentCount(bool toparent) const {
 // --- Docking -----------------------------------------------------------------------------------
 
 UINT VESSEL::DockCount() const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     return v ? static_cast<UINT>(v->def.docks.size()) : 0;
 }
 
 DOCKHANDLE VESSEL::GetDockHandle(UINT n) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     if (!v || n >= v->def.docks.size()) return nullptr;
     return reinterpret_cast<DOCKHANDLE>(&v->def.docks[n]);
 }
 
 OBJHANDLE VESSEL::GetDockStatus(DOCKHANDLE dock) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     const vek2sim::DockPort* d = v ? v->def.dock(dock) : nullptr;
     // A mate that has been deleted since is found no more: its handle is never given out again.
     return d && v->world->find(d->mate) ? d->mate : nullptr;

@@ -8,14 +8,6 @@
 using vek2sim::Vessel;
 using vek2sim::World;
 
-namespace {
-
-Vessel* record(void* host) {
-    return static_cast<Vessel*>(host);
-}
-
-}  // namespace
-
 VESSEL::VESSEL(OBJHANDLE hVessel, int fmodel)
     : handle_(hVessel), host_(vek2sim::vessel_of(hVessel)), flight_model_(fmodel) {}
 
@@ -24,23 +16,23 @@ OBJHANDLE VESSEL::GetHandle() const {
 }
 
 const char* VESSEL::GetName() const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     return v ? v->name.c_str() : "";
 }
 
 const char* VESSEL::GetClassName() const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     return v && v->vclass ? v->vclass->name.c_str() : "";
 }
 
 void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     if (!v || !status) return;
     vek2sim::parse_host_line(*v->world, *static_cast<vek2sim::LoadState*>(status), line);
 }
 
 void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
-    Vessel* v = record(host_);
+    Vessel* v = vek2sim::host_record(host_);
     auto* file = reinterpret_cast<vek2sim::FileObject*>(scn);
     if (!v || !file || file->kind != vek2sim::FileObject::SCENARIO_OUT) return;
     vek2sim::write_host_lines(*v, *static_cast<vek2sim::ScenarioWriter*>(file));
