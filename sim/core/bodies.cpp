@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/core/constants.h"
 #include "sim/core/text.h"
 
 namespace vek2sim {
@@ -19,9 +20,47 @@ const Body* BodyTable::of(OBJHANDLE h) const {
     return nullptr;
 }
 
+double spin_rate(const Body& body) {
+    return body.rotation_period > 0 ? 2 * PI / body.rotation_period : 0.0;
+}
+
+void set_spin(Body& body, double t) {
+    // Taken modulo a turn in whole periods, so that a long flight keeps the angle's digits.
+    const double period = body.rotation_period;
+    const double turned = period > 0 ? std::fmod(t, period) / period : 0.0;
+    body.spin = 2 * PI * turned;
+    body.spin_cos = std::cos(body.spin);
+    body.spin_sin = std::sin(body.spin);
+}
+
+VECTOR3 to_global_axes(const Body& body, const VECTOR3& own) {
+    const double c = body.spin_cos, s = body.spin_sin;
+    return _V(c * own.x - s * own.z, own.y, s * own.x + c * own.z);
+}
+
+VECTOR3 to_body_axes(const Body& body, const VECTOR3& global) {
+    const double c = body.spin_cos, s = body.spin_sin;
+    return _V(c * global.x + s * global.z, global.y, -s * global.x + c * global.z);
+}
+
+VECTOR3 ground_velocity(const Body& body, const VECTOR3& r) {
+    const double w = spin_rate(body);
+    return _V(-w * r.z, 0, w * r.x);
+}
+
+AirState air_at(const Body& body, double height) {
+    AirState air;
+    if (body.air.model == AirModel::EXPONENTIAL && body.air.density > 0) {
+        air.density = body.air.density * std::exp(-std::max(height, 0.0) / body.air.scale_height);
+        air.sound_speed = body.air.sound_speed;
+        air.viscosity = 1.8e-5;  // air at 15 C
+    }
+    return air;
+}
+
 double air_density(const Body& body, double height) {
-    if (!(body.air.density > 0)) return 0;
-    return body.air.density * std::exp(-std::max(height, 0.0) / body.air.scale_height);
+    if (body.air.model == AirModel::NONE) return 0;
+    return air_at(body, height).density;
 }
 
 }  // namespace vek2sim

@@ -1,6 +1,11 @@
 // The celestial bodies of the world: what a vessel is landed on or moves about, with its air.
-// Bodies stand at fixed global positions and do not turn (formats/bodies_table.h reads them from
-// the simulator folder's table).
+// Bodies stand at fixed global positions and turn about the global y axis, their north pole
+// (formats/bodies_table.h reads them from the simulator folder's table).
+//
+// A body's own axes turn with it: at the start of the simulation they lie along the global axes,
+// and after t seconds they have turned by the spin angle w t toward the east, so that the point
+// of longitude 0 on the equator (global +x at the start) moves toward +z. Longitude and latitude
+// are taken in the body's own axes; a position "relative to the body" is in global axes.
 #pragma once
 
 #include <memory>
@@ -12,22 +17,63 @@
 
 namespace vek2sim {
 
-/// A body's air: density falling off exponentially with height above the surface.
+/// How a body's air is worked out from the height above its surface.
+enum class AirModel {
+    NONE,         ///< no air
+    EXPONENTIAL,  ///< density falling by a factor e every scale height; sound speed constant
+    US1976,       ///< the US Standard Atmosphere 1976
+    MARS,         ///< Mars, as the model named in the atmosphere's code
+};
+
+/// A body's air: its model and, for the exponential one, its figures.
 struct Atmosphere {
-    double density = 0;       ///< at the surface, kg/m^3; 0 for an airless body
-    double scale_height = 0;  ///< height over which the density falls by a factor e, metres
-    double sound_speed = 0;   ///< m/s
+    AirModel model = AirModel::NONE;
+    double density = 0;       ///< exponential: at the surface, kg/m^3
+    double scale_height = 0;  ///< exponential: height over which the density falls by e, m
+    double sound_speed = 0;   ///< exponential: m/s
+};
+
+/// The air at one height: temperature (K), pressure (Pa), density (kg/m^3), speed of sound (m/s)
+/// and dynamic viscosity (Pa s); all 0 where there is no air.
+struct AirState {
+    double temperature = 0, pressure = 0, density = 0, sound_speed = 0, viscosity = 0;
 };
 
 /// A celestial body that vessels are landed on or move about.
 struct Body {
     OBJHANDLE handle = nullptr;
     std::string name;
-    double radius = 0;  ///< mean radius, metres
-    double gm = 0;      ///< gravitational parameter, m^3/s^2
-    VECTOR3 pos{};      ///< fixed position of its centre in the global frame, metres
-    Atmosphere air;     ///< density 0: no air
+    double radius = 0;             ///< mean radius, metres
+    double gm = 0;                 ///< gravitational parameter, m^3/s^2
+    VECTOR3 pos{};                 ///< fixed position of its centre in the global frame, metres
+    double rotation_period = 0;    ///< sidereal rotation period, s; 0: the body does not turn
+    double j2 = 0;                 ///< the second zonal harmonic of its gravity field
+    double equatorial_radius = 0;  ///< of its reference ellipsoid, m; 0: a sphere of `radius`
+    double flattening = 0;         ///< of its reference ellipsoid; 0: a sphere
+    Atmosphere air;                ///< model NONE: no air
+
+    /// How far the body has turned since the simulation began, radians, and its cosine and sine:
+    /// set by the world's clock at every step, read by everything that turns longitude and
+    /// latitude into a position.
+    double spin = 0, spin_cos = 1, spin_sin = 0;
 };
+
+/// The body's spin rate, rad/s (0 for a body that does not turn).
+double spin_rate(const Body& body);
+
+/// Sets the body's spin for `t` seconds after the simulation began.
+void set_spin(Body& body, double t);
+
+/// A vector in the body's own axes turned into global axes at the body's present spin, and back.
+VECTOR3 to_global_axes(const Body& body, const VECTOR3& own);
+VECTOR3 to_body_axes(const Body& body, const VECTOR3& global);
+
+/// The velocity of the ground (and of the air) at `r` (relative to the body's centre, global
+/// axes) as it turns with the body, m/s.
+VECTOR3 ground_velocity(const Body& body, const VECTOR3& r);
+
+/// The air at `height` metres above the body's surface (nothing where it has no air).
+AirState air_at(const Body& body, double height);
 
 /// The air density at `height` metres above the body's surface, kg/m^3 (0 for an airless body).
 double air_density(const Body& body, double height);
@@ -49,6 +95,10 @@ public:
     const Body* of(OBJHANDLE h) const;
     /// The body a vessel is put on when nothing else is said: the table's first.
     const Body* default_body() const { return bodies_.front().get(); }
+    /// Turns every body to where it is `t` seconds after the simulation began.
+    void set_time(double t) {
+        for (auto& b : bodies_) set_spin(*b, t);
+    }
 
 private:
     // Each body stays where it is for the world's life: vessels hold its address.

@@ -211,6 +211,7 @@ void World::integrate(double dt) {
     }
     clock_.simt += dt;
     clock_.systime += dt;
+    bodies_.set_time(clock_.simt);
 }
 
 bool World::take_unit(Vessel& v, StepUnit& u, size_t first) {

@@ -34,7 +34,7 @@ bool read_body(const std::string& value, Body& b, Error& error) {
     b.radius = n[0];
     b.gm = n[1];
     b.pos = _V(n[2], n[3], n[4]);
-    b.air = {n[5], n[6], n[7]};
+    if (with_air) b.air = {AirModel::EXPONENTIAL, n[5], n[6], n[7]};
     if (!(b.radius > 0) || !(b.gm > 0)) {
         error = Error("the radius and GM of \"" + b.name + "\" must be above 0");
         return false;
