@@ -125,7 +125,10 @@ struct VesselDefinition {
     VECTOR3 pmi{};
     double cw[4] = {};  ///< forward, backward, lateral, vertical
     VECTOR3 cross_sections{};
+    /// Surface friction of the touchdown points, sliding, along the vessel's z and x axes.
     double friction[2] = {};  ///< longitudinal, lateral
+    /// Static friction, longitudinal and lateral; a figure below the sliding one counts as it.
+    double static_friction[2] = {};
     VECTOR3 rot_drag{};
     double wing_aspect = 0, wing_effectiveness = 0;
     VECTOR3 touchdown[3] = {};
