@@ -43,6 +43,27 @@ VECTOR3 to_body_axes(const Body& body, const VECTOR3& global) {
     return _V(c * global.x + s * global.z, global.y, -s * global.x + c * global.z);
 }
 
+MATRIX3 global_axes(const Body& body, const MATRIX3& own) {
+    const double c = body.spin_cos, s = body.spin_sin;
+    const double* m = own.data;
+    return _M(c * m[0] - s * m[6], c * m[1] - s * m[7], c * m[2] - s * m[8],  //
+              m[3], m[4], m[5],                                               //
+              s * m[0] + c * m[6], s * m[1] + c * m[7], s * m[2] + c * m[8]);
+}
+
+MATRIX3 body_axes(const Body& body, const MATRIX3& global) {
+    const double c = body.spin_cos, s = body.spin_sin;
+    const double* m = global.data;
+    return _M(c * m[0] + s * m[6], c * m[1] + s * m[7], c * m[2] + s * m[8],  //
+              m[3], m[4], m[5],                                               //
+              -s * m[0] + c * m[6], -s * m[1] + c * m[7], -s * m[2] + c * m[8]);
+}
+
+VECTOR3 spin_vector(const Body& body) {
+    // w x r for w = (0, -rate, 0) is (-rate r.z, 0, rate r.x), the ground's velocity below.
+    return _V(0, -spin_rate(body), 0);
+}
+
 VECTOR3 ground_velocity(const Body& body, const VECTOR3& r) {
     const double w = spin_rate(body);
     return _V(-w * r.z, 0, w * r.x);

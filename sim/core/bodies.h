@@ -68,6 +68,14 @@ void set_spin(Body& body, double t);
 VECTOR3 to_global_axes(const Body& body, const VECTOR3& own);
 VECTOR3 to_body_axes(const Body& body, const VECTOR3& global);
 
+/// A rotation matrix from some frame to the body's own axes turned into one to global axes at
+/// the body's present spin, and back.
+MATRIX3 global_axes(const Body& body, const MATRIX3& own);
+MATRIX3 body_axes(const Body& body, const MATRIX3& global);
+
+/// The body's angular velocity in global axes, rad/s: about the y axis, turning x toward z.
+VECTOR3 spin_vector(const Body& body);
+
 /// The velocity of the ground (and of the air) at `r` (relative to the body's centre, global
 /// axes) as it turns with the body, m/s.
 VECTOR3 ground_velocity(const Body& body, const VECTOR3& r);

@@ -8,7 +8,8 @@ namespace vek2sim {
 
 VECTOR3 surface_point(const Body& body, double lon, double lat, double height) {
     const double r = body.radius + height;
-    return _V(r * std::cos(lat) * std::cos(lon), r * std::sin(lat), r * std::cos(lat) * std::sin(lon));
+    return _V(r * std::cos(lat) * std::cos(lon), r * std::sin(lat),
+              r * std::cos(lat) * std::sin(lon));
 }
 
 Geodetic geodetic(const Body& body, const VECTOR3& own) {

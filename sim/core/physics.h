@@ -1,8 +1,9 @@
 // The simulator's flight physics: thrust and propellant, gravity, the air, free flight, landing
 // and lift-off. Frames: a vessel's position and velocity are kept relative to its body, in global
-// axes (left-handed, y toward every body's north pole; bodies do not turn); the global frame puts
-// each body at its fixed global position (World's body table); a vessel's frame is x right, y up,
-// z forward. Orientation is kept as the
+// axes (left-handed, y toward every body's north pole, about which bodies turn); the global frame
+// puts each body at its fixed global position (World's body table); a landed vessel's longitude,
+// latitude and heading are in its body's own turning axes (sim/core/bodies.h); a vessel's frame
+// is x right, y up, z forward. Orientation is kept as the
 // rotation matrix from the vessel frame to the global frame; scenario files give it as Euler
 // angles (a, b, c) with R = Rx(a) Ry(b) Rz(c), where Rx(a) has the rows (1, 0, 0),
 // (0, cos a, sin a), (0, -sin a, cos a), Ry(b) the rows (cos b, 0, sin b), (0, 1, 0),
@@ -27,10 +28,10 @@ MATRIX3 euler_to_matrix(const VECTOR3& arot);
 VECTOR3 matrix_to_euler(const MATRIX3& R);
 
 /// Where a vessel landed at longitude `lon`, latitude `lat` (radians) stands: `height` metres
-/// above the surface, global frame.
+/// above the surface, relative to the body in global axes at its present spin.
 VECTOR3 surface_position(const Body& body, double lon, double lat, double height);
 /// Orientation of a vessel landed at `lon`, `lat` facing `heading` (radians from north toward
-/// east): its y axis points up, its z axis along the heading.
+/// east), in the body's own axes: its y axis points up, its z axis along the heading.
 MATRIX3 surface_rotation(double lon, double lat, double heading);
 
 /// Brings the vessel's kept frame up to date with its touchdown points and, while it is landed,
@@ -42,13 +43,20 @@ void keep_frame(Vessel& v);
 /// points lie level in the vessel frame, or do not make a plane).
 MATRIX3 stance(const Vessel& v);
 
-/// How far above the ground a landed vessel's origin stands: its height above the plane of its
-/// touchdown points, metres.
+/// How far above the plane of its touchdown points a vessel's origin stands, metres (a landed
+/// vessel's origin stands GROUND_SINK lower above the ground).
 double touchdown_height(const Vessel& v);
 
-/// Vertical speed at touchdown above which the log reports a crash, m/s (the vessel still stands
-/// where it came down).
+/// Speed along the ground's normal at which a touchdown point meets the ground, m/s, above which
+/// the log reports a crash rather than a touchdown: 3 m/s, the sink rate that the landing gear of
+/// a crewed lander is built to take (the Apollo lunar module's gear was designed for 10 ft/s).
+/// The vessel is not harmed: it bounces on its springs and comes to rest as after any landing.
 inline constexpr double CRASH_SPEED = 3.0;
+
+/// How far each touchdown point's spring sinks under its share of the vessel's weight, metres:
+/// the springs are as stiff as that makes them, so a resting vessel stands this much lower than
+/// its points would put it.
+inline constexpr double GROUND_SINK = 0.05;
 
 /// The bounds of a vessel's state, held to by the host lines too, so that every state can be saved
 /// and loaded again: distance from the body's centre (m), speed relative to the body (m/s), turn
@@ -81,22 +89,38 @@ void stop_on_fault(Vessel& v, const FlightState& before);
 /// Empty mass and propellant, kg.
 double vessel_mass(const Vessel& v);
 
-/// Sums the thrust of every thruster at its level and, in flight through air, the hull's drag and
-/// the airfoils' forces into `force` and `torque` (vessel frame, about its origin); burns the
-/// propellant of `dt` seconds: thrust / (specific impulse x tank efficiency) kg per second.
+/// Sums the thrust of every thruster at its level into `force` and `torque` (vessel frame, about
+/// its origin) and burns the propellant of `dt` seconds: thrust / (specific impulse x tank
+/// efficiency) kg per second, prorated in the step in which a tank runs dry.
 void gather_forces(Vessel& v, double dt);
 
-/// What a move did that the flight log reports: the vessel that lifted off, and the one that
-/// came down with the speed at which it came down (m/s; above CRASH_SPEED a crash).
-struct MotionReport {
-    const Vessel* lifted = nullptr;
-    const Vessel* landed = nullptr;
-    double landing_speed = 0;
+/// The air's forces on the vessel as it moves now (vessel frame, about its origin), added to
+/// `force` and `torque`: the hull's drag against the airflow, the airfoils and control surfaces.
+void add_air_loads(const Vessel& v, VECTOR3& force, VECTOR3& torque);
+
+/// A moment at which a vessel met the ground or left it, `at` seconds into the step; a touchdown
+/// gives the speed along the ground's normal at that moment (m/s; above CRASH_SPEED a crash).
+struct ContactEvent {
+    enum Kind { LIFTOFF, TOUCHDOWN } kind = TOUCHDOWN;
+    const Vessel* vessel = nullptr;
+    double at = 0;
+    double speed = 0;
 };
 
-/// Moves a vessel by `dt` seconds: a landed one lifts off when its thrust along the vertical beats
-/// its weight; one in free flight follows gravity, thrust and air, turns about its principal axes
-/// and lands where it reaches the ground (on its touchdown points, at rest, keeping its heading).
+/// What a move did that the flight log reports, in the order it happened: each lift-off and
+/// touchdown (a bounce is a touchdown, a lift-off and a touchdown again). A step holds at most
+/// MAX_EVENTS; a step with more keeps the first ones and the last.
+struct MotionReport {
+    static constexpr size_t MAX_EVENTS = 16;
+    ContactEvent events[MAX_EVENTS];
+    size_t count = 0;
+    void add(const ContactEvent& e) { events[count < MAX_EVENTS ? count++ : MAX_EVENTS - 1] = e; }
+};
+
+/// Moves a vessel by `dt` seconds under gravity (with the body's J2), thrust, the air turning
+/// with its body, and the springs and friction of its touchdown points where they meet the
+/// ground. A landed vessel stays where it stands while no thruster fires; a vessel that has come
+/// to rest on its points for a second, level, is landed again.
 MotionReport integrate(Vessel& v, double dt);
 
 /// How one vessel sits in another's frame: the rotation from its frame to the other's, and its
@@ -128,21 +152,21 @@ struct DockedSet {
 void hold_together(const DockedSet& set, size_t index);
 
 /// Moves a docked set by `dt` seconds as one rigid body (after gather_forces of every member):
-/// summed mass, thrust and torques about the common centre of mass, inertia from every member's
-/// moments and place. It lifts off and lands as one vessel does, on the member that touches.
+/// summed mass, thrust, air and contact forces and torques about the common centre of mass,
+/// inertia from every member's moments and place, turned about its principal axes. It lifts off
+/// and lands as one vessel does, on the touchdown points of any member.
 MotionReport integrate_set(const DockedSet& set, double dt);
 
 /// The vessel's position relative to its body, global axes, metres, as it stands now (landed:
 /// on the surface, its touchdown points on the ground).
 VECTOR3 relative_position(const Vessel& v);
-/// The vessel's velocity relative to its body, global axes, m/s (0 while landed: bodies do not
-/// turn).
+/// The vessel's velocity relative to its body, global axes, m/s (landed: the ground's).
 VECTOR3 relative_velocity(const Vessel& v);
 /// The vessel's position in the global frame: its body's position plus its relative position.
 VECTOR3 global_position(const Vessel& v);
 /// The rotation from the vessel frame to the global frame as it stands now.
 MATRIX3 global_rotation(const Vessel& v);
-/// The vessel's angular velocity about its own axes, rad/s (0 while landed).
+/// The vessel's angular velocity about its own axes, rad/s (landed: its body's spin).
 VECTOR3 angular_velocity(const Vessel& v);
 /// Sets the vessel's orientation to `R` (vessel frame to global frame). A vessel in free flight
 /// takes it as given, made orthonormal; a landed vessel stays on its touchdown points and takes

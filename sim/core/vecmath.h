@@ -64,4 +64,14 @@ inline MATRIX3 rotation(double x, double y, double z, double angle) {
               z * x * k - y * s, z * y * k + x * s, c + z * z * k);
 }
 
+/// The columns of R turned back into an orthonormal frame, so rounding does not pile up over steps.
+inline MATRIX3 orthonormal(const MATRIX3& R) {
+    VECTOR3 x = _V(R.m11, R.m21, R.m31), y = _V(R.m12, R.m22, R.m32);
+    x = scale(x, 1 / length(x));
+    y = add(y, scale(x, -dot(x, y)));
+    y = scale(y, 1 / length(y));
+    VECTOR3 z = cross(x, y);
+    return _M(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
+}
+
 }  // namespace vek2sim

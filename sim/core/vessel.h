@@ -28,11 +28,12 @@ struct KeptFrame {
     VECTOR3 touchdown[3] = {};
     MATRIX3 stance{};
     double height = 0;  ///< the origin's height above the plane of the points, metres
-    // The place of a landed vessel, for this stance and these figures.
+    // The place of a landed vessel, for this stance and these figures, in its body's own axes
+    // (turned into global axes by the body's spin when read).
     bool has_place = false;
     double radius = 0, longitude = 0, latitude = 0, heading = 0;
-    MATRIX3 rot{};   ///< vessel frame to global frame
-    VECTOR3 rpos{};  ///< relative to the body, global axes, metres
+    MATRIX3 rot{};   ///< vessel frame to the body's axes
+    VECTOR3 rpos{};  ///< relative to the body's centre, its own axes, metres
 };
 
 /// Whether a vessel stands on its body or flies; the values are VESSELSTATUS's `status`.
@@ -58,7 +59,10 @@ struct Vessel {
 
     VECTOR3 force{}, torque{};  ///< thrust of the last step, vessel frame (N, N m)
     double burnt = 0;           ///< propellant the last step burnt, kg
-    KeptFrame kept_frame;       ///< its stance and landed place, kept by the physics
+    /// In flight with a touchdown point pressed into the ground (a landed vessel is on it too).
+    bool contact = false;
+    double rest_time = 0;  ///< how long it has lain at rest on its points, s
+    KeptFrame kept_frame;  ///< its stance and landed place, kept by the physics
 
     VesselDefinition def;  ///< what the module defined
     /// Lines of its scenario block that neither its module nor the host took, in the block's

@@ -155,6 +155,7 @@ void World::step(double dt) {
     // The vessels that take part: those that exist as the step begins.
     ++step_number_;
     step_order_.clear();
+    step_contacts_.clear();
     for (auto& v : registry_) {
         v->step_taken = step_number_;
         step_order_.push_back(v.get());
@@ -279,10 +280,17 @@ void World::move_unit(StepUnit& u, double dt) {
 
 void World::settle_unit(const StepUnit& u) {
     const MotionReport& m = u.motion;
-    if (m.lifted) log_.event(clock_.simt, "liftoff", m.lifted->name);
-    if (m.landed)
-        log_.event(clock_.simt, m.landing_speed > CRASH_SPEED ? "crash" : "touchdown",
-                   format("%s %.2f", m.landed->name.c_str(), m.landing_speed));
+    for (size_t i = 0; i < m.count; ++i) {
+        const ContactEvent& e = m.events[i];
+        const double t = clock_.simt + e.at;
+        if (e.kind == ContactEvent::LIFTOFF) {
+            log_.event(t, "liftoff", e.vessel->name);
+        } else {
+            log_.event(t, e.speed > CRASH_SPEED ? "crash" : "touchdown",
+                       format("%s %.2f", e.vessel->name.c_str(), e.speed));
+        }
+        step_contacts_.push_back(e);
+    }
     // A move that did not fault cleared its vessels' faults itself.
     if (!u.fault) return;
     if (u.vessel) {

@@ -108,6 +108,9 @@ public:
     };
 
     const SimClock& time() const { return clock_; }
+    /// The touchdowns and lift-offs of the last step as it logged them, each `at` seconds after
+    /// the step began (the vessels they name may have been deleted since).
+    const std::vector<ContactEvent>& contacts() const { return step_contacts_; }
     /// One time step of `dt` seconds (0 or more) through every phase.
     void step(double dt);
     /// The next pseudo-random number, 0 to 1 (1 excluded); the sequence is the same every run.
@@ -183,6 +186,7 @@ private:
     // first step_sets_used_ belong to this step), and every member's state before its move.
     std::vector<Vessel*> step_order_;
     std::vector<StepUnit> step_units_;
+    std::vector<ContactEvent> step_contacts_;
     std::vector<DockedSet> step_sets_;
     size_t step_sets_used_ = 0;
     std::vector<FlightState> step_before_;

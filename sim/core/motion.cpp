@@ -1,0 +1,712 @@
+// The motion of a vessel, or of a docked set as one rigid body, over one step.
+//
+// The step is a symmetric splitting, repeated over sub-steps where the step is too long for what
+// acts: a half kick of every force and torque, a drift of the centre of mass and a free turn
+// about the principal axes, and a second half kick with the forces where the drift has taken the
+// body. Gravity (with the body's J2) depends on the position alone, so a flight under gravity and
+// thrust is velocity Verlet: symplectic, of second order, the orbit's energy swinging by O(dt^2)
+// without drifting. The air and the ground's dampers depend on the velocity too: their second
+// kick is taken twice, the second time with the velocity the first gave, which keeps the step of
+// second order. The free turn is split about the three principal axes (x by half a step, y by
+// half, z by a whole, y and x by half again), each an exact rotation: the angular momentum keeps
+// its length exactly and the energy of a torque-free turn swings by O(dt^2) at any step, stable
+// however long the step.
+//
+// The ground: each touchdown point, and the vessel's origin as the last guard of its hull, is a
+// spring and damper along the ground's normal where it is pressed in, as stiff as sinking
+// GROUND_SINK under its share of the weight makes it and damped to DAMPING_RATIO of critical;
+// Coulomb friction holds it along the ground up to the static figure times the spring's force and
+// lets it slide against the sliding figure beyond that. A touchdown is found within the sub-step
+// in which a point meets the ground, with the time and the speed of that moment.
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "sim/core/air_loads.h"
+#include "sim/core/bodies.h"
+#include "sim/core/geodesy.h"
+#include "sim/core/physics.h"
+#include "sim/core/vecmath.h"
+
+namespace vek2sim {
+
+namespace {
+
+// The dampers take this share of the critical damping of the springs: a hard drop bounces back
+// with a tenth of its speed and the bounce dies away within a few swings.
+constexpr double DAMPING_RATIO = 0.6;
+// A vessel on its points whose speed over the ground stays below REST_SPEED and whose turn
+// below REST_TURN for REST_TIME, while no thruster fires, is at rest: it is landed again.
+constexpr double REST_SPEED = 0.01;   // m/s
+constexpr double REST_TURN = 1e-3;    // rad/s
+constexpr double REST_TIME = 1.0;     // s
+constexpr double LEVEL_COSINE = 0.9994;  // within 2 degrees of its level stance
+// A sub-step is short enough where it takes a quarter of a radian of the fastest swing (the
+// springs', the air's) and a quarter of the time in which the air's drag would stop the flow.
+constexpr double SWING_PER_SUBSTEP = 0.25;
+constexpr int MAX_SUBSTEPS = 4096;
+// The air is thin enough to leave out where its density is below this, kg/m^3.
+constexpr double NO_AIR = 1e-12;
+
+// Gravity at `r` (relative to the body's centre, global axes), m/s^2: the point mass and the
+// body's J2 term about its pole (the y axis), R the reference radius of the harmonic:
+//   a = -GM r / r^3 - 3/2 J2 GM R^2 / r^5 (x (1 - 5 y^2/r^2), y (3 - 5 y^2/r^2), z (1 - 5 y^2/r^2)).
+VECTOR3 gravity_at(const Body& body, const VECTOR3& r) {
+    const double d2 = dot(r, r);
+    if (!(d2 > 0)) return _V(0, 0, 0);
+    const double d = std::sqrt(d2), k = -body.gm / (d2 * d);
+    if (body.j2 == 0) return scale(r, k);
+    const double ref = body.equatorial_radius > 0 ? body.equatorial_radius : body.radius;
+    const double j = 1.5 * body.j2 * ref * ref / d2, p = 5 * r.y * r.y / d2;
+    const double side = k * (1 + j * (1 - p)), polar = k * (1 + j * (3 - p));
+    return _V(r.x * side, r.y * polar, r.z * side);
+}
+
+// A member of the moving body: its vessel, its frame in the body's principal frame and its
+// origin there, relative to the centre of mass.
+struct Part {
+    Vessel* vessel = nullptr;
+    MATRIX3 rot = _M(1, 0, 0, 0, 1, 0, 0, 0, 1);
+    VECTOR3 pos{};
+};
+
+// The rigid body that moves: its parts, mass (as the thrust pushes it through the step),
+// principal moments (kg m^2; an axis without one turns at the rate it has) and body.
+struct Mover {
+    Part* parts = nullptr;
+    size_t count = 0;
+    const Body* body = nullptr;
+    double mass = 0;
+    VECTOR3 inertia{};
+    bool pushed = false;  // it has mass for thrust, air and ground to push
+    bool air = false;     // the body has air where it flies
+    bool near = false;    // a point may meet the ground within the step
+    double stiffness = 0, damping = 0;  // of each point's spring, N/m and N s/m
+};
+
+// The state of the moving body: centre of mass and its velocity relative to the body (global
+// axes), the principal frame (to global axes) and the angular momentum in it. `w` keeps the
+// rate of an axis without a moment.
+struct State {
+    VECTOR3 x{}, v{};
+    MATRIX3 R{};
+    VECTOR3 L{}, w{};
+};
+
+VECTOR3 rate_of(const Mover& m, const State& s) {
+    const VECTOR3& I = m.inertia;
+    return _V(I.x > 0 ? s.L.x / I.x : s.w.x, I.y > 0 ? s.L.y / I.y : s.w.y,
+              I.z > 0 ? s.L.z / I.z : s.w.z);
+}
+
+VECTOR3 column(const MATRIX3& R, int i) {
+    return _V(R.data[i], R.data[3 + i], R.data[6 + i]);
+}
+void set_column(MATRIX3& R, int i, const VECTOR3& c) {
+    R.data[i] = c.x;
+    R.data[3 + i] = c.y;
+    R.data[6 + i] = c.z;
+}
+double& part_of(VECTOR3& v, int i) {
+    return i == 0 ? v.x : i == 1 ? v.y : v.z;
+}
+
+// The free turn about principal axis `a` by `angle`: the frame turns about it, the angular
+// momentum, fixed in space, turns the other way in the frame.
+void turn_about(int a, double angle, State& s) {
+    if (angle == 0) return;
+    const int b = (a + 1) % 3, c = (a + 2) % 3;
+    const double co = std::cos(angle), si = std::sin(angle);
+    const VECTOR3 rb = column(s.R, b), rc = column(s.R, c);
+    set_column(s.R, b, add(scale(rb, co), scale(rc, si)));
+    set_column(s.R, c, add(scale(rb, -si), scale(rc, co)));
+    double& lb = part_of(s.L, b);
+    double& lc = part_of(s.L, c);
+    const double nb = co * lb + si * lc, nc = -si * lb + co * lc;
+    lb = nb;
+    lc = nc;
+}
+
+void free_turn(const Mover& m, double h, State& s) {
+    if (s.L.x == 0 && s.L.y == 0 && s.L.z == 0 && s.w.x == 0 && s.w.y == 0 && s.w.z == 0) return;
+    static constexpr int AXES[5] = {0, 1, 2, 1, 0};
+    static constexpr double SHARE[5] = {0.5, 0.5, 1, 0.5, 0.5};
+    for (int k = 0; k < 5; ++k) {
+        const int a = AXES[k];
+        const double I = a == 0 ? m.inertia.x : a == 1 ? m.inertia.y : m.inertia.z;
+        const double rate = I > 0 ? part_of(s.L, a) / I : part_of(s.w, a);
+        turn_about(a, rate * h * SHARE[k], s);
+    }
+}
+
+// What acts on the body at one state, besides gravity: force (global axes) and torque
+// (principal frame, about the centre of mass); whether any point is pressed into the ground.
+struct Loads {
+    VECTOR3 force{}, torque{};
+    bool contact = false;
+};
+
+// A point of the body (relative to the centre of mass, principal frame) against the ground:
+// how far it is pressed in (m, 0 or less when clear), the ground's normal (global axes) and the
+// point's velocity over the ground (global axes).
+struct PointContact {
+    double depth = 0;
+    VECTOR3 normal{}, velocity{};
+};
+
+PointContact against_ground(const Mover& m, const State& s, const VECTOR3& w_global,
+                            const VECTOR3& p) {
+    PointContact c;
+    const VECTOR3 arm = mul(s.R, p);
+    const VECTOR3 at = add(s.x, arm);
+    const Body& body = *m.body;
+    if (body.equatorial_radius > 0 && body.flattening > 0) {
+        const Geodetic g = geodetic(body, to_body_axes(body, at));
+        c.depth = -g.height;
+        c.normal = to_global_axes(body, horizon(g.lon, g.lat).up);
+    } else {
+        const double r = length(at);
+        c.depth = body.radius - r;
+        c.normal = r > 0 ? scale(at, 1 / r) : _V(0, 1, 0);
+    }
+    c.velocity = sub(add(s.v, cross(w_global, arm)), ground_velocity(body, at));
+    return c;
+}
+
+// The points that meet the ground: each member's three touchdown points and its origin.
+template <class Visit>
+void each_point(const Mover& m, Visit visit) {
+    for (size_t i = 0; i < m.count; ++i) {
+        const Part& part = m.parts[i];
+        for (const VECTOR3& t : part.vessel->def.touchdown)
+            visit(add(part.pos, mul(part.rot, t)), i);
+        visit(part.pos, i);
+    }
+}
+
+Loads loads_at(const Mover& m, const State& s) {
+    Loads out;
+    const bool moving = m.air || m.near;
+    const VECTOR3 w = rate_of(m, s);
+    const VECTOR3 w_global = mul(s.R, w);
+    for (size_t i = 0; i < m.count; ++i) {
+        const Part& part = m.parts[i];
+        const Vessel& v = *part.vessel;
+        VECTOR3 f = v.force, t = v.torque;  // the member's frame, about its origin
+        if (m.air && moving) {
+            const MATRIX3 to_global = mul(s.R, part.rot);
+            const VECTOR3 arm = mul(s.R, part.pos);
+            const VECTOR3 at = add(s.x, arm);
+            const Body& body = *m.body;
+            const AirState air = air_at(body, height_above_surface(body, to_body_axes(body, at)));
+            if (air.density > NO_AIR) {
+                const VECTOR3 flow =
+                    sub(add(s.v, cross(w_global, arm)), ground_velocity(body, at));
+                add_air_forces(v, mul(transpose(to_global), flow), air, f, t);
+                const VECTOR3 turn = mul(transpose(to_global),
+                                         sub(w_global, spin_vector(body)));
+                t = add(t, rotational_drag(v, turn, air.density));
+            }
+        }
+        const VECTOR3 fp = mul(part.rot, f);
+        out.force = add(out.force, mul(s.R, fp));
+        out.torque = add(out.torque, add(mul(part.rot, t), cross(part.pos, fp)));
+    }
+    if (m.near) {
+        each_point(m, [&](const VECTOR3& p, size_t) {
+            const PointContact c = against_ground(m, s, w_global, p);
+            if (!(c.depth > 0)) return;
+            out.contact = true;
+            const double n = m.stiffness * c.depth - m.damping * dot(c.velocity, c.normal);
+            if (!(n > 0)) return;
+            const VECTOR3 f = scale(c.normal, n);
+            out.force = add(out.force, f);
+            out.torque = add(out.torque, cross(p, mul(transpose(s.R), f)));
+        });
+    }
+    return out;
+}
+
+// Friction over a sub-step of `h` seconds at the points pressed into the ground: each point's
+// share of the body's mass (by its spring's force) is held still along the ground while that
+// takes no more than the static figure times the spring's force; beyond it the point slides
+// against the sliding figure. The impulse is taken at once, so it never reverses the slide.
+void apply_friction(const Mover& m, State& s, double h) {
+    const VECTOR3 w_global = mul(s.R, rate_of(m, s));
+    struct Press {
+        VECTOR3 p, normal, slip;
+        double n;
+        const Part* part;
+    };
+    Press presses[64];
+    size_t count = 0;
+    double total = 0;
+    for (size_t i = 0; i < m.count && count < 64; ++i) {
+        const Part& part = m.parts[i];
+        const auto visit = [&](const VECTOR3& p) {
+            if (count >= 64) return;
+            const PointContact c = against_ground(m, s, w_global, p);
+            if (!(c.depth > 0)) return;
+            const double n = m.stiffness * c.depth - m.damping * dot(c.velocity, c.normal);
+            if (!(n > 0)) return;
+            const VECTOR3 slip = sub(c.velocity, scale(c.normal, dot(c.velocity, c.normal)));
+            presses[count++] = {p, c.normal, slip, n, &part};
+            total += n;
+        };
+        for (const VECTOR3& t : part.vessel->def.touchdown) visit(add(part.pos, mul(part.rot, t)));
+        visit(part.pos);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const Press& q = presses[i];
+        const double speed = length(q.slip);
+        if (!(speed > 0)) continue;
+        const VECTOR3 along = scale(q.slip, 1 / speed);
+        // The figures along the member's forward axis and across it, blended by the slide's way.
+        const VesselDefinition& d = q.part->vessel->def;
+        const VECTOR3 forward = mul(s.R, mul(q.part->rot, _V(0, 0, 1)));
+        const double c = dot(along, forward), c2 = std::min(1.0, c * c);
+        const double sliding = d.friction[0] * c2 + d.friction[1] * (1 - c2);
+        const double holding = std::max(d.static_friction[0], d.friction[0]) * c2 +
+                               std::max(d.static_friction[1], d.friction[1]) * (1 - c2);
+        // The point's share of the mass that an impulse along the ground moves: the body's mass
+        // and its turn about the centre, 1 / (1/m + |I^-1/2 (p x u)|^2), times its share of the
+        // springs' force.
+        const VECTOR3 u = mul(transpose(s.R), along);
+        const VECTOR3 pu = cross(q.p, u);
+        double reach = 1 / m.mass;
+        if (m.inertia.x > 0) reach += pu.x * pu.x / m.inertia.x;
+        if (m.inertia.y > 0) reach += pu.y * pu.y / m.inertia.y;
+        if (m.inertia.z > 0) reach += pu.z * pu.z / m.inertia.z;
+        const double share = q.n / total / reach;
+        const double stop = share * speed;
+        const double impulse = stop <= holding * q.n * h ? stop : sliding * q.n * h;
+        if (!(impulse > 0)) continue;
+        s.v = sub(s.v, scale(along, impulse / m.mass));
+        s.L = sub(s.L, scale(pu, impulse));
+    }
+}
+
+// The lowest a point of the body can be above the ground at the start of a step: the height
+// of the centre of mass less the farthest point's reach.
+bool may_touch(const Mover& m, const State& s, double dt) {
+    double reach = 0;
+    each_point(m, [&](const VECTOR3& p, size_t) { reach = std::max(reach, length(p)); });
+    const Body& body = *m.body;
+    const double height = length(s.x) - std::max(body.radius, body.equatorial_radius);
+    const double g = body.gm / std::max(dot(s.x, s.x), 1.0);
+    const double speed = length(sub(s.v, ground_velocity(body, s.x)));
+    double push = 0;
+    for (size_t i = 0; i < m.count; ++i) push += length(m.parts[i].vessel->force);
+    const double accel = g + (m.pushed ? push / m.mass : 0);
+    return height - reach < speed * dt + accel * dt * dt + 1.0 + GROUND_SINK;
+}
+
+// How many sub-steps the step needs: enough for the springs' fastest swing where the body may
+// meet the ground, and for the air's drag and turning where it flies through air.
+int substeps(const Mover& m, const State& s, const Loads& loads, double dt) {
+    double rate = 0;
+    if (m.near && m.pushed) {
+        // Each spring: k = m g / (n GROUND_SINK) for n points, so the body bobs at
+        // sqrt(g / GROUND_SINK); a point at distance d from the centre rocks it faster, by
+        // sqrt(1 + d^2 / rho^2), rho^2 the smallest moment per unit mass.
+        const double g = m.body->gm / std::max(dot(s.x, s.x), 1.0);
+        double reach2 = 0;
+        each_point(m, [&](const VECTOR3& p, size_t) { reach2 = std::max(reach2, dot(p, p)); });
+        double rho2 = 0;
+        for (double I : {m.inertia.x, m.inertia.y, m.inertia.z})
+            if (I > 0) rho2 = rho2 > 0 ? std::min(rho2, I / m.mass) : I / m.mass;
+        const double rock = rho2 > 0 ? 1 + reach2 / rho2 : 1;
+        rate = std::max(rate, std::sqrt(g / GROUND_SINK * rock));
+    }
+    if (m.air && m.pushed) {
+        // Drag that grows with the square of the flow stops it at the rate 2 |F| / (m |u|);
+        // a torque of the air turns the body back at about sqrt(|T| / I).
+        const VECTOR3 flow = sub(s.v, ground_velocity(*m.body, s.x));
+        const double speed = length(flow);
+        VECTOR3 thrust{}, thrust_torque{};
+        for (size_t i = 0; i < m.count; ++i) {
+            const Part& p = m.parts[i];
+            thrust = add(thrust, mul(mul(s.R, p.rot), p.vessel->force));
+            thrust_torque = add(thrust_torque, add(mul(p.rot, p.vessel->torque),
+                                                   cross(p.pos, mul(p.rot, p.vessel->force))));
+        }
+        const double air_force = length(sub(loads.force, thrust));
+        if (speed > 0) rate = std::max(rate, 2 * air_force / (m.mass * speed));
+        double smallest = 0;
+        for (double I : {m.inertia.x, m.inertia.y, m.inertia.z})
+            if (I > 0) smallest = smallest > 0 ? std::min(smallest, I) : I;
+        if (smallest > 0)
+            rate = std::max(rate, std::sqrt(length(sub(loads.torque, thrust_torque)) / smallest));
+    }
+    const double n = std::ceil(rate * dt / SWING_PER_SUBSTEP);
+    return n > 1 ? static_cast<int>(std::min<double>(n, MAX_SUBSTEPS)) : 1;
+}
+
+// When within a sub-step of `h` seconds a point that starts `height` metres above the ground
+// moving at `speed` along its normal (up positive) under the acceleration `accel` along it meets
+// the ground: the first root of height + speed t + accel t^2 / 2 within [0, h], or h.
+double meeting_time(double height, double speed, double accel, double h) {
+    if (!(height > 0)) return 0;
+    if (std::fabs(accel) < 1e-12) return speed < 0 ? std::min(h, -height / speed) : h;
+    const double disc = speed * speed - 2 * accel * height;
+    if (disc < 0) return h;
+    const double root = std::sqrt(disc);
+    // The smaller positive root, taken in the form that keeps its digits.
+    double t1 = (-speed - root) / accel, t2 = (-speed + root) / accel;
+    if (t1 > t2) std::swap(t1, t2);
+    const double t = t1 >= 0 ? t1 : t2;
+    return t >= 0 ? std::min(t, h) : h;
+}
+
+// The touchdown of the point of the body that meets the ground first within the sub-step from
+// state `s` (before) with the forces `loads` and gravity: the time into the sub-step and the
+// speed along the normal at that moment.
+ContactEvent first_touch(const Mover& m, const State& s, const Loads& loads, double h) {
+    ContactEvent e;
+    e.kind = ContactEvent::TOUCHDOWN;
+    e.at = h;
+    const VECTOR3 w_global = mul(s.R, rate_of(m, s));
+    const VECTOR3 accel = add(gravity_at(*m.body, s.x), scale(loads.force, 1 / m.mass));
+    bool found = false;
+    each_point(m, [&](const VECTOR3& p, size_t part) {
+        const PointContact c = against_ground(m, s, w_global, p);
+        const double vn = dot(c.velocity, c.normal), an = dot(accel, c.normal);
+        if (vn >= 0 && an >= 0) return;
+        const double t = meeting_time(-c.depth, vn, an, h);
+        if (found && !(t < e.at)) return;
+        // A point that does not meet the ground in the sub-step by its own motion still gives
+        // the speed it has at its end, where the turn of the body brought it down.
+        found = true;
+        e.at = t;
+        e.speed = -(vn + an * t);
+        e.vessel = m.parts[part].vessel;
+    });
+    if (e.speed < 0) e.speed = 0;
+    return e;
+}
+
+// The mass that a thrust pushes in a step that burns `burnt` kg at a steady flow and ends at
+// mass `m`: the rocket equation gives dv = F dt / burnt x ln((m + burnt) / m), the push of F
+// on the logarithmic mean of the two masses; `m` when nothing burns.
+double pushed_mass(double m, double burnt) {
+    if (!(burnt > 0) || !(m > 0)) return m;
+    return burnt / std::log1p(burnt / m);
+}
+
+bool thrusting(const Mover& m) {
+    for (size_t i = 0; i < m.count; ++i) {
+        const Vessel& v = *m.parts[i].vessel;
+        if (length(v.force) > 0 || length(v.torque) > 0) return true;
+    }
+    return false;
+}
+
+// Moves the body by `dt` from `s`, reporting its touchdowns and lift-offs; `contact` says
+// whether it starts on the ground and is left as it ends.
+void move(Mover& m, State& s, double dt, bool& contact, MotionReport& report) {
+    m.near = m.pushed && may_touch(m, s, dt);
+    if (m.near) {
+        const double g = m.body->gm / std::max(dot(s.x, s.x), 1.0);
+        double points = 0;
+        each_point(m, [&](const VECTOR3&, size_t) { points += 1; });
+        points -= static_cast<double>(m.count);  // the origins guard the hull; they carry no share
+        points = std::max(points, 1.0);
+        m.stiffness = m.mass * g / (points * GROUND_SINK);
+        m.damping = 2 * DAMPING_RATIO * std::sqrt(m.stiffness * m.mass / points);
+    }
+    Loads loads = loads_at(m, s);
+    const int n = substeps(m, s, loads, dt);
+    const double h = dt / n;
+    const bool velocity_loads = m.air || m.near;
+    for (int k = 0; k < n; ++k) {
+        const State before = s;
+        const Loads loads_before = loads;
+        const VECTOR3 g0 = gravity_at(*m.body, s.x);
+        const double im = m.pushed ? 1 / m.mass : 0;
+        s.v = add(s.v, scale(add(g0, scale(loads.force, im)), h / 2));
+        if (m.pushed) s.L = add(s.L, scale(loads.torque, h / 2));
+        s.x = add(s.x, scale(s.v, h));
+        free_turn(m, h, s);
+        const VECTOR3 g1 = gravity_at(*m.body, s.x);
+        if (m.pushed) {
+            State half = s;
+            loads = loads_at(m, s);
+            s.v = add(half.v, scale(add(g1, scale(loads.force, im)), h / 2));
+            s.L = add(half.L, scale(loads.torque, h / 2));
+            if (velocity_loads) {
+                loads = loads_at(m, s);
+                s.v = add(half.v, scale(add(g1, scale(loads.force, im)), h / 2));
+                s.L = add(half.L, scale(loads.torque, h / 2));
+            }
+            if (m.near && loads.contact) {
+                apply_friction(m, s, h);
+                loads = loads_at(m, s);
+            }
+        } else {
+            s.v = add(s.v, scale(g1, h / 2));
+        }
+        const bool now = m.near && loads.contact;
+        if (now && !contact) {
+            ContactEvent e = first_touch(m, before, loads_before, h);
+            e.at += k * h;
+            if (!e.vessel) e.vessel = m.parts[0].vessel;
+            report.add(e);
+        } else if (contact && !now) {
+            ContactEvent e;
+            e.kind = ContactEvent::LIFTOFF;
+            e.vessel = m.parts[0].vessel;
+            e.at = (k + 1) * h;
+            report.add(e);
+        }
+        contact = now;
+    }
+    s.R = orthonormal(s.R);
+}
+
+// The 3 x 3 symmetric matrix `a` as E diag(d) E^T, E a rotation whose columns are its principal
+// axes (Jacobi's method: plane rotations until the off-diagonal part is rounding).
+void principal_axes(const MATRIX3& a, MATRIX3& E, VECTOR3& d) {
+    double m[3][3], e[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m[i][j] = a.data[i * 3 + j];
+    for (int sweep = 0; sweep < 50; ++sweep) {
+        const double off = m[0][1] * m[0][1] + m[0][2] * m[0][2] + m[1][2] * m[1][2];
+        const double diag = m[0][0] * m[0][0] + m[1][1] * m[1][1] + m[2][2] * m[2][2];
+        if (!(off > 1e-30 * diag)) break;
+        for (int p = 0; p < 2; ++p)
+            for (int q = p + 1; q < 3; ++q) {
+                if (m[p][q] == 0) continue;
+                const double theta = (m[q][q] - m[p][p]) / (2 * m[p][q]);
+                const double t = (theta >= 0 ? 1 : -1) /
+                                 (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1), s = t * c;
+                for (int k = 0; k < 3; ++k) {
+                    const double mkp = m[k][p], mkq = m[k][q];
+                    m[k][p] = c * mkp - s * mkq;
+                    m[k][q] = s * mkp + c * mkq;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const double mpk = m[p][k], mqk = m[q][k];
+                    m[p][k] = c * mpk - s * mqk;
+                    m[q][k] = s * mpk + c * mqk;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const double ekp = e[k][p], ekq = e[k][q];
+                    e[k][p] = c * ekp - s * ekq;
+                    e[k][q] = s * ekp + c * ekq;
+                }
+            }
+    }
+    E = _M(e[0][0], e[0][1], e[0][2], e[1][0], e[1][1], e[1][2], e[2][0], e[2][1], e[2][2]);
+    // A proper rotation: a frame turned inside out has one axis reversed.
+    const double det = dot(column(E, 0), cross(column(E, 1), column(E, 2)));
+    if (det < 0) set_column(E, 2, scale(column(E, 2), -1));
+    d = _V(std::max(m[0][0], 0.0), std::max(m[1][1], 0.0), std::max(m[2][2], 0.0));
+}
+
+// The level stance of `v` at where it stands in flight now: whether its touchdown points lie
+// level with the ground under it (within two degrees), so that landing it again moves nothing
+// one can see.
+bool stands_level(const Vessel& v) {
+    const Body& body = *v.body;
+    const Geodetic g = geodetic(body, to_body_axes(body, v.rpos));
+    const VECTOR3 up = to_global_axes(body, horizon(g.lon, g.lat).up);
+    // The vessel's up, once its stance has levelled the points: R stance^T (0, 1, 0).
+    const MATRIX3 level = mul(v.rot, transpose(stance(v)));
+    return dot(_V(level.m12, level.m22, level.m32), up) > LEVEL_COSINE;
+}
+
+// The vessel, at rest on its points, lands where it stands, keeping its heading.
+void land(Vessel& v) {
+    const Body& body = *v.body;
+    const Geodetic g = geodetic(body, to_body_axes(body, v.rpos));
+    v.status = LANDED;
+    v.longitude = g.lon;
+    v.latitude = g.lat;
+    set_rotation(v, v.rot);
+    v.rvel = v.vrot = _V(0, 0, 0);
+    v.contact = true;
+    v.rest_time = 0;
+    keep_frame(v);
+}
+
+// The landed vessel stands up from the ground into the motion: where it stood, moving and
+// turning with the ground, its points pressed in as they were.
+void unland(Vessel& v) {
+    const VECTOR3 pos = relative_position(v), vel = relative_velocity(v),
+                  w = angular_velocity(v);
+    const MATRIX3 R = global_rotation(v);
+    v.status = FLYING;
+    v.rpos = pos;
+    v.rvel = vel;
+    v.vrot = w;
+    v.rot = R;
+    v.contact = true;
+    v.rest_time = 0;
+}
+
+// Whether the body lay still on the ground through this step.
+bool at_rest(const Mover& m, const State& s) {
+    const VECTOR3 over_ground = sub(s.v, ground_velocity(*m.body, s.x));
+    const VECTOR3 turn = sub(mul(s.R, rate_of(m, s)), spin_vector(*m.body));
+    return length(over_ground) < REST_SPEED && length(turn) < REST_TURN && !thrusting(m);
+}
+
+}  // namespace
+
+void add_air_loads(const Vessel& v, VECTOR3& force, VECTOR3& torque) {
+    if (!v.body) return;
+    const Body& body = *v.body;
+    const VECTOR3 pos = relative_position(v);
+    const AirState air = air_at(body, height_above_surface(body, to_body_axes(body, pos)));
+    if (!(air.density > 0)) return;
+    const MATRIX3 R = global_rotation(v);
+    const VECTOR3 flow = sub(relative_velocity(v), ground_velocity(body, pos));
+    add_air_forces(v, mul(transpose(R), flow), air, force, torque);
+    const VECTOR3 turn = sub(angular_velocity(v), mul(transpose(R), spin_vector(body)));
+    torque = add(torque, rotational_drag(v, turn, air.density));
+}
+
+MotionReport integrate(Vessel& v, double dt) {
+    keep_frame(v);
+    MotionReport report;
+    if (!(dt > 0) || !v.body) return report;
+    Part part;
+    part.vessel = &v;
+    Mover m;
+    m.parts = &part;
+    m.count = 1;
+    m.body = v.body;
+    if (v.status == LANDED) {
+        if (!thrusting(m)) return report;  // the ground holds it
+        unland(v);
+    }
+    const double end_mass = vessel_mass(v);
+    m.pushed = end_mass > 0;
+    m.mass = pushed_mass(end_mass, v.burnt);
+    m.inertia = scale(v.def.pmi, m.mass);
+    m.air = v.body->air.model != AirModel::NONE;
+
+    State s;
+    s.x = v.rpos;
+    s.v = v.rvel;
+    s.R = v.rot;
+    s.w = v.vrot;
+    s.L = _V(m.inertia.x * v.vrot.x, m.inertia.y * v.vrot.y, m.inertia.z * v.vrot.z);
+    bool contact = v.contact;
+    move(m, s, dt, contact, report);
+    v.rpos = s.x;
+    v.rvel = s.v;
+    v.rot = s.R;
+    v.vrot = rate_of(m, s);
+    v.contact = contact;
+    v.rest_time = contact && at_rest(m, s) ? v.rest_time + dt : 0;
+    if (v.rest_time >= REST_TIME && stands_level(v)) land(v);
+    return report;
+}
+
+MotionReport integrate_set(const DockedSet& set, double dt) {
+    MotionReport report;
+    if (!(dt > 0) || set.members.empty() || !set.members.front()->body) return report;
+    Vessel& ref = *set.members.front();
+    for (Vessel* member : set.members) keep_frame(*member);
+
+    std::vector<Part> parts(set.members.size());
+    Mover m;
+    m.parts = parts.data();
+    m.count = parts.size();
+    m.body = ref.body;
+    for (size_t i = 0; i < parts.size(); ++i) parts[i].vessel = set.members[i];
+    if (ref.status == LANDED) {
+        if (!thrusting(m)) {
+            hold_together(set, 0);  // the ground holds the whole set
+            return report;
+        }
+        unland(ref);
+        hold_together(set, 0);
+    }
+
+    // The set as one body, in the reference's frame: mass, centre of mass, inertia about it
+    // (each member's principal moments turned into the reference's frame, plus its mass at its
+    // distance from the centre), then turned to its principal axes.
+    double mass = 0, burnt = 0;
+    VECTOR3 centre{};
+    for (size_t i = 0; i < set.members.size(); ++i) {
+        const double mi = vessel_mass(*set.members[i]);
+        mass += mi;
+        burnt += set.members[i]->burnt;
+        centre = add(centre, scale(set.poses[i].pos, mi));
+    }
+    m.pushed = mass > 0;
+    if (m.pushed) centre = scale(centre, 1 / mass);
+    MATRIX3 inertia = _M(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (size_t i = 0; i < set.members.size(); ++i) {
+        const Vessel& member = *set.members[i];
+        const Pose& p = set.poses[i];
+        const VECTOR3 d = sub(p.pos, centre);
+        const double mi = vessel_mass(member);
+        const VECTOR3& pmi = member.def.pmi;
+        const MATRIX3 own =
+            mul(mul(p.rot, _M(pmi.x, 0, 0, 0, pmi.y, 0, 0, 0, pmi.z)), transpose(p.rot));
+        const double dd = dot(d, d);
+        const MATRIX3 offset = _M(dd - d.x * d.x, -d.x * d.y, -d.x * d.z,  //
+                                  -d.y * d.x, dd - d.y * d.y, -d.y * d.z,  //
+                                  -d.z * d.x, -d.z * d.y, dd - d.z * d.z);
+        for (int k = 0; k < 9; ++k) inertia.data[k] += mi * (own.data[k] + offset.data[k]);
+    }
+    m.mass = pushed_mass(mass, burnt);
+    if (m.pushed)
+        for (double& x : inertia.data) x *= m.mass / mass;
+    MATRIX3 E;
+    principal_axes(inertia, E, m.inertia);
+    const MATRIX3 Et = transpose(E);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        parts[i].rot = mul(Et, set.poses[i].rot);
+        parts[i].pos = mul(Et, sub(set.poses[i].pos, centre));
+    }
+    m.air = ref.body->air.model != AirModel::NONE;
+
+    State s;
+    s.R = mul(ref.rot, E);
+    const VECTOR3 w_ref = ref.vrot;
+    s.w = mul(Et, w_ref);
+    s.L = _V(m.inertia.x * s.w.x, m.inertia.y * s.w.y, m.inertia.z * s.w.z);
+    s.x = add(ref.rpos, mul(ref.rot, centre));
+    s.v = add(ref.rvel, mul(ref.rot, cross(w_ref, centre)));
+    bool contact = ref.contact;
+    move(m, s, dt, contact, report);
+
+    const MATRIX3 R1 = mul(s.R, Et);
+    const VECTOR3 w1 = mul(E, rate_of(m, s));
+    ref.rot = R1;
+    ref.vrot = w1;
+    ref.rpos = sub(s.x, mul(R1, centre));
+    ref.rvel = sub(s.v, mul(R1, cross(w1, centre)));
+    const double rest = contact && at_rest(m, s) ? ref.rest_time + dt : 0;
+    for (Vessel* member : set.members) {
+        member->contact = contact;
+        member->rest_time = rest;
+    }
+    hold_together(set, 0);
+    // The set lands again on the member that stands level on the ground.
+    if (rest >= REST_TIME) {
+        for (size_t i = 0; i < set.members.size(); ++i) {
+            Vessel& member = *set.members[i];
+            if (!stands_level(member)) continue;
+            bool touching = false;
+            for (const VECTOR3& t : member.def.touchdown) {
+                const VECTOR3 at = add(member.rpos, mul(member.rot, t));
+                if (height_above_surface(*member.body, to_body_axes(*member.body, at)) < 0)
+                    touching = true;
+            }
+            if (!touching) continue;
+            land(member);
+            hold_together(set, i);
+            break;
+        }
+    }
+    return report;
+}
+
+}  // namespace vek2sim
