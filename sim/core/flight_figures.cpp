@@ -21,7 +21,8 @@ double degrees(double radians) {
 
 FlightFigures flight_figures(const Vessel& v) {
     FlightFigures f;
-    f.status = v.status;
+    // On the ground is landed to a pilot, resting or still settling on its springs.
+    f.status = v.status == LANDED || v.contact ? LANDED : FLYING;
     f.mass = vessel_mass(v);
     for (const Propellant& p : v.def.propellants) f.prop += p.mass;
     if (!v.body) return f;

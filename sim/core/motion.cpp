@@ -38,9 +38,9 @@ namespace {
 constexpr double DAMPING_RATIO = 0.6;
 // A vessel on its points whose speed over the ground stays below REST_SPEED and whose turn
 // below REST_TURN for REST_TIME, while no thruster fires, is at rest: it is landed again.
-constexpr double REST_SPEED = 0.01;   // m/s
-constexpr double REST_TURN = 1e-3;    // rad/s
-constexpr double REST_TIME = 1.0;     // s
+constexpr double REST_SPEED = 0.01;      // m/s
+constexpr double REST_TURN = 1e-3;       // rad/s
+constexpr double REST_TIME = 1.0;        // s
 constexpr double LEVEL_COSINE = 0.9994;  // within 2 degrees of its level stance
 // A sub-step is short enough where it takes a quarter of a radian of the fastest swing (the
 // springs', the air's) and a quarter of the time in which the air's drag would stop the flow.
@@ -51,7 +51,8 @@ constexpr double NO_AIR = 1e-12;
 
 // Gravity at `r` (relative to the body's centre, global axes), m/s^2: the point mass and the
 // body's J2 term about its pole (the y axis), R the reference radius of the harmonic:
-//   a = -GM r / r^3 - 3/2 J2 GM R^2 / r^5 (x (1 - 5 y^2/r^2), y (3 - 5 y^2/r^2), z (1 - 5 y^2/r^2)).
+//   a = -GM r / r^3 - 3/2 J2 GM R^2 / r^5 (x (1 - 5 y^2/r^2), y (3 - 5 y^2/r^2), z (1 - 5
+//   y^2/r^2)).
 VECTOR3 gravity_at(const Body& body, const VECTOR3& r) {
     const double d2 = dot(r, r);
     if (!(d2 > 0)) return _V(0, 0, 0);
@@ -69,6 +70,10 @@ struct Part {
     Vessel* vessel = nullptr;
     MATRIX3 rot = _M(1, 0, 0, 0, 1, 0, 0, 0, 1);
     VECTOR3 pos{};
+    // Each touchdown point's share of the weight as the vessel stands level on them, and the
+    // origin's (the whole of it): the springs are sized by them, so that standing level is
+    // where they balance.
+    double share[4] = {1.0 / 3, 1.0 / 3, 1.0 / 3, 1};
 };
 
 // The rigid body that moves: its parts, mass (as the thrust pushes it through the step),
@@ -82,7 +87,8 @@ struct Mover {
     bool pushed = false;  // it has mass for thrust, air and ground to push
     bool air = false;     // the body has air where it flies
     bool near = false;    // a point may meet the ground within the step
-    double stiffness = 0, damping = 0;  // of each point's spring, N/m and N s/m
+    // A spring that carries the whole weight: N/m, and the damping that goes with it, N s/m.
+    double stiffness = 0, damping = 0;
 };
 
 // The state of the moving body: centre of mass and its velocity relative to the body (global
@@ -156,33 +162,58 @@ struct PointContact {
 };
 
 PointContact against_ground(const Mover& m, const State& s, const VECTOR3& w_global,
-                            const VECTOR3& p) {
+                            const VECTOR3& p, double reach) {
     PointContact c;
     const VECTOR3 arm = mul(s.R, p);
     const VECTOR3 at = add(s.x, arm);
     const Body& body = *m.body;
     if (body.equatorial_radius > 0 && body.flattening > 0) {
         const Geodetic g = geodetic(body, to_body_axes(body, at));
-        c.depth = -g.height;
+        c.depth = reach - g.height;
         c.normal = to_global_axes(body, horizon(g.lon, g.lat).up);
     } else {
         const double r = length(at);
-        c.depth = body.radius - r;
+        c.depth = reach + body.radius - r;
         c.normal = r > 0 ? scale(at, 1 / r) : _V(0, 1, 0);
     }
     c.velocity = sub(add(s.v, cross(w_global, arm)), ground_velocity(body, at));
     return c;
 }
 
-// The points that meet the ground: each member's three touchdown points and its origin.
+// The points that meet the ground: each member's three touchdown points, whose gear reaches
+// GROUND_SINK below them, and its origin; with its share of the weight and that reach.
 template <class Visit>
 void each_point(const Mover& m, Visit visit) {
     for (size_t i = 0; i < m.count; ++i) {
         const Part& part = m.parts[i];
-        for (const VECTOR3& t : part.vessel->def.touchdown)
-            visit(add(part.pos, mul(part.rot, t)), i);
-        visit(part.pos, i);
+        for (int j = 0; j < 3; ++j)
+            visit(add(part.pos, mul(part.rot, part.vessel->def.touchdown[j])), i, part.share[j],
+                  GROUND_SINK);
+        visit(part.pos, i, part.share[3], 0.0);
     }
+}
+
+// How a vessel standing level on its three touchdown points shares its weight among them: the
+// forces N that hold it, sum N = 1 and sum N x = sum N z = 0 about its origin, in the frame its
+// stance levels. A point cannot pull: where the origin stands outside the points (the vessel
+// would tip) each keeps a tenth; points in a line share alike.
+void weight_shares(const Vessel& v, double* share) {
+    const MATRIX3 T = stance(v);
+    VECTOR3 p[3];
+    for (int j = 0; j < 3; ++j) p[j] = mul(T, v.def.touchdown[j]);
+    const double det =
+        (p[1].x - p[0].x) * (p[2].z - p[0].z) - (p[2].x - p[0].x) * (p[1].z - p[0].z);
+    double n[3] = {1.0 / 3, 1.0 / 3, 1.0 / 3};
+    if (std::fabs(det) > 1e-9) {
+        // Barycentric coordinates of the origin's foot in the triangle of the points.
+        n[1] = ((0 - p[0].x) * (p[2].z - p[0].z) - (p[2].x - p[0].x) * (0 - p[0].z)) / det;
+        n[2] = ((p[1].x - p[0].x) * (0 - p[0].z) - (0 - p[0].x) * (p[1].z - p[0].z)) / det;
+        n[0] = 1 - n[1] - n[2];
+    }
+    double sum = 0;
+    for (double& x : n) sum += x = std::max(x, 0.1);
+    for (int j = 0; j < 3; ++j) share[j] = n[j] / sum;
+    share[3] = 1;
 }
 
 Loads loads_at(const Mover& m, const State& s) {
@@ -201,11 +232,9 @@ Loads loads_at(const Mover& m, const State& s) {
             const Body& body = *m.body;
             const AirState air = air_at(body, height_above_surface(body, to_body_axes(body, at)));
             if (air.density > NO_AIR) {
-                const VECTOR3 flow =
-                    sub(add(s.v, cross(w_global, arm)), ground_velocity(body, at));
+                const VECTOR3 flow = sub(add(s.v, cross(w_global, arm)), ground_velocity(body, at));
                 add_air_forces(v, mul(transpose(to_global), flow), air, f, t);
-                const VECTOR3 turn = mul(transpose(to_global),
-                                         sub(w_global, spin_vector(body)));
+                const VECTOR3 turn = mul(transpose(to_global), sub(w_global, spin_vector(body)));
                 t = add(t, rotational_drag(v, turn, air.density));
             }
         }
@@ -214,11 +243,12 @@ Loads loads_at(const Mover& m, const State& s) {
         out.torque = add(out.torque, add(mul(part.rot, t), cross(part.pos, fp)));
     }
     if (m.near) {
-        each_point(m, [&](const VECTOR3& p, size_t) {
-            const PointContact c = against_ground(m, s, w_global, p);
+        each_point(m, [&](const VECTOR3& p, size_t, double share, double reach) {
+            const PointContact c = against_ground(m, s, w_global, p, reach);
             if (!(c.depth > 0)) return;
             out.contact = true;
-            const double n = m.stiffness * c.depth - m.damping * dot(c.velocity, c.normal);
+            const double n =
+                share * (m.stiffness * c.depth - m.damping * dot(c.velocity, c.normal));
             if (!(n > 0)) return;
             const VECTOR3 f = scale(c.normal, n);
             out.force = add(out.force, f);
@@ -242,21 +272,17 @@ void apply_friction(const Mover& m, State& s, double h) {
     Press presses[64];
     size_t count = 0;
     double total = 0;
-    for (size_t i = 0; i < m.count && count < 64; ++i) {
-        const Part& part = m.parts[i];
-        const auto visit = [&](const VECTOR3& p) {
-            if (count >= 64) return;
-            const PointContact c = against_ground(m, s, w_global, p);
-            if (!(c.depth > 0)) return;
-            const double n = m.stiffness * c.depth - m.damping * dot(c.velocity, c.normal);
-            if (!(n > 0)) return;
-            const VECTOR3 slip = sub(c.velocity, scale(c.normal, dot(c.velocity, c.normal)));
-            presses[count++] = {p, c.normal, slip, n, &part};
-            total += n;
-        };
-        for (const VECTOR3& t : part.vessel->def.touchdown) visit(add(part.pos, mul(part.rot, t)));
-        visit(part.pos);
-    }
+    each_point(m, [&](const VECTOR3& p, size_t part, double share, double reach) {
+        if (count >= 64) return;
+        const PointContact c = against_ground(m, s, w_global, p, reach);
+        if (!(c.depth > 0)) return;
+        const double vn = dot(c.velocity, c.normal);
+        const double n = share * (m.stiffness * c.depth - m.damping * vn);
+        if (!(n > 0)) return;
+        const VECTOR3 slip = sub(c.velocity, scale(c.normal, vn));
+        presses[count++] = {p, c.normal, slip, n, &m.parts[part]};
+        total += n;
+    });
     for (size_t i = 0; i < count; ++i) {
         const Press& q = presses[i];
         const double speed = length(q.slip);
@@ -291,7 +317,8 @@ void apply_friction(const Mover& m, State& s, double h) {
 // of the centre of mass less the farthest point's reach.
 bool may_touch(const Mover& m, const State& s, double dt) {
     double reach = 0;
-    each_point(m, [&](const VECTOR3& p, size_t) { reach = std::max(reach, length(p)); });
+    each_point(
+        m, [&](const VECTOR3& p, size_t, double, double) { reach = std::max(reach, length(p)); });
     const Body& body = *m.body;
     const double height = length(s.x) - std::max(body.radius, body.equatorial_radius);
     const double g = body.gm / std::max(dot(s.x, s.x), 1.0);
@@ -307,12 +334,14 @@ bool may_touch(const Mover& m, const State& s, double dt) {
 int substeps(const Mover& m, const State& s, const Loads& loads, double dt) {
     double rate = 0;
     if (m.near && m.pushed) {
-        // Each spring: k = m g / (n GROUND_SINK) for n points, so the body bobs at
+        // The springs: together k = m g / GROUND_SINK, so the body bobs at
         // sqrt(g / GROUND_SINK); a point at distance d from the centre rocks it faster, by
         // sqrt(1 + d^2 / rho^2), rho^2 the smallest moment per unit mass.
         const double g = m.body->gm / std::max(dot(s.x, s.x), 1.0);
         double reach2 = 0;
-        each_point(m, [&](const VECTOR3& p, size_t) { reach2 = std::max(reach2, dot(p, p)); });
+        each_point(m, [&](const VECTOR3& p, size_t, double, double) {
+            reach2 = std::max(reach2, dot(p, p));
+        });
         double rho2 = 0;
         for (double I : {m.inertia.x, m.inertia.y, m.inertia.z})
             if (I > 0) rho2 = rho2 > 0 ? std::min(rho2, I / m.mass) : I / m.mass;
@@ -369,8 +398,8 @@ ContactEvent first_touch(const Mover& m, const State& s, const Loads& loads, dou
     const VECTOR3 w_global = mul(s.R, rate_of(m, s));
     const VECTOR3 accel = add(gravity_at(*m.body, s.x), scale(loads.force, 1 / m.mass));
     bool found = false;
-    each_point(m, [&](const VECTOR3& p, size_t part) {
-        const PointContact c = against_ground(m, s, w_global, p);
+    each_point(m, [&](const VECTOR3& p, size_t part, double, double reach) {
+        const PointContact c = against_ground(m, s, w_global, p, reach);
         const double vn = dot(c.velocity, c.normal), an = dot(accel, c.normal);
         if (vn >= 0 && an >= 0) return;
         const double t = meeting_time(-c.depth, vn, an, h);
@@ -408,12 +437,9 @@ void move(Mover& m, State& s, double dt, bool& contact, MotionReport& report) {
     m.near = m.pushed && may_touch(m, s, dt);
     if (m.near) {
         const double g = m.body->gm / std::max(dot(s.x, s.x), 1.0);
-        double points = 0;
-        each_point(m, [&](const VECTOR3&, size_t) { points += 1; });
-        points -= static_cast<double>(m.count);  // the origins guard the hull; they carry no share
-        points = std::max(points, 1.0);
-        m.stiffness = m.mass * g / (points * GROUND_SINK);
-        m.damping = 2 * DAMPING_RATIO * std::sqrt(m.stiffness * m.mass / points);
+        m.stiffness = m.mass * g / GROUND_SINK;
+        m.damping = 2 * DAMPING_RATIO * std::sqrt(m.stiffness * m.mass);
+        for (size_t i = 0; i < m.count; ++i) weight_shares(*m.parts[i].vessel, m.parts[i].share);
     }
     Loads loads = loads_at(m, s);
     const int n = substeps(m, s, loads, dt);
@@ -478,8 +504,8 @@ void principal_axes(const MATRIX3& a, MATRIX3& E, VECTOR3& d) {
             for (int q = p + 1; q < 3; ++q) {
                 if (m[p][q] == 0) continue;
                 const double theta = (m[q][q] - m[p][p]) / (2 * m[p][q]);
-                const double t = (theta >= 0 ? 1 : -1) /
-                                 (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const double t =
+                    (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
                 const double c = 1 / std::sqrt(t * t + 1), s = t * c;
                 for (int k = 0; k < 3; ++k) {
                     const double mkp = m[k][p], mkq = m[k][q];
@@ -534,8 +560,7 @@ void land(Vessel& v) {
 // The landed vessel stands up from the ground into the motion: where it stood, moving and
 // turning with the ground, its points pressed in as they were.
 void unland(Vessel& v) {
-    const VECTOR3 pos = relative_position(v), vel = relative_velocity(v),
-                  w = angular_velocity(v);
+    const VECTOR3 pos = relative_position(v), vel = relative_velocity(v), w = angular_velocity(v);
     const MATRIX3 R = global_rotation(v);
     v.status = FLYING;
     v.rpos = pos;
@@ -550,7 +575,95 @@ void unland(Vessel& v) {
 bool at_rest(const Mover& m, const State& s) {
     const VECTOR3 over_ground = sub(s.v, ground_velocity(*m.body, s.x));
     const VECTOR3 turn = sub(mul(s.R, rate_of(m, s)), spin_vector(*m.body));
-    return length(over_ground) < REST_SPEED && length(turn) < REST_TURN && !thrusting(m);
+    return length(over_ground) < REST_SPEED && length(turn) < REST_TURN;
+}
+
+// Whether the ground holds the vessel `stand`, on its three touchdown points as it stands now,
+// with the body of `mass` whose centre of mass is at `com` (relative to the body, global axes)
+// against the thrust `force` and `torque` (global axes, about the centre of mass): the thrust up
+// stays below the weight, the thrust along the ground within static friction, and the points can
+// share what is left of the weight with none of them pulling (the body does not tip over an edge
+// of its points), nor the turn about the vertical beat the friction at the nearest point.
+bool ground_holds(const Vessel& stand, const VECTOR3& com, double mass, const VECTOR3& force,
+                  const VECTOR3& torque) {
+    const Body& body = *stand.body;
+    const VECTOR3 pos = relative_position(stand);
+    const MATRIX3 R = global_rotation(stand);
+    const Geodetic g = geodetic(body, to_body_axes(body, pos));
+    const VECTOR3 n = to_global_axes(body, horizon(g.lon, g.lat).up);
+    const double up = dot(force, n);
+    const double normal = mass * length(gravity_at(body, com)) - up;
+    if (!(normal > 0)) return false;
+    const VECTOR3 along = sub(force, scale(n, up));
+    const VesselDefinition& d = stand.def;
+    const double mu = std::min(std::max(d.static_friction[0], d.friction[0]),
+                               std::max(d.static_friction[1], d.friction[1]));
+    // Rounding of a push straight up leaves a trace along the ground that no friction need hold.
+    const double trace = 1e-9 * length(force);
+    if (length(along) > mu * normal + trace) return false;
+    VECTOR3 h[3], mean{};
+    for (int j = 0; j < 3; ++j) {
+        const VECTOR3 p = sub(add(pos, mul(R, d.touchdown[j])), com);
+        h[j] = sub(p, scale(n, dot(p, n)));
+        mean = add(mean, scale(p, 1.0 / 3));
+    }
+    // The friction that holds the push along the ground acts at the points, below the centre.
+    const VECTOR3 T = add(torque, cross(mean, scale(along, -1)));
+    // In the ground's plane, (e1, e2, n) a frame: the points' forces N balance the torque,
+    // sum N b = -T.e1 and sum N a = T.e2 for the points at (a, b), and sum N = normal.
+    VECTOR3 e1 = sub(h[1], h[0]);
+    if (!(length(e1) > 0)) return false;
+    e1 = scale(e1, 1 / length(e1));
+    const VECTOR3 e2 = cross(n, e1);
+    double a[3], b[3], reach = INFINITY;
+    for (int j = 0; j < 3; ++j) {
+        a[j] = dot(h[j], e1);
+        b[j] = dot(h[j], e2);
+        reach = std::min(reach, length(h[j]));
+    }
+    const double det = (a[1] - a[0]) * (b[2] - b[0]) - (a[2] - a[0]) * (b[1] - b[0]);
+    if (!(std::fabs(det) > 1e-12)) return false;
+    // The forces as the weight's share at the point (A, B) of the plane, its barycentric
+    // coordinates: A = T.e2 / normal, B = -T.e1 / normal.
+    const double A = dot(T, e2) / normal, B = -dot(T, e1) / normal;
+    const double n1 = ((A - a[0]) * (b[2] - b[0]) - (a[2] - a[0]) * (B - b[0])) / det;
+    const double n2 = ((a[1] - a[0]) * (B - b[0]) - (A - a[0]) * (b[1] - b[0])) / det;
+    const double n0 = 1 - n1 - n2;
+    if (n0 < -1e-9 || n1 < -1e-9 || n2 < -1e-9) return false;
+    return std::fabs(dot(T, n)) <= mu * normal * reach + 1e-9 * length(torque) + trace * reach;
+}
+
+// A vessel put into the ground (by a scenario or a script) rather than come down on it: the
+// member whose touchdown point lies deepest, further than its gear reaches and a little more
+// (a step of a fall does not go so deep), or -1. One put deep inside the body, nearer its centre
+// than half its radius, is nowhere the ground could hold it: it is left to its fall.
+constexpr double BURIED = 0.25;  // m below the ground, beyond the gear's reach
+
+int buried_part(const Mover& m, const State& s) {
+    if (!(length(s.x) > m.body->radius / 2)) return -1;
+    const VECTOR3 w_global = mul(s.R, rate_of(m, s));
+    int deepest = -1;
+    double most = BURIED;
+    each_point(m, [&](const VECTOR3& p, size_t part, double, double reach) {
+        if (reach == 0) return;  // the origins guard the hull; a vessel lands on its points
+        const PointContact c = against_ground(m, s, w_global, p, reach);
+        if (c.depth - reach > most) {
+            most = c.depth - reach;
+            deepest = static_cast<int>(part);
+        }
+    });
+    return deepest;
+}
+
+// The vessel put into the ground lands where it is, and the log says so with the speed at which
+// it was moving down.
+ContactEvent set_down(Vessel& v) {
+    const VECTOR3 up = scale(v.rpos, 1 / length(v.rpos));
+    ContactEvent e;
+    e.vessel = &v;
+    e.speed = std::max(0.0, -dot(sub(v.rvel, ground_velocity(*v.body, v.rpos)), up));
+    land(v);
+    return e;
 }
 
 }  // namespace
@@ -578,11 +691,14 @@ MotionReport integrate(Vessel& v, double dt) {
     m.parts = &part;
     m.count = 1;
     m.body = v.body;
+    const double end_mass = vessel_mass(v);
     if (v.status == LANDED) {
-        if (!thrusting(m)) return report;  // the ground holds it
+        const MATRIX3 R = global_rotation(v);
+        if (!thrusting(m) ||
+            ground_holds(v, relative_position(v), end_mass, mul(R, v.force), mul(R, v.torque)))
+            return report;
         unland(v);
     }
-    const double end_mass = vessel_mass(v);
     m.pushed = end_mass > 0;
     m.mass = pushed_mass(end_mass, v.burnt);
     m.inertia = scale(v.def.pmi, m.mass);
@@ -594,6 +710,10 @@ MotionReport integrate(Vessel& v, double dt) {
     s.R = v.rot;
     s.w = v.vrot;
     s.L = _V(m.inertia.x * v.vrot.x, m.inertia.y * v.vrot.y, m.inertia.z * v.vrot.z);
+    if (!v.contact && buried_part(m, s) >= 0) {
+        report.add(set_down(v));
+        return report;
+    }
     bool contact = v.contact;
     move(m, s, dt, contact, report);
     v.rpos = s.x;
@@ -602,7 +722,10 @@ MotionReport integrate(Vessel& v, double dt) {
     v.vrot = rate_of(m, s);
     v.contact = contact;
     v.rest_time = contact && at_rest(m, s) ? v.rest_time + dt : 0;
-    if (v.rest_time >= REST_TIME && stands_level(v)) land(v);
+    if (v.rest_time >= REST_TIME && stands_level(v) &&
+        (!thrusting(m) ||
+         ground_holds(v, v.rpos, end_mass, mul(v.rot, v.force), mul(v.rot, v.torque))))
+        land(v);
     return report;
 }
 
@@ -612,27 +735,25 @@ MotionReport integrate_set(const DockedSet& set, double dt) {
     Vessel& ref = *set.members.front();
     for (Vessel* member : set.members) keep_frame(*member);
 
-    std::vector<Part> parts(set.members.size());
+    // A set of up to 16 members is worked on the stack; a step allocates nothing for it.
+    Part few[16];
+    std::vector<Part> many;
+    if (set.members.size() > 16) many.resize(set.members.size());
+    Part* parts = many.empty() ? few : many.data();
+    const size_t count = set.members.size();
     Mover m;
-    m.parts = parts.data();
-    m.count = parts.size();
+    m.parts = parts;
+    m.count = count;
     m.body = ref.body;
-    for (size_t i = 0; i < parts.size(); ++i) parts[i].vessel = set.members[i];
-    if (ref.status == LANDED) {
-        if (!thrusting(m)) {
-            hold_together(set, 0);  // the ground holds the whole set
-            return report;
-        }
-        unland(ref);
-        hold_together(set, 0);
-    }
+    for (size_t i = 0; i < count; ++i) parts[i].vessel = set.members[i];
 
-    // The set as one body, in the reference's frame: mass, centre of mass, inertia about it
-    // (each member's principal moments turned into the reference's frame, plus its mass at its
-    // distance from the centre), then turned to its principal axes.
+    // The set as one body, in the reference's frame: mass, centre of mass, thrust and its torque
+    // about the centre, inertia about it (each member's principal moments turned into the
+    // reference's frame, plus its mass at its distance from the centre), then turned to its
+    // principal axes.
     double mass = 0, burnt = 0;
     VECTOR3 centre{};
-    for (size_t i = 0; i < set.members.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const double mi = vessel_mass(*set.members[i]);
         mass += mi;
         burnt += set.members[i]->burnt;
@@ -640,6 +761,24 @@ MotionReport integrate_set(const DockedSet& set, double dt) {
     }
     m.pushed = mass > 0;
     if (m.pushed) centre = scale(centre, 1 / mass);
+    VECTOR3 force{}, torque{};
+    for (size_t i = 0; i < count; ++i) {
+        const Pose& p = set.poses[i];
+        const VECTOR3 f = mul(p.rot, set.members[i]->force);
+        force = add(force, f);
+        torque = add(torque, add(mul(p.rot, set.members[i]->torque), cross(sub(p.pos, centre), f)));
+    }
+    if (ref.status == LANDED) {
+        const MATRIX3 R = global_rotation(ref);
+        const VECTOR3 com = add(relative_position(ref), mul(R, centre));
+        if (!thrusting(m) || ground_holds(ref, com, mass, mul(R, force), mul(R, torque))) {
+            hold_together(set, 0);  // the ground holds the whole set
+            return report;
+        }
+        unland(ref);
+        hold_together(set, 0);
+    }
+
     MATRIX3 inertia = _M(0, 0, 0, 0, 0, 0, 0, 0, 0);
     for (size_t i = 0; i < set.members.size(); ++i) {
         const Vessel& member = *set.members[i];
@@ -661,7 +800,7 @@ MotionReport integrate_set(const DockedSet& set, double dt) {
     MATRIX3 E;
     principal_axes(inertia, E, m.inertia);
     const MATRIX3 Et = transpose(E);
-    for (size_t i = 0; i < parts.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         parts[i].rot = mul(Et, set.poses[i].rot);
         parts[i].pos = mul(Et, sub(set.poses[i].pos, centre));
     }
@@ -674,6 +813,15 @@ MotionReport integrate_set(const DockedSet& set, double dt) {
     s.L = _V(m.inertia.x * s.w.x, m.inertia.y * s.w.y, m.inertia.z * s.w.z);
     s.x = add(ref.rpos, mul(ref.rot, centre));
     s.v = add(ref.rvel, mul(ref.rot, cross(w_ref, centre)));
+    if (!ref.contact) {
+        const int deep = buried_part(m, s);
+        if (deep >= 0) {
+            report.add(set_down(*set.members[static_cast<size_t>(deep)]));
+            hold_together(set, static_cast<size_t>(deep));
+            for (Vessel* member : set.members) member->contact = true;
+            return report;
+        }
+    }
     bool contact = ref.contact;
     move(m, s, dt, contact, report);
 
@@ -689,18 +837,21 @@ MotionReport integrate_set(const DockedSet& set, double dt) {
         member->rest_time = rest;
     }
     hold_together(set, 0);
-    // The set lands again on the member that stands level on the ground.
+    // The set lands again on the member that stands level on the ground and holds it.
     if (rest >= REST_TIME) {
-        for (size_t i = 0; i < set.members.size(); ++i) {
+        for (size_t i = 0; i < count; ++i) {
             Vessel& member = *set.members[i];
             if (!stands_level(member)) continue;
             bool touching = false;
             for (const VECTOR3& t : member.def.touchdown) {
                 const VECTOR3 at = add(member.rpos, mul(member.rot, t));
-                if (height_above_surface(*member.body, to_body_axes(*member.body, at)) < 0)
+                if (height_above_surface(*member.body, to_body_axes(*member.body, at)) <
+                    GROUND_SINK)
                     touching = true;
             }
             if (!touching) continue;
+            if (thrusting(m) && !ground_holds(member, s.x, mass, mul(R1, force), mul(R1, torque)))
+                continue;
             land(member);
             hold_together(set, i);
             break;

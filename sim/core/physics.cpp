@@ -192,7 +192,7 @@ void keep_frame(Vessel& v) {
     }
     if (place_kept(v)) return;
     k.rot = mul(surface_rotation(v.longitude, v.latitude, v.heading), k.stance);
-    k.rpos = surface_point(*v.body, v.longitude, v.latitude, k.height - GROUND_SINK);
+    k.rpos = surface_point(*v.body, v.longitude, v.latitude, k.height);
     k.radius = v.body->radius;
     k.longitude = v.longitude;
     k.latitude = v.latitude;
@@ -209,7 +209,7 @@ double vessel_mass(const Vessel& v) {
 VECTOR3 relative_position(const Vessel& v) {
     if (v.status != LANDED || !v.body) return v.rpos;
     if (place_kept(v)) return to_global_axes(*v.body, v.kept_frame.rpos);
-    return surface_position(*v.body, v.longitude, v.latitude, touchdown_height(v) - GROUND_SINK);
+    return surface_position(*v.body, v.longitude, v.latitude, touchdown_height(v));
 }
 
 VECTOR3 relative_velocity(const Vessel& v) {

@@ -43,8 +43,8 @@ void keep_frame(Vessel& v);
 /// points lie level in the vessel frame, or do not make a plane).
 MATRIX3 stance(const Vessel& v);
 
-/// How far above the plane of its touchdown points a vessel's origin stands, metres (a landed
-/// vessel's origin stands GROUND_SINK lower above the ground).
+/// How far above the ground a landed vessel's origin stands: its height above the plane of its
+/// touchdown points, metres.
 double touchdown_height(const Vessel& v);
 
 /// Speed along the ground's normal at which a touchdown point meets the ground, m/s, above which
@@ -53,9 +53,10 @@ double touchdown_height(const Vessel& v);
 /// The vessel is not harmed: it bounces on its springs and comes to rest as after any landing.
 inline constexpr double CRASH_SPEED = 3.0;
 
-/// How far each touchdown point's spring sinks under its share of the vessel's weight, metres:
-/// the springs are as stiff as that makes them, so a resting vessel stands this much lower than
-/// its points would put it.
+/// How far each touchdown point's spring gives under its share of the vessel's weight, metres.
+/// The touchdown points are where the gear stands under that weight, so a vessel at rest stands
+/// on them as they are; unloaded, the gear reaches this much further down, and meets the ground
+/// first there.
 inline constexpr double GROUND_SINK = 0.05;
 
 /// The bounds of a vessel's state, held to by the host lines too, so that every state can be saved

@@ -29,6 +29,7 @@ World::World(FlightLog& log, ClassSource& classes, const std::vector<Body>& bodi
     : log_(log), classes_(classes), bodies_(bodies, [this] { return new_handle(); }) {
     previous_ = g_current;
     g_current = this;
+    step_contacts_.reserve(64);
 }
 
 World::~World() {

@@ -334,21 +334,25 @@ TEST_F(Docking, OffCentreThrustTurnsTheSetAboutItsCentreOfMass) {
     // the centre: 2 x 1000 x (2, 4, 8) + 2 x 1000 x (4, 0, 4) = (12000, 8000, 24000) kg m^2.
     // A's 100 N along z at (1, 0, 0) is at (1, -2, 0) from the centre: torque (1, -2, 0) x (0, 0,
     // 100) = (-200, -100, 0) N m, so the turn rate grows by (-1/60, -1/80, 0) rad/s^2 in A's frame,
-    // and the opposite x and y in B's.
+    // and the opposite x and y in B's. Euler's equations couple the two turns into the third:
+    // dwz/dt = (Ix - Iy) wx wy / Iz = (1/6) (t/60) (t/80), so wz = t^3 / (3 x 6 x 4800) =
+    // 1.1574e-8 rad/s after 0.1 s, the same in B's frame (B is turned about z).
     far_out({"A", "B"});
     ASSERT_TRUE(dock("A", 0, "B", 0));
     pod("A").SetThrusterLevel(pod("A").turner, 1.0);
     run(0.1, 0.001);
-    expect_near(v("A").vrot, _V(-0.1 / 60, -0.1 / 80, 0), 1e-12, "A's turn rate");
-    expect_near(v("B").vrot, _V(0.1 / 60, 0.1 / 80, 0), 1e-12, "B's turn rate");
+    const double wz = 0.001 / (3 * 6 * 4800.0);
+    expect_near(v("A").vrot, _V(-0.1 / 60, -0.1 / 80, wz), 1e-11, "A's turn rate");
+    expect_near(v("B").vrot, _V(0.1 / 60, 0.1 / 80, wz), 1e-11, "B's turn rate");
     // At 2e8 m from the Moon's centre a position is good to 3e-8 m.
     expect_near(offset_in("A", "B"), _V(0, 4, 0), 1e-6, "the ports together");
 }
 
 TEST_F(Docking, LandedMemberHoldsTheSetUntilThrustBeatsTheSetsWeight) {
-    // A stands at longitude 0, latitude 0 (its y along global x, origin at R + 2); B is moved on
-    // top. The set weighs 2000 kg x GM / (R + 2)^2 = 2000 x 1.62494 = 3250 N: 2.5 kN would lift A
-    // alone (1625 N) but not the set; 5 kN lifts it at 2.5 - 1.625 = 0.875 m/s^2.
+    // A stands at longitude 0, latitude 0 (its y along global x, origin 2 m above the ground);
+    // B is moved on top. The set weighs 2000 kg x GM / (R + 2)^2 = 2000 x 1.62494 = 3250 N:
+    // 2.5 kN would lift A alone (1625 N) but not the set, which the ground holds where it
+    // stands; 5 kN lifts it at 2.5 - 1.625 = 0.875 m/s^2 once its gear has let go.
     ASSERT_TRUE(
         load("vessel A Pod\n  landed Moon 0 0 0\nend\nvessel B Pod\n  pos 200000000 0 0\n  vel 0 0 "
              "0\nend\n"))
@@ -364,21 +368,24 @@ TEST_F(Docking, LandedMemberHoldsTheSetUntilThrustBeatsTheSetsWeight) {
 
     sim.world.hold_thrust(v("A"), THGROUP_HOVER, 1.0);
     run(1.0, 0.05);
-    EXPECT_EQ(v("A").status, vek2sim::FLYING);
-    EXPECT_NEAR(v("A").rvel.x, 0.875, 2e-3);
-    expect_near(v("B").rvel, v("A").rvel, 1e-12, "B rises with A");
-    expect_near(sub(v("B").rpos, v("A").rpos), _V(4, 0, 0), 1e-9, "B on top");
+    EXPECT_EQ(log_lines("liftoff").size(), 1u);
+    EXPECT_FALSE(v("A").contact);
+    EXPECT_NEAR(v("A").rvel.x, 0.875, 0.1);  // less the time its springs took to let go
+    expect_near(v("B").rvel, v("A").rvel, 1e-6, "B rises with A");
+    expect_near(offset_in("A", "B"), _V(0, 4, 0), 1e-6, "B on top");
 }
 
 TEST_F(Docking, FallingSetComesToRestWhenAMemberReachesTheGround) {
-    // Over the north pole, A's y straight up, B on top: A lands at R + 2, B stays 4 m above it.
+    // Over the north pole, A's y straight up, B on top: A comes to rest with its origin 2 m above
+    // the ground, B 4 m above it.
     ASSERT_TRUE(
         load("vessel A Pod\n  pos 0 1737410 0\n  vel 0 -5 0\nend\n"
              "vessel B Pod\n  pos 0 1737510 0\n  vel 0 -5 0\nend\n"))
         << error.text();
     ASSERT_TRUE(dock("A", 0, "B", 0));
-    run(5.0, 0.05);
+    run(10.0, 0.05);
     EXPECT_EQ(v("A").status, vek2sim::LANDED);
+    EXPECT_EQ(log_lines("crash A").size(), 1u);  // 5 m/s and 8 m of fall: 7.1 m/s
     EXPECT_NEAR(vek2sim::relative_position(v("A")).y, MOON_R + 2, 1e-6);
     expect_near(v("B").rpos, _V(0, MOON_R + 6, 0), 1e-6, "B on top");
     expect_near(v("B").rvel, _V(0, 0, 0), 0, "B at rest");

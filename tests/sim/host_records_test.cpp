@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/sdk.h"
+#include "sim/core/bodies.h"
 #include "sim/core/constants.h"
 #include "sim/core/physics.h"
 #include "sim/core/record_list.h"
@@ -162,9 +163,12 @@ TEST(HostRecords, ALandedVesselMovedBetweenStepsStandsWhereItsNewFiguresSay) {
         VECTOR3 up, fwd;  // its y and z axes in global axes
         double height;    // of its origin above the ground, m
     };
-    // On the equator up is (cos lon, 0, sin lon), north +y and east (-sin lon, 0, cos lon);
-    // a heading h faces north cos h + east sin h. Each case changes one figure.
+    // In the body's own axes: on the equator up is (cos lon, 0, sin lon), north +y and east
+    // (-sin lon, 0, cos lon); a heading h faces north cos h + east sin h. Each case changes one
+    // figure. The Earth's equator lies at its ellipsoid's equatorial radius.
     const double c10 = std::cos(10 * DEG), s10 = std::sin(10 * DEG);
+    const vek2sim::Body& earth = *sim.world.bodies().named("Earth");
+    const double earth_r = earth.equatorial_radius > 0 ? earth.equatorial_radius : earth.radius;
     const Case cases[] = {
         {"latitude 0", [](vek2sim::Vessel& m, const vek2sim::World&) { m.latitude = 0; },
          _V((MOON_R + 2) * c10, 0, (MOON_R + 2) * s10), _V(c10, 0, s10),
@@ -180,7 +184,7 @@ TEST(HostRecords, ALandedVesselMovedBetweenStepsStandsWhereItsNewFiguresSay) {
          _V(0, 0, MOON_R + 3), _V(0, 0, 1), _V(-1, 0, 0), 3},
         {"the Earth",
          [](vek2sim::Vessel& m, const vek2sim::World& w) { m.body = w.bodies().named("Earth"); },
-         _V(0, 0, 6371.0e3 + 3), _V(0, 0, 1), _V(-1, 0, 0), 3},
+         _V(0, 0, earth_r + 3), _V(0, 0, 1), _V(-1, 0, 0), 3},
     };
     for (const Case& c : cases) {
         c.move(v, sim.world);
@@ -188,8 +192,9 @@ TEST(HostRecords, ALandedVesselMovedBetweenStepsStandsWhereItsNewFiguresSay) {
         for (int pass = 0; pass < 2; ++pass) {
             SCOPED_TRACE(testing::Message()
                          << c.what << (pass ? ", after a step" : ", before a step"));
-            expect_near(vek2sim::relative_position(v), c.pos, 1e-6, "position");
-            const MATRIX3 R = vek2sim::global_rotation(v);
+            expect_near(vek2sim::to_body_axes(*v.body, vek2sim::relative_position(v)), c.pos, 1e-6,
+                        "position");
+            const MATRIX3 R = vek2sim::body_axes(*v.body, vek2sim::global_rotation(v));
             expect_near(_V(R.m12, R.m22, R.m32), c.up, 1e-12, "up");
             expect_near(_V(R.m13, R.m23, R.m33), c.fwd, 1e-12, "forward");
             EXPECT_EQ(vek2sim::touchdown_height(v), c.height);

@@ -12,6 +12,7 @@
 #include "host/sdk.h"
 #include "sim/core/bodies.h"
 #include "sim/core/constants.h"
+#include "sim/core/text.h"
 #include "sim/core/vecmath.h"
 #include "sim/formats/bodies_table.h"
 #include "sim/formats/scenario.h"
@@ -241,17 +242,36 @@ void thin_wing(VESSEL*, double aoa, double, double, void*, double* cl, double* c
 }
 
 TEST_F(PhysicsTest, AirDragsOnTheHullAndAWingLiftsByItsCoefficients) {
-    // One scale height above the Earth the air is 1.225 / e = 0.450652 kg/m^3; at 200 m/s the
-    // dynamic pressure is q = rho v^2 / 2 = 9013.04 Pa. Attitude 0: the vessel's axes are the
-    // global ones.
-    const double r = 6371.0e3 + 8500, rho = 1.225 / std::exp(1.0), q = 0.5 * rho * 200 * 200;
-    vek2sim::Vessel& v = load("  body Earth\n  pos " + std::to_string(r) + " 0 0\n  vel 0 0 200\n");
+    // Over the Earth's pole, 8,500 m up, where the air's density is rho (the atmosphere's own
+    // tests check its figures) and the ground does not move: at 200 m/s through the air the
+    // dynamic pressure is q = rho v^2 / 2. Attitude 0: the vessel's axes are the global ones.
+    const vek2sim::Body& earth = *sim.world.bodies().named("Earth");
+    const double pole = earth.equatorial_radius > 0
+                            ? earth.equatorial_radius * (1 - earth.flattening)
+                            : earth.radius;
+    const double r = pole + 8500, rho = vek2sim::air_density(earth, 8500);
+    const double q = 0.5 * rho * 200 * 200;
+    vek2sim::Vessel& v = load("  body Earth\n  pos 0 " + std::to_string(r) + " 0\n  vel 0 0 200\n");
+    v.rot = vek2sim::identity_matrix();
     v.def.cw[0] = 0.5;
     v.def.cross_sections = _V(30, 40, 20);
-    vek2sim::gather_forces(v, 0);
-    EXPECT_NEAR(v.force.z, -q * 0.5 * 20, 1e-6);  // 90,130 N against the flow
-    EXPECT_NEAR(v.force.x, 0, 1e-9);
-    EXPECT_NEAR(v.force.y, 0, 1e-9);
+    VECTOR3 force{}, torque{};
+    vek2sim::add_air_loads(v, force, torque);
+    EXPECT_NEAR(force.z, -q * 0.5 * 20, 1e-6 * q);  // against the flow
+    EXPECT_NEAR(force.x, 0, 1e-9);
+    EXPECT_NEAR(force.y, 0, 1e-9);
+
+    // A body with the same drag every way (a sphere: cw 1, area 10 along each axis) gets all
+    // of it against the flow whichever way the flow comes: q x 10 for a flow along (1, 1, 1).
+    v.def.cw[0] = v.def.cw[1] = v.def.cw[2] = v.def.cw[3] = 1;
+    v.def.cross_sections = _V(10, 10, 10);
+    const double s3 = 200 / std::sqrt(3.0);
+    v.rvel = _V(s3, s3, s3);
+    force = torque = _V(0, 0, 0);
+    vek2sim::add_air_loads(v, force, torque);
+    for (double f : {force.x, force.y, force.z}) EXPECT_NEAR(f, -q * 10 / std::sqrt(3.0), 1e-6 * q);
+    v.def.cw[1] = v.def.cw[2] = v.def.cw[3] = 0;
+    v.def.cross_sections = _V(30, 40, 20);
 
     // A 10 m^2 wing of chord 2 m at (0, 0, -5), the flow 5 degrees from below: c_l = 2 pi x 5
     // degrees = 0.5483. Lift L = q S c_l at right angles to the flow, (0, cos a, sin a); drag
@@ -267,13 +287,14 @@ TEST_F(PhysicsTest, AirDragsOnTheHullAndAWingLiftsByItsCoefficients) {
     wing.chord = 2;
     wing.area = 10;
     v.def.airfoils.push_back(wing);
-    vek2sim::gather_forces(v, 0);
+    force = torque = _V(0, 0, 0);
+    vek2sim::add_air_loads(v, force, torque);
     const double lift = q * 10 * 2 * std::acos(-1.0) * a, drag = q * 10 * 0.01;
     const double fy = lift * std::cos(a) + drag * std::sin(a),
                  fz = lift * std::sin(a) - drag * std::cos(a);
-    EXPECT_NEAR(v.force.y, fy, 1e-6);
-    EXPECT_NEAR(v.force.z, fz, 1e-6);
-    EXPECT_NEAR(v.torque.x, q * 10 * 2 * 0.1 + 5 * fy, 1e-6);
+    EXPECT_NEAR(force.y, fy, 1e-6 * q);
+    EXPECT_NEAR(force.z, fz, 1e-6 * q);
+    EXPECT_NEAR(torque.x, q * 10 * 2 * 0.1 + 5 * fy, 1e-6 * q);
 
     // An elevator of 2 m^2, dcl 1.5, 10 m behind, deflected 0.5: q x 2 x 1.5 x 0.5 up at the
     // tail, which turns the nose down by 10 m times that.
@@ -285,15 +306,17 @@ TEST_F(PhysicsTest, AirDragsOnTheHullAndAWingLiftsByItsCoefficients) {
     elevator.level = 0.5;
     v.def.control_surfaces.push_back(elevator);
     v.rvel = _V(0, 0, 200);
-    vek2sim::gather_forces(v, 0);
-    EXPECT_NEAR(v.force.y, q * 1.5, 1e-6);
-    EXPECT_NEAR(v.torque.x, 10 * q * 1.5, 1e-6);
+    force = torque = _V(0, 0, 0);
+    vek2sim::add_air_loads(v, force, torque);
+    EXPECT_NEAR(force.y, q * 1.5, 1e-6 * q);
+    EXPECT_NEAR(torque.x, 10 * q * 1.5, 1e-6 * q);
 
     // No air on the Moon.
     v.body = sim.world.bodies().named("Moon");
     v.rpos = _V(moon_r + 1000, 0, 0);
-    vek2sim::gather_forces(v, 0);
-    EXPECT_EQ(v.force.y, 0.0);
+    force = torque = _V(0, 0, 0);
+    vek2sim::add_air_loads(v, force, torque);
+    EXPECT_EQ(force.y, 0.0);
 }
 
 TEST_F(PhysicsTest, LandedVesselLiftsOffOnlyWhenItsThrustBeatsItsWeight) {
@@ -312,32 +335,43 @@ TEST_F(PhysicsTest, LandedVesselLiftsOffOnlyWhenItsThrustBeatsItsWeight) {
     EXPECT_EQ(std::count(sim.log.captured().begin(), sim.log.captured().end(), "liftoff R"), 1);
 }
 
-TEST_F(PhysicsTest, TouchdownGivesItsSpeedAndACrashAboveThreeMetresPerSecond) {
-    // From 1 mm above the ground (origin 2 m above the touchdown points) at speed v the vessel
-    // meets the ground at sqrt(v^2 + 2 g h) = v + 0.0007 m/s, within one step (0.0016 m/s) more.
+TEST_F(PhysicsTest, TouchdownIsJudgedOnTheSpeedAtContactWhateverTheStep) {
+    // Over the north pole, the gear (reaching GROUND_SINK below the points, 2 m under the origin)
+    // h = 1 m above the ground, coming down at v: it meets the ground at sqrt(v^2 + 2 g h), g =
+    // GM / R^2 = 1.62494 m/s^2 (over 1 m g changes by 1e-6 of itself), at the time t where
+    // v t + g t^2 / 2 = h. Above 3 m/s a crash; the verdict, the speed and its time do not change
+    // with the step.
+    const double g = moon_gm / (moon_r * moon_r);
     struct Case {
-        const char* speed;
+        double speed;
         const char* event;
     };
-    const Case cases[] = {{"2.5", "touchdown R 2.50"},
-                          {"2.99", "touchdown R 2.99"},
-                          {"3.01", "crash R 3.01"},
-                          {"7", "crash R 7.00"}};
+    // 2.35 m/s meets the ground at 2.96, 2.42 at 3.02.
+    const Case cases[] = {{2.0, "touchdown"}, {2.35, "touchdown"}, {2.42, "crash"}, {6.0, "crash"}};
     for (const Case& c : cases) {
-        vek2test::SimWorld fresh;
-        fresh.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
-        vek2sim::Scenario scn;
-        vek2sim::Error error;
-        ASSERT_TRUE(vek2sim::parse_scenario(
-                        "t.scn",
-                        std::string("vessel R Rocket\n  pos 0 1737402.001 0\n  vel 0 -") + c.speed +
-                            " 0\nend\n",
-                        scn, error) &&
-                    vek2sim::load_scenario(fresh.world, scn, error));
-        for (int i = 0; i < 10; ++i) fresh.world.step(0.001);
-        EXPECT_EQ(fresh.world.find("R")->status, 1) << c.speed;
-        const auto& lines = fresh.log.captured();
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), c.event), 1) << c.speed;
+        const double at = std::sqrt(c.speed * c.speed + 2 * g * 1.0);
+        const double t = (at - c.speed) / g;
+        for (double dt : {0.01, 0.05, 0.5}) {
+            SCOPED_TRACE(testing::Message() << c.speed << " m/s, dt " << dt);
+            vek2test::SimWorld fresh;
+            fresh.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
+            vek2sim::Scenario scn;
+            vek2sim::Error error;
+            const std::string block = "vessel R Rocket\n  pos 0 " +
+                                      std::to_string(moon_r + 3 + vek2sim::GROUND_SINK) +
+                                      " 0\n  vel 0 -" + std::to_string(c.speed) + " 0\nend\n";
+            ASSERT_TRUE(vek2sim::parse_scenario("t.scn", block, scn, error) &&
+                        vek2sim::load_scenario(fresh.world, scn, error));
+            for (int i = 0; i < static_cast<int>(std::lround(2 / dt)); ++i) fresh.world.step(dt);
+            const auto& lines = fresh.log.captured();
+            const std::string want = std::string(c.event) + " R " + vek2sim::format("%.2f", at);
+            ASSERT_EQ(std::count(lines.begin(), lines.end(), want), 1)
+                << want << "\n"
+                << ::testing::PrintToString(fresh.log.captured_lines());
+            const size_t k =
+                static_cast<size_t>(std::find(lines.begin(), lines.end(), want) - lines.begin());
+            EXPECT_NEAR(std::stod(fresh.log.captured_lines()[k]), t, 1.5e-3);
+        }
     }
 }
 
@@ -419,21 +453,28 @@ TEST_F(PhysicsTest, SavedLandedTheVesselStandsWhereItStood) {
     for (int k = 0; k < 9; ++k) EXPECT_NEAR(a.data[k], b.data[k], 1e-7);
 }
 
-TEST_F(PhysicsTest, VesselComingDownLeaningTouchesDownOnItsLowestPointAndKeepsItsHeading) {
+TEST_F(PhysicsTest, VesselComingDownLeaningTouchesDownOnItsLowestPointAndSettlesLevel) {
     // Over longitude 0, latitude 0 (up is global +x), facing 60 degrees east of north and tilted
     // 0.2 rad about its x axis: the points at one end hang 2 cos 0.2 + sin 0.2 = 2.159 m below its
-    // origin, lower than its standing height of 2 m, and it comes down on them.
+    // origin, lower than its standing height of 2 m. It meets the ground on them, falls onto the
+    // others and comes to rest level, facing as it faced.
     vek2sim::Vessel& v = load("  pos 1737403 0 0\n  vel -1 0 0\n");
     const double heading = std::acos(-1.0) / 3;
     v.rot = vek2sim::mul(vek2sim::surface_rotation(0, 0, heading), vek2sim::rotation(1, 0, 0, 0.2));
-    double lowest_point_first = 0;
+    double height_at_touchdown = 0;
     for (int i = 0; i < 2000 && v.status == 0; ++i) {
-        sim.world.step(0.001);
-        if (v.status == 0) lowest_point_first = vek2sim::length(v.rpos) - moon_r;
+        const double before = vek2sim::length(v.rpos) - moon_r;
+        sim.world.step(0.01);
+        if (height_at_touchdown == 0 && v.contact) height_at_touchdown = before;
     }
     ASSERT_EQ(v.status, 1);
-    EXPECT_GT(lowest_point_first, 2.15);  // the origin was still above its standing height of 2 m
-    EXPECT_NEAR(v.heading, heading, 1e-9);
+    EXPECT_GT(height_at_touchdown, 2.1);  // the origin was still above its standing height of 2 m
+    const auto& lines = sim.log.captured();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("touchdown R ", 0) == 0; }),
+              1);
+    EXPECT_NEAR(v.heading, heading, 0.01);
+    EXPECT_NEAR(vek2sim::relative_position(v).x, moon_r + 2, 1e-6);
 }
 
 TEST(Orientation, EulerAnglesRoundTrip) {
@@ -557,8 +598,7 @@ TEST_F(PhysicsTest, AStepThatWouldLeaveTheBoundsStopsTheVesselWhereItWas) {
         {"huge thrust", "  pos 1838400 0 0\n", 1e300, 0.1, {}, "fault R state out of range"},
         {"endless thrust", "  pos 1838400 0 0\n", INFINITY, 0.1, {}, "fault R non-finite state"},
         {"long step", "  pos 1838400 0 0\n", 0, 1e300, {}, "fault R non-finite state"},
-        {"runaway tumble", "  pos 1838400 0 0\n", 0, 0.1, _V(1e4, 1e4, 0),
-         "fault R state out of range"},
+        {"runaway turn", "  pos 1838400 0 0\n", -1e300, 0.1, {}, "fault R state out of range"},
         {"the body's centre", "  pos 0.1 0 0\n", 0, 0.1, {}, "fault R state out of range"},
         {"at the centre", "  pos 1e-160 0 0\n", 0, 0.1, {}, "fault R non-finite state"},
     };
@@ -575,10 +615,15 @@ TEST_F(PhysicsTest, AStepThatWouldLeaveTheBoundsStopsTheVesselWhereItWas) {
             << error.text();
         vek2sim::Vessel& v = *world.world.find("R");
         v.vrot = c.vrot;
-        if (c.engine_max != 0) {
+        if (c.engine_max > 0) {
             v.def.thrusters[0].max0 = c.engine_max;
             v.def.thrusters[0].propellant = -1;
             world.world.hold_thrust(v, THGROUP_HOVER, 1);
+        } else if (c.engine_max < 0) {
+            // The turner, 1 m off the axis, at -engine_max: a torque beyond any turn rate.
+            v.def.thrusters[1].max0 = -c.engine_max;
+            v.def.thrusters[1].propellant = -1;
+            v.def.thruster_levels[1] = 1;
         }
         const VECTOR3 before = v.rpos;
         world.world.step(c.dt);
@@ -590,6 +635,7 @@ TEST_F(PhysicsTest, AStepThatWouldLeaveTheBoundsStopsTheVesselWhereItWas) {
         EXPECT_EQ(vek2sim::length(v.rvel), 0);
         EXPECT_EQ(vek2sim::length(v.vrot), 0);
         EXPECT_EQ(v.def.thruster_levels[0], 0);
+        EXPECT_EQ(v.def.thruster_levels[1], 0);
         EXPECT_GE(v.def.propellants[0].mass, 0);
         // The thrust is let go: the next step is a quiet one, or faults again without a word.
         const size_t events = world.log.captured().size();
@@ -618,8 +664,8 @@ TEST_F(PhysicsTest, AVesselPutOutOfBoundsFromOutsideIsLandedUnderItsPlace) {
     vek2sim::Vessel& v = load("  pos 1838400 0 0\n");
     v.rpos = _V(0, 1e300, 0);  // straight above the north pole
     v.vrot = _V(1e300, 0, 0);
-    sim.world.step(0.1);  // 1e300 rad/s for 0.1 s turns the attitude into no numbers
-    EXPECT_EQ(sim.log.captured().back(), "fault R non-finite state");
+    sim.world.step(0.1);
+    EXPECT_EQ(sim.log.captured().back(), "fault R state out of range");
     EXPECT_EQ(v.status, 1);
     EXPECT_EQ(v.body->name, "Moon");
     EXPECT_NEAR(v.latitude, vek2sim::PI / 2, 1e-12);

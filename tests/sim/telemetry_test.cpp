@@ -126,11 +126,12 @@ TEST_F(TelemetryTest, OneRowPerVesselAtEachIntervalFromTheStart) {
 
 TEST_F(TelemetryTest, ARowHoldsTheFiguresAndTheGroupLevels) {
     // Landed facing east, 1 m up, 1000 + 500 kg; the main engine held at 0.5 from the first
-    // step: 500 N / 3000 m/s burns 0.00833 kg in 0.05 s, which shows as 500.0 still.
+    // step: 500 N / 3000 m/s burns 0.00833 kg in 0.05 s, which shows as 500.0 still. Its points
+    // have no friction: the 500 N slide it along the ground at 500 / 1500 x 0.05 = 0.017 m/s.
     const std::vector<std::string> lines = fly("thrust A main 0.5\nstep\n", 0.05, 0.05);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[1], "0.000,A,landed,1.0,0.00,0.00,0.0,0.0,90.0,1500.0,500.0,0.000,0.000,0.000");
-    EXPECT_EQ(lines[3], "0.050,A,landed,1.0,0.00,0.00,0.0,0.0,90.0,1500.0,500.0,0.500,0.000,0.000");
+    EXPECT_EQ(lines[3], "0.050,A,landed,1.0,0.00,0.02,0.0,0.0,90.0,1500.0,500.0,0.500,0.000,0.000");
 }
 
 TEST(Telemetry, AFileThatCannotBeOpenedIsRefused) {

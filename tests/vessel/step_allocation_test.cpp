@@ -172,8 +172,10 @@ TEST(StepAllocation, ThousandStepsOfMovingDoorsAndFiringThrustersAllocateNothing
     sim.world.set_threads(2);
     for (THGROUP_TYPE g : {THGROUP_MAIN, THGROUP_RETRO, THGROUP_ATT_PITCHUP, THGROUP_ATT_YAWLEFT})
         sim.world.hold_thrust(host, g, 1.0);
-    // Gear out: 0.9 + 4 x 0.03 reaches 1 on the 4th step, the streams come on the 5th.
-    for (int i = 0; i < 10; ++i) sim.world.step(0.1);
+    // Gear out: 0.9 + 4 x 0.03 reaches 1 on the 4th step, the streams come on the 5th. The
+    // attitude thrusters' 3 MN up lift it off the ground within 1.3 s, before the window opens
+    // (the log's line of it is the one thing that allocates).
+    for (int i = 0; i < 20; ++i) sim.world.step(0.1);
     ASSERT_EQ(v.gear_status, DOOR_OPEN);
     ASSERT_EQ(sim.def(v).streams.size(), 14u);
     v.ramp_status = DOOR_OPENING;
