@@ -47,7 +47,11 @@ void write_vessel_definition(Writer& j, const Vessel& v) {
     j.begin_object();
     const VesselDefinition& d = v.def;
     j.key("class").value(v.vclass->name);
-    j.key("module").value(v.vclass->module->name);
+    // A class that its file defines alone has no module.
+    if (v.vclass->file)
+        j.key("module").null();
+    else
+        j.key("module").value(v.vclass->module->name);
     j.key("size").value(d.size);
     j.key("empty_mass").value(d.empty_mass);
     j.key("pmi").value(d.pmi);
@@ -57,6 +61,8 @@ void write_vessel_definition(Writer& j, const Vessel& v) {
     j.end_object();
     j.key("cross_sections").value(d.cross_sections);
     j.key("surface_friction").begin_array().value(d.friction[0]).value(d.friction[1]).end_array();
+    j.key("static_friction").begin_array();
+    j.value(d.static_friction[0]).value(d.static_friction[1]).end_array();
     j.key("rot_drag").value(d.rot_drag);
     j.key("wing_aspect").value(d.wing_aspect);
     j.key("wing_effectiveness").value(d.wing_effectiveness);

@@ -108,7 +108,8 @@ TEST_P(BadScenarioRun, StopsBeforeTheFirstStepNamingFileAndLine) {
     SimFolder f;
     f.write("bad.scn", GetParam().scenario);
     f.write("root/config/vessels/Broken.cfg", "module = NoSuchModule\n");
-    f.write("root/config/vessels/Empty.cfg", "# no module line\n");
+    f.write("root/config/vessels/Empty.cfg", "# no module line, and so no mass either\n");
+    f.write("root/config/vessels/Lumpy.cfg", "mass = 100\npmi = 1 2\n");
     RunResult r = f.run("run bad.scn --root root");
     expect_one_message(r, f.path() + "/bad.scn:" + GetParam().message);
     EXPECT_EQ(r.out.find(" hud "), std::string::npos);
@@ -123,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"MalformedHostLine", "vessel A VEK2\n  landed Moon x 0 0\nend\n", "2: \"landed\" needs"},
         {"UnknownClass", "vessel A NoSuch\nend\n", "1: unknown vessel class \"NoSuch\": no "},
         {"ModuleThatDoesNotLoad", "vessel A Broken\nend\n", "1: "},
-        {"ClassWithoutModule", "vessel A Empty\nend\n", "1: "},
+        {"ClassWithoutModuleOrMass", "vessel A Empty\nend\n", "1: "},
+        {"BadFigureOfAClassWithoutModule", "vessel A Lumpy\nend\n", "1: "},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
