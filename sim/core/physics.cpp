@@ -169,7 +169,8 @@ void add_air_forces(Vessel& v, const VECTOR3& air, double rho, VECTOR3& force, V
     const double speed = length(air);
     if (!(speed > 0) || !(rho > 0)) return;
     const double q = 0.5 * rho * speed * speed;
-    const double mach = v.body->air.sound_speed > 0 ? speed / v.body->air.sound_speed : 0;
+    const double sound = air_at(*v.body, length(v.rpos) - v.body->radius).sound_speed;
+    const double mach = sound > 0 ? speed / sound : 0;
     const VesselDefinition& d = v.def;
     // The hull: along each axis -1/2 rho v_i |v_i| cw A, the area the cross section seen along
     // that axis, cw that of the direction (forward, backward, lateral, vertical).
