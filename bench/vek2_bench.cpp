@@ -1,6 +1,7 @@
 // The benchmarks of the VEK2 step and its floor (the host calls it makes, alone), single host
-// calls, the world step, start-up, the crew entry scan, and the world of many vessels that look
-// themselves up (whose counts scripts/bench compares to see that starting grows near linearly).
+// calls, the air density of the bodies with air, the world step, start-up, the crew entry scan, and
+// the world of many vessels that look themselves up (whose counts scripts/bench compares to see
+// that starting grows near linearly).
 //
 // Every case runs in a copy of the build's simulator folder, with the stand-in sound and crew
 // add-ons loaded as vek2sim loads them and the class VEK2 served by the vessel code linked in,
@@ -31,6 +32,7 @@
 #include "host/platform/platform.h"
 #include "host/sdk.h"
 #include "host/sound_client.h"
+#include "sim/core/bodies.h"
 #include "sim/core/flight_log.h"
 #include "sim/core/place.h"
 #include "sim/core/world.h"
@@ -352,6 +354,25 @@ private:
     StepCalls calls_;
 };
 
+// CALLS air densities of one of the shipped bodies' air models, at heights spread from the
+// ground to 120 km (US 1976: through every layer and into the table above 86 km), as every step
+// of a vessel in air asks for one.
+class AirDensityRunner final : public Runner {
+public:
+    explicit AirDensityRunner(const char* body) {
+        for (const vek2sim::Body& b : bench_folder().bodies())
+            if (b.name == body) body_ = b;
+        if (body_.air.model == vek2sim::AirModel::NONE) fail(std::string("no air on ") + body);
+    }
+    void once() override {
+        for (int i = 0; i < CALLS; ++i)
+            benchmark::DoNotOptimize(vek2sim::air_density(body_, i * (120e3 / CALLS)));
+    }
+
+private:
+    vek2sim::Body body_;
+};
+
 /// Steps of FRAME_DT after which the vessels in flight start again from their orbit: with their
 /// thrusters firing, they would come down within minutes of simulation time.
 constexpr long FLIGHT_STEPS = 600;
@@ -567,6 +588,9 @@ std::vector<Case> cases() {
                        HostCall::SET_THRUSTER_LEVEL, HostCall::SET_MESH_VISIBILITY})
         out.push_back({std::string("host_call/") + host_call_name(h), CALLS, 0,
                        [h] { return std::make_unique<HostCallRunner>(h); }});
+    for (const char* body : {"Earth", "Mars"})
+        out.push_back({std::string("air_density/") + body, CALLS, 0,
+                       [body] { return std::make_unique<AirDensityRunner>(body); }});
     for (Where w : {Where::LANDED, Where::FLIGHT})
         for (int n : {1, 10, 100, 1000})
             out.push_back({std::string("world_step/") + where_name(w) + "/" + std::to_string(n), n,

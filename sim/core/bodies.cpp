@@ -1,6 +1,5 @@
 #include "sim/core/bodies.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "sim/core/constants.h"
@@ -67,21 +66,6 @@ VECTOR3 spin_vector(const Body& body) {
 VECTOR3 ground_velocity(const Body& body, const VECTOR3& r) {
     const double w = spin_rate(body);
     return _V(-w * r.z, 0, w * r.x);
-}
-
-AirState air_at(const Body& body, double height) {
-    AirState air;
-    if (body.air.model == AirModel::EXPONENTIAL && body.air.density > 0) {
-        air.density = body.air.density * std::exp(-std::max(height, 0.0) / body.air.scale_height);
-        air.sound_speed = body.air.sound_speed;
-        air.viscosity = 1.8e-5;  // air at 15 C
-    }
-    return air;
-}
-
-double air_density(const Body& body, double height) {
-    if (body.air.model == AirModel::NONE) return 0;
-    return air_at(body, height).density;
 }
 
 }  // namespace vek2sim

@@ -1,6 +1,7 @@
 // The celestial bodies of the world: what a vessel is landed on or moves about, with its air.
 // Bodies stand at fixed global positions and turn about the global y axis, their north pole
-// (formats/bodies_table.h reads them from the simulator folder's table).
+// (formats/bodies_table.h reads them from the simulator folder's table). Their air, by height,
+// is worked out in sim/core/atmosphere.h.
 //
 // A body's own axes turn with it: at the start of the simulation they lie along the global axes,
 // and after t seconds they have turned by the spin angle w t toward the east, so that the point
@@ -22,7 +23,7 @@ enum class AirModel {
     NONE,         ///< no air
     EXPONENTIAL,  ///< density falling by a factor e every scale height; sound speed constant
     US1976,       ///< the US Standard Atmosphere 1976
-    MARS,         ///< Mars, as the model named in the atmosphere's code
+    MARS,         ///< Mars, by the NASA Glenn Research Center's model
 };
 
 /// A body's air: its model and, for the exponential one, its figures.
@@ -80,10 +81,12 @@ VECTOR3 spin_vector(const Body& body);
 /// axes) as it turns with the body, m/s.
 VECTOR3 ground_velocity(const Body& body, const VECTOR3& r);
 
-/// The air at `height` metres above the body's surface (nothing where it has no air).
+/// The air at `height` metres above the body's surface (nothing where it has no air); the
+/// exponential model gives no temperature or pressure.
 AirState air_at(const Body& body, double height);
 
-/// The air density at `height` metres above the body's surface, kg/m^3 (0 for an airless body).
+/// The air density at `height` metres above the body's surface, kg/m^3 (0 for an airless body):
+/// air_at's, at less cost, for every step of a vessel in air.
 double air_density(const Body& body, double height);
 
 /// The world's bodies, each with a handle of its own; the first is the default body.

@@ -25,8 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (bodies.empty()) std::abort();
     for (const Body& b : bodies) {
         if (!(b.radius > 0) || !(b.gm > 0)) std::abort();
-        for (double height : {-1.0, 0.0, 1000.0, 1e9})
-            if (!std::isfinite(air_density(b, height))) std::abort();
+        for (double height : {-1e4, -1.0, 0.0, 1000.0, 90e3, 1e9}) {
+            const AirState air = air_at(b, height);
+            for (double figure :
+                 {air.temperature, air.pressure, air.density, air.sound_speed, air.viscosity})
+                if (!std::isfinite(figure) || figure < 0) std::abort();
+            // The fast density is the whole state's (to rounding).
+            if (!(std::fabs(air_density(b, height) - air.density) <= 1e-12 * air.density))
+                std::abort();
+        }
     }
     FlightLog log(nullptr);
     ClassRegistry classes;

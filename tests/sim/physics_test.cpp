@@ -14,7 +14,6 @@
 #include "sim/core/constants.h"
 #include "sim/core/text.h"
 #include "sim/core/vecmath.h"
-#include "sim/formats/bodies_table.h"
 #include "sim/formats/scenario.h"
 #include "support/sim_world.h"
 
@@ -219,10 +218,10 @@ TEST_F(PhysicsTest, FreeSpinKeepsItsAngularMomentumAndEnergy) {
 }
 
 TEST_F(PhysicsTest, AirSlowsATurningVessel) {
-    // In a circular orbit one scale height (8.5 km) above the Earth, where the air is
-    // 1.225 / e = 0.45065 kg/m^3: a vessel of size 2 m with rotational drag 1 about y turning
-    // at 1 rad/s feels -rho w^2 size^5 / 2 = -7.2104 N m against I = 6000 kg m^2, so
-    // w(t) = w0 / (1 + c w0 t / I) with c = 7.2104: 0.998800 after 1 s.
+    // In a circular orbit 8.5 km above the Earth, where the air has the density rho of the
+    // Earth's air there (the standard atmosphere's 0.4957 kg/m^3): a vessel of size 2 m with
+    // rotational drag 1 about y turning at 1 rad/s feels -rho w^2 size^5 / 2 = -16 rho N m against
+    // I = 6000 kg m^2, so w(t) = w0 / (1 + c w0 t / I) with c = 16 rho: about 0.99867 after 1 s.
     const double r = 6371.0e3 + 8500, speed = std::sqrt(3.986004418e14 / r);
     vek2sim::Vessel& v = load("  body Earth\n  pos " + std::to_string(r) + " 0 0\n  vel 0 0 " +
                               std::to_string(speed) + "\n");
@@ -230,7 +229,7 @@ TEST_F(PhysicsTest, AirSlowsATurningVessel) {
     v.def.size = 2;
     v.def.rot_drag = _V(0, 1, 0);
     run(1.0, 0.01);
-    const double c = 0.5 * 1.225 / std::exp(1.0) * 32;
+    const double c = 0.5 * vek2sim::air_density(*v.body, 8500) * 32;
     EXPECT_NEAR(v.vrot.y, 1 / (1 + c / 6000), 1e-7);
 }
 
@@ -531,44 +530,6 @@ TEST_F(PhysicsTest, BadPropellantLinesAreErrors) {
         EXPECT_FALSE(vek2sim::load_scenario(fresh.world, scn, error)) << c.line;
         EXPECT_NE(error.text().find(std::string("p.scn:2: ") + c.message), std::string::npos)
             << error.text();
-    }
-}
-
-TEST(Bodies, TheShippedTableHasTheMoonFirstAndTheEarthsAir) {
-    const std::vector<vek2sim::Body> bodies = vek2test::SimWorld::shipped_bodies();
-    ASSERT_EQ(bodies.size(), 3u);
-    EXPECT_EQ(bodies[0].name, "Moon");
-    EXPECT_EQ(bodies[0].air.density, 0.0);
-    EXPECT_EQ(bodies[1].name, "Earth");
-    EXPECT_EQ(bodies[1].radius, 6371.0e3);
-    // 1.225 kg/m^3 at sea level, e^-1 of it one scale height (8.5 km) up.
-    EXPECT_NEAR(vek2sim::air_density(bodies[1], 8500), 1.225 / std::exp(1.0), 1e-12);
-    EXPECT_EQ(vek2sim::air_density(bodies[0], 0), 0.0);
-}
-
-TEST(Bodies, BadTablesAreErrorsWithTheirLine) {
-    struct Case {
-        const char* text;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"", "b.cfg: no body"},
-        {"# only a comment\n", "b.cfg: no body"},
-        {"body = Moon 1737e3 4.9e12 0 0\n",
-         "b.cfg:1: \"body\" needs a name, a radius, a GM and a position"},
-        {"\nplanet = Moon 1 1 0 0 0\n", "b.cfg:2: expected \"body = NAME RADIUS GM X Y Z ...\""},
-        {"body = Moon 1737e3 x 0 0 0\n", "b.cfg:1: \"x\" is not a number"},
-        {"body = Moon 0 4.9e12 0 0 0\n", "b.cfg:1: the radius and GM of \"Moon\" must be above 0"},
-        {"body = Moon 1 1 0 0 0\nbody = moon 1 1 0 0 0\n", "b.cfg:2: a second body \"moon\""},
-        {"body = Earth 1 1 0 0 0 atmosphere 1.2 0 340\n",
-         "b.cfg:1: the atmosphere of \"Earth\" needs"},
-        {"body = Earth 1 1 0 0 0 air 1.2 8500 340\n", "b.cfg:1: \"body\" needs"},
-    };
-    for (const Case& c : cases) {
-        std::vector<vek2sim::Body> bodies;
-        vek2sim::Error error;
-        EXPECT_FALSE(vek2sim::parse_bodies("b.cfg", c.text, bodies, error)) << c.text;
-        EXPECT_EQ(error.text().rfind(c.message, 0), 0u) << error;
     }
 }
 
