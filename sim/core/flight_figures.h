@@ -2,12 +2,12 @@
 // how it is turned and what it weighs. The `state` event, `expect state` and the telemetry all
 // read them from here.
 //
-// The local horizon frame is that of the point of the body's surface under the vessel: "up"
-// from the body's centre through the vessel, "north" toward the body's north pole (global +y)
-// along the surface, "east" at right angles to both (on the body's equator, +z of the global
-// frame at longitude 0). Over a pole, north is the way the meridian of longitude 0 goes on over
-// the pole (global -x over the north pole). Bodies do not turn, so speeds relative to the body
-// are speeds over the ground.
+// The local horizon frame is that of the point of the body's surface under the vessel
+// (geodesy.h), worked in the body's own axes: "up" along the surface's normal through the
+// vessel (from the centre on a sphere, the ellipsoid's normal where the body has one), "north"
+// toward the body's north pole along the surface, "east" at right angles to both. Over a pole,
+// north is the way the meridian of longitude 0 goes on over the pole. Speeds are relative to the
+// ground as it turns with the body, and the air with it.
 #pragma once
 
 #include <string>
@@ -19,9 +19,10 @@ namespace vek2sim {
 /// What a vessel's figures say at one moment.
 struct FlightFigures {
     FlightStatus status = LANDED;
-    double alt = 0;  ///< metres above the body's surface: distance from its centre minus its radius
-    double vs = 0;   ///< vertical speed, m/s, up positive
-    double hs = 0;   ///< ground speed along the local horizontal, m/s, 0 or more
+    double alt = 0;    ///< height of the origin over the surface, m (geodetic on an ellipsoid)
+    double agl = 0;    ///< height of the lowest touchdown point over the surface, m, 0 or more
+    double vs = 0;     ///< vertical speed relative to the ground, m/s, up positive (0 landed)
+    double hs = 0;     ///< speed over the ground along the local horizontal, m/s, 0 or more
     double pitch = 0;  ///< degrees of the forward axis above the horizon, -90 to 90
     double bank =
         0;  ///< degrees turned about the forward axis, right side down positive, -180 to 180
@@ -29,6 +30,9 @@ struct FlightFigures {
                       ///< straight up or down)
     double mass = 0;  ///< empty mass and propellant, kg
     double prop = 0;  ///< propellant in all tanks, kg
+    // Not in the state line; the telemetry writes them.
+    double rho = 0;   ///< air density at the origin's height, kg/m^3 (0 where there is no air)
+    double mach = 0;  ///< speed through the turning air over the local speed of sound (0 no air)
 };
 
 /// The figures of `v` as it stands now.

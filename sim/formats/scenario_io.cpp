@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <limits>
 
+#include "sim/core/bodies.h"
 #include "sim/core/constants.h"
 #include "sim/core/docking.h"
+#include "sim/core/geodesy.h"
 #include "sim/core/physics.h"
 #include "sim/core/text.h"
 #include "sim/core/vecmath.h"
@@ -44,6 +46,7 @@ int current_line(const LoadState& s) {
 // them within a turn either way.
 constexpr double MAX_ANGLE = 360;
 constexpr double MAX_LATITUDE = 90;  // degrees
+constexpr double MAX_PITCH = 90;     // degrees
 
 bool within(double x, double max) {
     return std::isfinite(x) && std::fabs(x) <= max;
@@ -183,6 +186,78 @@ void write_landed(const HostLine& row, const Vessel& v, ScenarioWriter& out) {
                   .c_str());
 }
 
+// The flying line: a place over the ground (longitude, latitude, the origin's height), an
+// attitude to the local horizon and a velocity relative to the turning ground, turned into the
+// position, velocity and rotation in global axes that the physics keeps.
+bool read_flying(const HostLine& row, World& world, LoadState& s, const Words& words,
+                 Error& error) {
+    const size_t numbers = words.size() < 2 ? 0 : words.size() - 2;
+    double v[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    if ((numbers != 3 && numbers != 6 && numbers != 9) || !read_numbers(words, 2, numbers, v)) {
+        error =
+            Error(format("\"%s\" needs a body, a longitude, a latitude (%s) and a height (m), "
+                         "then a heading, a pitch and a bank (%s), then a velocity north, "
+                         "east and up (m/s)",
+                         row.key, row.unit, row.unit));
+        return false;
+    }
+    const Body* body = world.bodies().named(words[1]);
+    if (!body) {
+        error = Error("unknown body \"" + shown(words[1]) + "\"");
+        return false;
+    }
+    if (!within(v[1], MAX_LATITUDE)) {
+        error = Error(format("latitude %s is outside -%g to %g %s", shown(words[3]).c_str(),
+                             MAX_LATITUDE, MAX_LATITUDE, row.unit));
+        return false;
+    }
+    if (!within(v[4], MAX_PITCH)) {
+        error = Error(format("pitch %s is outside -%g to %g %s", shown(words[6]).c_str(), MAX_PITCH,
+                             MAX_PITCH, row.unit));
+        return false;
+    }
+    if (!within(v[0], row.bound.max) || !within(v[3], row.bound.max) ||
+        !within(v[5], row.bound.max)) {
+        error = Error(format("the longitude, the heading and the bank are -%g to %g %s",
+                             row.bound.max, row.bound.max, row.unit));
+        return false;
+    }
+    // From the body's centre out to the physics' bound (from the equator, the farthest point of
+    // the surface from the centre).
+    const double deepest = height_above_surface(*body, _V(0, 0, 0));
+    const double highest = MAX_DISTANCE - length(surface_point(*body, 0, 0, 0));
+    if (!(v[2] >= deepest && v[2] <= highest)) {
+        error = Error(format("the height is %g to %g m over the surface, not %s", deepest, highest,
+                             shown(words[4]).c_str()));
+        return false;
+    }
+    const double lon = v[0] * row.to_host, lat = v[1] * row.to_host;
+    const VECTOR3 rpos = to_global_axes(*body, surface_point(*body, lon, lat, v[2]));
+    const Horizon hz = horizon(lon, lat);
+    const VECTOR3 over_ground =
+        add(add(scale(hz.north, v[6]), scale(hz.east, v[7])), scale(hz.up, v[8]));
+    const VECTOR3 rvel = add(to_global_axes(*body, over_ground), ground_velocity(*body, rpos));
+    if (!(magnitude(rvel) <= MAX_SPEED)) {
+        error =
+            Error(format("\"%s\" is a speed of at most %g m/s relative to the body, the "
+                         "ground's turning included",
+                         row.key, MAX_SPEED));
+        return false;
+    }
+    s.flying = true;
+    s.flying_line = current_line(s);
+    s.flying_body = body;
+    s.rpos = rpos;
+    s.rvel = rvel;
+    s.rot = rotation_to_global_axes(
+        *body,
+        horizon_attitude(lon, lat, v[3] * row.to_host, v[4] * row.to_host, v[5] * row.to_host));
+    return true;
+}
+
+// Read only: a save writes the state a flying line made as pos, vel and att.
+void write_flying(const HostLine&, const Vessel&, ScenarioWriter&) {}
+
 bool read_body(const HostLine& row, World& world, LoadState& s, const Words& words, Error& error) {
     const Body* body = words.size() == 2 ? world.bodies().named(words[1]) : nullptr;
     if (!body) {
@@ -191,6 +266,7 @@ bool read_body(const HostLine& row, World& world, LoadState& s, const Words& wor
         return false;
     }
     s.body = body;
+    s.body_line = current_line(s);
     return true;
 }
 
@@ -218,6 +294,7 @@ bool read_pos(const HostLine& row, World&, LoadState& s, const Words& words, Err
     }
     s.rpos = scale(value, row.to_host);
     s.free_flight = true;
+    s.has_pos = true;
     s.free_line = current_line(s);
     return true;
 }
@@ -254,6 +331,8 @@ bool read_att(const HostLine& row, World&, LoadState& s, const Words& words, Err
         return false;
     }
     s.arot = scale(value, row.to_host);
+    s.has_att = true;
+    s.att_line = current_line(s);
     return true;
 }
 
@@ -342,12 +421,15 @@ void write_dock(const HostLine& row, const Vessel& v, ScenarioWriter& out) {
 
 // The host lines, in the order they are written: a landed vessel gets its landed line, one in
 // free flight its body, pos, vel, att and vrot lines; then every vessel its prop and dock lines.
-// "pos" and "vel" put a vessel in free flight; "body" alone does not. The bound of "landed" is
-// its longitude's and heading's; its latitude is held to MAX_LATITUDE.
+// "pos", "vel" and "flying" put a vessel in free flight; "body" alone does not; "flying" is
+// never written. The bound of "landed" and "flying" is that of their longitude, heading and
+// bank; the latitude is held to MAX_LATITUDE, the pitch to MAX_PITCH.
 // clang-format off
 constexpr HostLine HOST_LINES[] = {
     // key     arguments               bound                           unit                  to host  decimals
     {"landed", "BODY LON LAT HEADING", {Check::EACH, MAX_ANGLE},       "degrees",            DEG,     6, read_landed, write_landed},
+    {"flying", "BODY LON LAT ALT [HEADING PITCH BANK [VNORTH VEAST VUP]]",
+                                       {Check::EACH, MAX_ANGLE},       "degrees",            DEG,     6, read_flying, write_flying},
     {"body",   "BODY",                 {Check::NONE, 0},               "",                   1,       0, read_body,   write_body},
     {"pos",    "X Y Z",                {Check::LENGTH, MAX_DISTANCE},  "m",                  1,       3, read_pos,    write_pos},
     {"vel",    "X Y Z",                {Check::LENGTH, MAX_SPEED},     "m/s",                1,       4, read_vel,    write_vel},
@@ -377,6 +459,13 @@ void pass_over(LoadState& s, const Words& words, const char* line) {
     std::string kept = trim(line);
     std::replace(kept.begin(), kept.end(), '\n', ' ');
     s.kept.push_back(std::move(kept));
+}
+
+// A vessel at `rpos` (relative to the body, global axes) standing level to its local horizon,
+// facing north: its right, up and forward axes east, up and north.
+MATRIX3 level_rotation(const Body& body, const VECTOR3& rpos) {
+    const Geodetic g = geodetic(body, to_body_axes(body, rpos));
+    return rotation_to_global_axes(body, horizon_attitude(g.lon, g.lat, 0, 0, 0));
 }
 
 }  // namespace
@@ -474,13 +563,25 @@ bool load_vessel_state(World& world, Vessel& v, const std::string& file, const S
         error = state.error;
         return false;
     }
-    if (state.landed && state.free_flight) {
-        error = {file, std::max(state.landed_line, state.free_line),
-                 "a vessel is either landed or in free flight (pos, vel), not both"};
+    if (state.landed && (state.free_flight || state.flying)) {
+        error = {file, std::max({state.landed_line, state.free_line, state.flying_line}),
+                 "a vessel is either landed or in free flight (flying, pos, vel), not both"};
         return false;
     }
-    if (state.body) v.body = state.body;
-    if (state.free_flight) {
+    if (state.flying && (state.free_flight || state.has_att)) {
+        error = {file, std::max({state.flying_line, state.free_line, state.att_line}),
+                 "a \"flying\" line gives the position, the velocity and the attitude: not with "
+                 "pos, vel or att"};
+        return false;
+    }
+    if (state.flying && state.body && state.body != state.flying_body) {
+        error = {file, std::max(state.flying_line, state.body_line),
+                 "the \"flying\" line is over " + state.flying_body->name + ", the \"body\" line " +
+                     state.body->name};
+        return false;
+    }
+    if (state.flying || state.body) v.body = state.flying ? state.flying_body : state.body;
+    if (state.free_flight || state.flying) {
         v.status = FLYING;
         v.rpos = state.rpos;
         v.rvel = state.rvel;
@@ -490,7 +591,13 @@ bool load_vessel_state(World& world, Vessel& v, const std::string& file, const S
         v.latitude = state.latitude;
         v.heading = state.heading;
     }
-    v.rot = euler_to_matrix(state.arot);
+    if (state.flying) {
+        v.rot = state.rot;
+    } else if (state.has_pos && !state.has_att && v.body) {
+        v.rot = level_rotation(*v.body, v.rpos);
+    } else {
+        v.rot = euler_to_matrix(state.arot);
+    }
     v.vrot = state.vrot;
     v.kept_lines = std::move(state.kept);
     for (const auto& [index, mass] : state.propellant)

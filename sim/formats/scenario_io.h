@@ -7,7 +7,10 @@
 // decimals they are written with, how the line is read and how it is written; the writer goes
 // through the rows in order. Keys ignore letter case.
 //
-// A vessel block with no host line is landed at 0, 0, heading 0 on the default body. A docked
+// A vessel block with no host line is landed at 0, 0, heading 0 on the default body; one with a
+// position (pos) and no attitude (att) stands level to its local horizon there, facing north.
+// The flying line is only read: it gives a place over the ground and a velocity relative to it,
+// and a save writes the state it made as pos, vel and att, which keep every digit. A docked
 // pair is saved in the block of the vessel that comes first; a line in either block, or in both,
 // docks the pair once, after every vessel of the scenario exists: OTHER is moved to the port of
 // the vessel whose block holds the line.
@@ -64,12 +67,17 @@ struct DockLine {
 struct LoadState {
     Vessel* vessel = nullptr;
     ScenarioReader* reader = nullptr;
-    bool landed = false, free_flight = false;
-    int landed_line = 0, free_line = 0;
-    const Body* body = nullptr;
+    bool landed = false, free_flight = false;  // free flight: a pos or vel line
+    bool flying = false;                       // a flying line
+    bool has_pos = false, has_att = false;     // a pos line, an att line
+    // The line numbers of the last line of each kind (free: pos or vel), for the messages.
+    int landed_line = 0, free_line = 0, flying_line = 0, att_line = 0, body_line = 0;
+    const Body* body = nullptr;                       // of the body line
+    const Body* flying_body = nullptr;                // of the flying line
     double longitude = 0, latitude = 0, heading = 0;  // radians
     VECTOR3 rpos{}, rvel{};                           // m, m/s
     VECTOR3 arot{}, vrot{};                           // radians, rad/s
+    MATRIX3 rot{};                                    // the flying line's attitude, global axes
     std::vector<std::pair<int, double>> propellant;   // tank, kg
     std::vector<DockLine> docks;
     std::vector<std::string> kept;  // lines passed over, kept for the save

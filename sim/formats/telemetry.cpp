@@ -53,9 +53,22 @@ void Telemetry::sample(const World& world) {
         };
         column(csv_field(v->name));
         column(status_name(f.status));
-        for (int i = 0; i < count; ++i) column(figure_text(fields[i], f));
+        // The state line's figures but agl, which came later and so joins the columns at the end.
+        const FigureField* agl = nullptr;
+        for (int i = 0; i < count; ++i) {
+            if (fields[i].value == &FlightFigures::agl) {
+                agl = &fields[i];
+                continue;
+            }
+            column(figure_text(fields[i], f));
+        }
         for (THGROUP_TYPE g : {THGROUP_MAIN, THGROUP_RETRO, THGROUP_HOVER})
             column(figure_text(v->def.group_level(g), 3));
+        column(agl ? figure_text(*agl, f) : std::string());
+        // To a millionth of a kg/m^3: the air 90 km over the Earth (3.4e-6 kg/m^3 in the US
+        // Standard Atmosphere 1976) still shows.
+        column(figure_text(f.rho, 6));
+        column(figure_text(f.mach, 3));
         if (std::fprintf(file_, "%s\n", row.c_str()) < 0) failed_ = true;
     }
     // The next multiple after this time: a step longer than `every` writes one row, not several.

@@ -1,6 +1,8 @@
 // Telemetry: a CSV file with one row per vessel every so often of simulation time, for plotting
 // a flight. Its columns are the flight figures (flight_figures.h) with the same decimals as the
-// state line, and the levels of the main, retro and hover thruster groups (0 to 1).
+// state line, the levels of the main, retro and hover thruster groups (0 to 1), then the lowest
+// touchdown point's height over the ground (m), the air density at the vessel (kg/m^3, 6
+// decimals) and its Mach number (3 decimals; 0 where there is no air).
 #pragma once
 
 #include <cstdio>
@@ -15,7 +17,7 @@ class Telemetry {
 public:
     /// The header row, without its line end.
     static constexpr const char* HEADER =
-        "t,vessel,status,alt,vs,hs,pitch,bank,hdg,mass,prop,main,retro,hover";
+        "t,vessel,status,alt,vs,hs,pitch,bank,hdg,mass,prop,main,retro,hover,agl,rho,mach";
 
     Telemetry() = default;
     Telemetry(const Telemetry&) = delete;

@@ -82,7 +82,7 @@ protected:
         std::string text;
         for (size_t i = 0; i < names.size(); ++i)
             text += "vessel " + names[i] + " Pod\n  pos 200000000 " + std::to_string(100 * i) +
-                    " 0\n  vel 0 0 0\nend\n";
+                    " 0\n  vel 0 0 0\n  att 0 0 0\nend\n";
         ASSERT_TRUE(load(text)) << error.text();
     }
     vek2sim::Vessel& v(const std::string& name) { return *sim.world.find(name); }
@@ -303,7 +303,7 @@ TEST_F(Docking, DockedVesselsUnderTheSameGravityKeepTheirOffset) {
     // m/s^2 (r grows by 2 m to the set's centre of mass and shrinks 20 m in 5 s: 2.5e-5 of g), so
     // after 5 s both move at -8.1154 m/s along x, still (0, 4, 0) apart.
     ASSERT_TRUE(
-        load("vessel A Pod\n  pos 1738400 0 0\n  vel 0 0 0\nend\n"
+        load("vessel A Pod\n  pos 1738400 0 0\n  vel 0 0 0\n  att 0 0 0\nend\n"
              "vessel B Pod\n  pos 1738400 50 0\n  vel 0 0 0\nend\n"))
         << error.text();
     ASSERT_TRUE(dock("A", 0, "B", 0));

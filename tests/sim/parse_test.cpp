@@ -171,9 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"ExpectNovesselTwoNames", "expect novessel A B\n", 1,
          "\"expect novessel\" needs one vessel name"},
         {"ExpectStateWithoutValue", "expect state A alt <\n", 1,
-         "\"expect state\" needs a vessel, a figure (status, alt, vs, hs, pitch, bank, hdg, mass, "
-         "prop), <, > or = "
-         "and a value"},
+         "\"expect state\" needs a vessel, a figure (status, alt, agl, vs, hs, pitch, bank, hdg, "
+         "mass, prop), <, > or = and a value"},
         {"ExpectStateUnknownOperator", "expect state A alt >= 1\n", 1,
          "\"expect state\" compares with <, > or =, not \">=\""},
         {"ExpectStateStatusBelow", "expect state A status < landed\n", 1,
@@ -181,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"ExpectStateUnknownStatus", "expect state A status = crashed\n", 1,
          "\"expect state\" takes the status as"},
         {"ExpectStateUnknownFigure", "expect state A Speed = 1\n", 1,
-         "unknown flight figure \"Speed\" (status, alt, vs, hs, pitch, bank, hdg, mass, prop)"},
+         "unknown flight figure \"Speed\" (status, alt, agl, vs, hs, pitch, bank, hdg, mass, "
+         "prop)"},
     }),
     case_name);
 

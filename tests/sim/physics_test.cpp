@@ -80,7 +80,7 @@ TEST_F(PhysicsTest, ThrustFollowsTheRocketEquationAndBurnsPropellant) {
     // Far out (gravity 1e-4 m/s^2 at 2e8 m): 20 kN at 1,000 m/s burn 20 kg/s. In 5 s the mass
     // goes from 1,500 to 1,400 kg: dv = 1000 ln(1500 / 1400) = 68.993 m/s along the vessel's
     // +y, which is global +y at attitude 0.
-    vek2sim::Vessel& v = load("  pos 200000000 0 0\n  vel 0 0 0\n");
+    vek2sim::Vessel& v = load("  pos 200000000 0 0\n  vel 0 0 0\n  att 0 0 0\n");
     sim.world.hold_thrust(v, THGROUP_HOVER, 1.0);
     run(5.0, 0.001);
     EXPECT_NEAR(v.def.propellants[0].mass, 400.0, 1e-6);
@@ -100,9 +100,10 @@ TEST_F(PhysicsTest, ABurnToTheEndOfTheTankGainsTheRocketEquationsSpeedAtAnyStep)
         world.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
         vek2sim::Scenario scn;
         vek2sim::Error error;
-        ASSERT_TRUE(vek2sim::parse_scenario("b.scn", "vessel R Rocket\n  pos 200000000 0 0\nend\n",
-                                            scn, error) &&
-                    vek2sim::load_scenario(world.world, scn, error))
+        ASSERT_TRUE(
+            vek2sim::parse_scenario(
+                "b.scn", "vessel R Rocket\n  pos 200000000 0 0\n  att 0 0 0\nend\n", scn, error) &&
+            vek2sim::load_scenario(world.world, scn, error))
             << error.text();
         vek2sim::Vessel& v = *world.world.find("R");
         v.def.thrusters[0].max0 = 100000;
@@ -119,7 +120,7 @@ TEST_F(PhysicsTest, ABurnToTheEndOfTheTankGainsTheRocketEquationsSpeedAtAnyStep)
 // dv = 1000 ln(1000.001 / 1000) = 1.0e-3 m/s, where a full second of the 20 kN engine would
 // give 20 m/s.
 TEST_F(PhysicsTest, TheLastGramOfATankGivesItsOwnImpulseAndNoMore) {
-    vek2sim::Vessel& v = load("  pos 200000000 0 0\n  vel 0 0 0\n");
+    vek2sim::Vessel& v = load("  pos 200000000 0 0\n  vel 0 0 0\n  att 0 0 0\n");
     v.def.propellants[0].mass = 0.001;
     sim.world.hold_thrust(v, THGROUP_HOVER, 1.0);
     sim.world.step(1.0);

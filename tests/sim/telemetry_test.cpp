@@ -114,7 +114,8 @@ TEST_F(TelemetryTest, OneRowPerVesselAtEachIntervalFromTheStart) {
         const std::vector<std::string> lines = fly(c.script, c.every, c.dt);
         ASSERT_FALSE(lines.empty()) << c.name;
         EXPECT_EQ(lines.front(),
-                  "t,vessel,status,alt,vs,hs,pitch,bank,hdg,mass,prop,main,retro,hover");
+                  "t,vessel,status,alt,vs,hs,pitch,bank,hdg,mass,prop,main,retro,hover,agl,rho,"
+                  "mach");
         std::vector<std::string> wanted;
         for (const char* t : c.times) {
             wanted.push_back(std::string(t) + ",A");
@@ -126,12 +127,49 @@ TEST_F(TelemetryTest, OneRowPerVesselAtEachIntervalFromTheStart) {
 
 TEST_F(TelemetryTest, ARowHoldsTheFiguresAndTheGroupLevels) {
     // Landed facing east, 1 m up, 1000 + 500 kg; the main engine held at 0.5 from the first
-    // step: 500 N / 3000 m/s burns 0.00833 kg in 0.05 s, which shows as 500.0 still. Its points
-    // have no friction: the 500 N slide it along the ground at 500 / 1500 x 0.05 = 0.017 m/s.
+    // step: 500 N / 3000 m/s burns 0.00833 kg in 0.05 s, which shows as 500.0 still. Its
+    // touchdown points on the ground, in no air. They have no friction: the 500 N slide it along
+    // the ground at 500 / 1500 x 0.05 = 0.017 m/s.
     const std::vector<std::string> lines = fly("thrust A main 0.5\nstep\n", 0.05, 0.05);
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[1], "0.000,A,landed,1.0,0.00,0.00,0.0,0.0,90.0,1500.0,500.0,0.000,0.000,0.000");
-    EXPECT_EQ(lines[3], "0.050,A,landed,1.0,0.00,0.02,0.0,0.0,90.0,1500.0,500.0,0.500,0.000,0.000");
+    EXPECT_EQ(lines[1],
+              "0.000,A,landed,1.0,0.00,0.00,0.0,0.0,90.0,1500.0,500.0,0.000,0.000,0.000,0.00,"
+              "0.000000,0.000");
+    EXPECT_EQ(lines[3],
+              "0.050,A,landed,1.0,0.00,0.02,0.0,0.0,90.0,1500.0,500.0,0.500,0.000,0.000,0.00,"
+              "0.000000,0.000");
+}
+
+TEST(Telemetry, ARowEndsWithTheTouchdownPointsHeightTheAirAndTheMachNumber) {
+    // A body of exponential air built here, 1.225 kg/m^3 at the surface, 8,500 m of scale
+    // height, sound at 340.3 m/s, a sphere of 6,371 km that does not turn. 1000 m up the air is
+    // 1.225 exp(-1000 / 8500) = 1.225 x 0.8890099 = 1.089037 kg/m^3; flying level east at
+    // 170.15 m/s is Mach 170.15 / 340.3 = 0.5; the touchdown points 1 m below the origin are
+    // 999 m up.
+    vek2sim::Body air;
+    air.name = "Airy";
+    air.radius = 6371.0e3;
+    air.gm = 3.986004418e14;
+    air.air = {vek2sim::AirModel::EXPONENTIAL, 1.225, 8500, 340.3};
+    vek2test::SimWorld sim({air});
+    sim.add_class("Probe", "ProbeModule", probe_init, probe_exit);
+    vek2sim::Scenario scn;
+    vek2sim::Error error;
+    ASSERT_TRUE(vek2sim::parse_scenario(
+                    "r.scn", "vessel A Probe\n  flying Airy 0 0 1000 90 0 0 0 170.15 0\nend\n", scn,
+                    error) &&
+                vek2sim::load_scenario(sim.world, scn, error))
+        << error.text();
+    const std::string path = sim.folder.path() + "/t.csv";
+    vek2sim::Telemetry telemetry;
+    ASSERT_TRUE(telemetry.open(path, 0.1));
+    telemetry.sample(sim.world);
+    ASSERT_TRUE(telemetry.close());
+    std::string csv;
+    ASSERT_TRUE(platform::read_file(path.c_str(), csv));
+    EXPECT_EQ(csv.substr(csv.find('\n') + 1),
+              "0.000,A,flying,1000.0,0.00,170.15,0.0,0.0,90.0,1500.0,500.0,0.000,0.000,0.000,"
+              "999.00,1.089037,0.500\n");
 }
 
 TEST(Telemetry, AFileThatCannotBeOpenedIsRefused) {

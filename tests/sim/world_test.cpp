@@ -187,6 +187,31 @@ TEST_F(WorldTest, MalformedHostLinesStopTheLoadNamingTheLine) {
         {"landed Moon 400 0 0", "the longitude and the heading are -360 to 360 degrees"},
         {"landed Moon 0 0 -1e300", "the longitude and the heading are -360 to 360 degrees"},
         {"landed Moon 0 nan 0", "\"landed\" needs a body"},
+        // A flying line takes 4, 7 or 10 words: a body and three, six or nine numbers, the
+        // latitude and pitch within -90 to 90, the other angles within a turn either way, the
+        // height from the body's centre (1737.4 km down on the Moon) out, the speed relative
+        // to the body at most 1e8 m/s.
+        {"flying Moon 0 0",
+         "\"flying\" needs a body, a longitude, a latitude (degrees) and a "
+         "height (m), then a heading, a pitch and a bank (degrees), then a "
+         "velocity north, east and up (m/s)"},
+        {"flying Moon 0 0 10 90", "\"flying\" needs a body"},
+        {"flying Moon 0 0 10 90 0 0 1 2", "\"flying\" needs a body"},
+        {"flying Moon 0 0 10 90 0 0 1 2 3 4", "\"flying\" needs a body"},
+        {"flying Moon 0 0 ten", "\"flying\" needs a body"},
+        {"flying Moon 0 0 nan", "\"flying\" needs a body"},
+        {"flying", "\"flying\" needs a body"},
+        {"flying Vulcan 0 0 100", "unknown body \"Vulcan\""},
+        {"flying Moon 0 -91 100", "latitude -91 is outside -90 to 90 degrees"},
+        {"flying Moon 0 0 100 0 95 0", "pitch 95 is outside -90 to 90 degrees"},
+        {"flying Moon 400 0 100",
+         "the longitude, the heading and the bank are -360 to 360 degrees"},
+        {"flying Moon 0 0 100 361 0 0", "the longitude, the heading and the bank are -360 to 360"},
+        {"flying Moon 0 0 100 0 0 -400", "the longitude, the heading and the bank are -360 to 360"},
+        {"flying Moon 0 0 -2e6", "the height is -1.7374e+06 to 1e+15 m over the surface, not -2e6"},
+        {"flying Moon 0 0 1e300", "the height is -1.7374e+06 to 1e+15 m over the surface"},
+        {"flying Moon 0 0 0 0 0 0 1e8 1e8 0",
+         "\"flying\" is a speed of at most 1e+08 m/s relative to the body"},
     };
     for (const Case& c : cases) {
         vek2test::SimWorld fresh;
@@ -207,6 +232,39 @@ TEST_F(WorldTest, LandedAndFreeFlightTogetherIsAnError) {
     vek2sim::Error error;
     EXPECT_FALSE(load("vessel A Probe\n  landed Moon 0 0 0\n  pos 1 2 3\nend\n", error));
     EXPECT_EQ(error.line, 3);
+}
+
+TEST(HostLines, AFlyingLineStandsAloneButForItsBodyAndTurnRate) {
+    // The flying line gives the place, velocity and attitude: a second source of any of them is
+    // an error at the later of the two lines; a body line naming its body, and vrot, go with it.
+    struct Case {
+        const char* lines;
+        const char* message;  // null: it loads
+    };
+    const Case cases[] = {
+        {"  landed Moon 0 0 0\n  flying Moon 0 0 100\n", "either landed or in free flight"},
+        {"  flying Moon 0 0 100\n  landed Moon 0 0 0\n", "either landed or in free flight"},
+        {"  pos 1 2 3\n  flying Moon 0 0 100\n", "not with pos, vel or att"},
+        {"  flying Moon 0 0 100\n  vel 1 2 3\n", "not with pos, vel or att"},
+        {"  att 1 2 3\n  flying Moon 0 0 100\n", "not with pos, vel or att"},
+        {"  flying Moon 0 0 100\n  body Earth\n",
+         "the \"flying\" line is over Moon, the \"body\" line Earth"},
+        {"  body Moon\n  flying Moon 0 0 100\n  vrot 1 2 3\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        vek2test::SimWorld fresh;
+        fresh.add_class("Probe", "ProbeModule", probe_init, probe_exit);
+        vek2sim::Scenario scn;
+        vek2sim::Error error;
+        ASSERT_TRUE(vek2sim::parse_scenario(
+            "t.scn", std::string("vessel A Probe\n") + c.lines + "end\n", scn, error));
+        const bool loaded = vek2sim::load_scenario(fresh.world, scn, error);
+        EXPECT_EQ(loaded, c.message == nullptr) << c.lines;
+        if (!c.message) continue;
+        EXPECT_EQ(error.text().rfind("t.scn:3: ", 0), 0u) << error.text();
+        EXPECT_NE(error.text().find(c.message), std::string::npos)
+            << c.lines << " gave " << error.text();
+    }
 }
 
 TEST_F(WorldTest, UnknownClassIsAnErrorAtTheVesselLine) {
