@@ -557,11 +557,15 @@ void land(Vessel& v) {
     keep_frame(v);
 }
 
-// The landed vessel stands up from the ground into the motion: where it stood, moving and
-// turning with the ground, its points pressed in as they were.
-void unland(Vessel& v) {
-    const VECTOR3 pos = relative_position(v), vel = relative_velocity(v), w = angular_velocity(v);
-    const MATRIX3 R = global_rotation(v);
+// The landed vessel stands up from the ground into the motion: where it stood as the step of
+// `dt` began (its body has turned to the step's end already), moving and turning with the
+// ground, its points pressed in as they were.
+void unland(Vessel& v, double dt) {
+    const Body& body = *v.body;
+    const MATRIX3 back = rotation(0, 1, 0, spin_rate(body) * dt);  // the turn of -w dt about y
+    const VECTOR3 pos = mul(back, relative_position(v)), vel = ground_velocity(body, pos),
+                  w = angular_velocity(v);
+    const MATRIX3 R = mul(back, global_rotation(v));
     v.status = FLYING;
     v.rpos = pos;
     v.rvel = vel;
@@ -697,7 +701,7 @@ MotionReport integrate(Vessel& v, double dt) {
         if (!thrusting(m) ||
             ground_holds(v, relative_position(v), end_mass, mul(R, v.force), mul(R, v.torque)))
             return report;
-        unland(v);
+        unland(v, dt);
     }
     m.pushed = end_mass > 0;
     m.mass = pushed_mass(end_mass, v.burnt);
@@ -775,7 +779,7 @@ MotionReport integrate_set(const DockedSet& set, double dt) {
             hold_together(set, 0);  // the ground holds the whole set
             return report;
         }
-        unland(ref);
+        unland(ref, dt);
         hold_together(set, 0);
     }
 

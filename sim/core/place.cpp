@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sim/core/docking.h"
+#include "sim/core/geodesy.h"
 #include "sim/core/physics.h"
 #include "sim/core/text.h"
 #include "sim/core/vecmath.h"
@@ -61,10 +62,10 @@ std::string place(World& world, Vessel& v, const Vessel& ref, const VECTOR3& poi
     // height above the ground is ref's touchdown height. A point no higher than v would stand
     // puts v on the ground; a point above that (an airlock up in the hull) puts v there, at rest.
     if (ref.status == LANDED && point.y + touchdown_height(ref) <= touchdown_height(v)) {
-        const double r = length(rel);
+        const Geodetic g = geodetic(*ref.body, to_body_axes(*ref.body, rel));
         v.status = LANDED;
-        v.longitude = std::atan2(rel.z, rel.x);
-        v.latitude = r > 0 ? std::asin(rel.y / r) : 0.0;
+        v.longitude = g.lon;
+        v.latitude = g.lat;
         v.heading = ref.heading;
         v.rvel = v.vrot = _V(0, 0, 0);
     } else {

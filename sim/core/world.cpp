@@ -187,6 +187,9 @@ void World::pre_step(double mjd) {
 }
 
 void World::integrate(double dt) {
+    // The bodies turn to where they stand at the step's end before anything moves: a landed
+    // vessel, and whatever it holds, is then read where it stands when the step is over.
+    bodies_.set_time(clock_.simt + dt);
     step_threads_ = step_order_.empty() ? 1
                     : threads_ > 0      ? threads_
                                         : automatic_threads(step_order_.size());
@@ -213,7 +216,6 @@ void World::integrate(double dt) {
     }
     clock_.simt += dt;
     clock_.systime += dt;
-    bodies_.set_time(clock_.simt);
 }
 
 bool World::take_unit(Vessel& v, StepUnit& u, size_t first) {

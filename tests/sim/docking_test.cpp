@@ -108,7 +108,7 @@ protected:
         return out;
     }
 
-    vek2test::SimWorld sim;
+    vek2test::SimWorld sim{vek2test::SimWorld::still_bodies()};
     vek2sim::Error error;
 };
 
@@ -429,7 +429,7 @@ TEST_F(Docking, SavedAndLoadedThePairIsDockedTheSameWay) {
     EXPECT_LT(saved.find("  dock 0 B 1\n"), b_block) << "in A's block only:\n" << saved;
     EXPECT_EQ(saved.find("  dock ", b_block), std::string::npos) << saved;
 
-    vek2test::SimWorld again;
+    vek2test::SimWorld again{vek2test::SimWorld::still_bodies()};
     again.add_class("Pod", "PodModule", pod_init, pod_exit, POD_CFG);
     vek2sim::Scenario scn;
     ASSERT_TRUE(vek2sim::parse_scenario("saved.scn", saved, scn, error) &&

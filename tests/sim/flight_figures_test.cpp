@@ -80,7 +80,7 @@ protected:
         return vek2sim::run_script(sim.world, script, settings, error);
     }
 
-    vek2test::SimWorld sim;
+    vek2test::SimWorld sim{vek2test::SimWorld::still_bodies()};
     vek2sim::Error error;
 };
 
@@ -244,7 +244,7 @@ struct FlyingWorld {
                vek2sim::load_scenario(sim.world, scn, error);
     }
     vek2sim::Vessel& lander() { return *sim.world.find("L"); }
-    vek2test::SimWorld sim;
+    vek2test::SimWorld sim{vek2test::SimWorld::still_bodies()};
     vek2sim::Error error;
 };
 

@@ -93,16 +93,16 @@ TEST(Geodesy, Wgs84PointsAreThePublishedOnes) {
 TEST(Geodesy, APointComesBackToItsLatitudeAndHeightFromDeepInsideToFarOut) {
     // Every 7.5 degrees of latitude with the poles and points a hair from them, from half the
     // Earth's radius down to 1e9 m up: the way back holds to 1e-10 rad and 10 micrometres.
-    const double lats[] = {-90, -89.9999999, -82.5, -60, -45, -37.5, -1e-9, 0, 1e-9,
-                           7.5, 22.5,        30,    45,  52.5, 67.5, 75, 89.9999999, 90};
+    const double lats[] = {-90, -89.9999999, -82.5, -60, -45,  -37.5, -1e-9, 0,          1e-9,
+                           7.5, 22.5,        30,    45,  52.5, 67.5,  75,    89.9999999, 90};
     const double heights[] = {-WGS84_A / 2, -1e5, -1, 0, 1e-3, 1, 8848, 1e5, 3.6e7, 1e8, 1e9};
     const double lons[] = {0, 37.5, -120, 180};
     const vek2sim::Body earth = wgs84();
     for (double lat : lats)
         for (double h : heights)
             for (double lon : lons) {
-                const std::string at = std::to_string(lat) + " " + std::to_string(h) + " " +
-                                       std::to_string(lon);
+                const std::string at =
+                    std::to_string(lat) + " " + std::to_string(h) + " " + std::to_string(lon);
                 const VECTOR3 p = vek2sim::surface_point(earth, lon * DEG, lat * DEG, h);
                 const vek2sim::Geodetic g = vek2sim::geodetic(earth, p);
                 EXPECT_NEAR(g.lat, lat * DEG, 1e-10) << at;

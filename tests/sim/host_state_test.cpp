@@ -73,7 +73,7 @@ protected:
         return out;
     }
 
-    vek2test::SimWorld sim;
+    vek2test::SimWorld sim{vek2test::SimWorld::still_bodies()};
 };
 
 TEST_F(HostStateTest, Local2RelAddsTheRotatedPointToTheRelativePosition) {

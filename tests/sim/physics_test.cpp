@@ -61,7 +61,7 @@ protected:
         for (int i = 0; i < static_cast<int>(std::lround(seconds / dt)); ++i) sim.world.step(dt);
     }
 
-    vek2test::SimWorld sim;
+    vek2test::SimWorld sim{vek2test::SimWorld::still_bodies()};
     const double moon_r = 1737.4e3, moon_gm = 4.9048695e12;
 };
 
@@ -96,7 +96,7 @@ TEST_F(PhysicsTest, ThrustFollowsTheRocketEquationAndBurnsPropellant) {
 TEST_F(PhysicsTest, ABurnToTheEndOfTheTankGainsTheRocketEquationsSpeedAtAnyStep) {
     for (const double dt : {0.05, 1.0, 7.0, 10.0}) {
         SCOPED_TRACE(dt);
-        vek2test::SimWorld world;
+        vek2test::SimWorld world{vek2test::SimWorld::still_bodies()};
         world.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
         vek2sim::Scenario scn;
         vek2sim::Error error;
@@ -165,7 +165,7 @@ TEST_F(PhysicsTest, CircularOrbitKeepsItsRadiusAndPeriod) {
     const double period = 2 * std::acos(-1.0) * std::sqrt(r * r * r / moon_gm);
     double lag[2] = {};
     for (int n : {7000, 14000}) {
-        vek2test::SimWorld fresh;
+        vek2test::SimWorld fresh{vek2test::SimWorld::still_bodies()};
         fresh.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
         vek2sim::Scenario scn;
         vek2sim::Error error;
@@ -353,7 +353,7 @@ TEST_F(PhysicsTest, TouchdownIsJudgedOnTheSpeedAtContactWhateverTheStep) {
         const double t = (at - c.speed) / g;
         for (double dt : {0.01, 0.05, 0.5}) {
             SCOPED_TRACE(testing::Message() << c.speed << " m/s, dt " << dt);
-            vek2test::SimWorld fresh;
+            vek2test::SimWorld fresh{vek2test::SimWorld::still_bodies()};
             fresh.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
             vek2sim::Scenario scn;
             vek2sim::Error error;
@@ -413,7 +413,7 @@ TEST_F(PhysicsTest, SavedInFlightAndLoadedTheVesselGoesOnOnTheSamePath) {
         load("  pos 1738400 100 -50\n  vel 10 0 20\n  att 10 20 30\n  vrot 1 2 3\n  prop 0 321\n");
     run(5.0, 0.01);
     const std::string saved = vek2sim::save_scenario(sim.world);
-    vek2test::SimWorld again;
+    vek2test::SimWorld again{vek2test::SimWorld::still_bodies()};
     again.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
     vek2sim::Scenario scn;
     vek2sim::Error error;
@@ -436,7 +436,7 @@ TEST_F(PhysicsTest, SavedLandedTheVesselStandsWhereItStood) {
     vek2sim::Vessel& v = load("  landed Mars 12.5 -3.25 271\n");
     v.def.touchdown[0] = _V(0, -2, 1);  // leaning on uneven points, as it stood
     const std::string saved = vek2sim::save_scenario(sim.world);
-    vek2test::SimWorld again;
+    vek2test::SimWorld again{vek2test::SimWorld::still_bodies()};
     again.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
     vek2sim::Scenario scn;
     vek2sim::Error error;
@@ -522,7 +522,7 @@ TEST_F(PhysicsTest, BadPropellantLinesAreErrors) {
                           {"prop 0 nan", "\"prop\" needs a tank number and a mass"},
                           {"prop x 1", "\"prop\" needs a tank number and a mass"}};
     for (const Case& c : cases) {
-        vek2test::SimWorld fresh;
+        vek2test::SimWorld fresh{vek2test::SimWorld::still_bodies()};
         fresh.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
         vek2sim::Scenario scn;
         vek2sim::Error error;
@@ -566,7 +566,7 @@ TEST_F(PhysicsTest, AStepThatWouldLeaveTheBoundsStopsTheVesselWhereItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vek2test::SimWorld world;
+        vek2test::SimWorld world{vek2test::SimWorld::still_bodies()};
         world.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
         vek2sim::Scenario scn;
         vek2sim::Error error;
@@ -608,7 +608,7 @@ TEST_F(PhysicsTest, AStepThatWouldLeaveTheBoundsStopsTheVesselWhereItWas) {
         ASSERT_TRUE(vek2sim::save_scenario(world.world, saved, refused)) << refused;
         EXPECT_EQ(saved.find("nan"), std::string::npos) << saved;
         EXPECT_EQ(saved.find("inf"), std::string::npos) << saved;
-        vek2test::SimWorld again;
+        vek2test::SimWorld again{vek2test::SimWorld::still_bodies()};
         again.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
         ASSERT_TRUE(vek2sim::parse_scenario("saved.scn", saved, scn, error) &&
                     vek2sim::load_scenario(again.world, scn, error))
@@ -656,7 +656,7 @@ TEST_F(PhysicsTest, AStateThatWouldNotLoadAgainIsNotSaved) {
 // tank, gives some 3e296 m/s in 0.1 s; both are logged and stop where they were, at rest, still
 // docked.
 TEST(PhysicsFault, ADockedSetStopsAsAWhole) {
-    vek2test::SimWorld sim;
+    vek2test::SimWorld sim{vek2test::SimWorld::still_bodies()};
     sim.add_class("Rocket", "RocketModule", rocket_init, rocket_exit,
                   "dock = 0 3 0  0 1 0  0 0 1\n");
     vek2sim::Scenario scn;

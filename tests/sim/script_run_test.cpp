@@ -88,7 +88,7 @@ protected:
         return out;
     }
 
-    vek2test::SimWorld sim;
+    vek2test::SimWorld sim{vek2test::SimWorld::still_bodies()};
     vek2sim::Error error;
 };
 

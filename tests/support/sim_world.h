@@ -47,6 +47,20 @@ public:
         return bodies;
     }
 
+    /// The shipped bodies as spheres of their mean radius that do not turn and pull as point
+    /// masses (no J2), the air as it is: for tests whose closed forms know nothing of the turn,
+    /// the oblateness or the ellipsoid.
+    static std::vector<vek2sim::Body> still_bodies() {
+        std::vector<vek2sim::Body> bodies = shipped_bodies();
+        for (vek2sim::Body& b : bodies) {
+            b.rotation_period = 0;
+            b.j2 = 0;
+            b.equatorial_radius = 0;
+            b.flattening = 0;
+        }
+        return bodies;
+    }
+
     /// A class CLASS served by the module MODULE linked into the test, with optional extra
     /// configuration lines.
     void add_class(const std::string& class_name, const std::string& module,
