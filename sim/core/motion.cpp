@@ -349,24 +349,41 @@ int substeps(const Mover& m, const State& s, const Loads& loads, double dt) {
         rate = std::max(rate, std::sqrt(g / GROUND_SINK * rock));
     }
     if (m.air && m.pushed) {
-        // Drag that grows with the square of the flow stops it at the rate 2 |F| / (m |u|);
-        // a torque of the air turns the body back at about sqrt(|T| / I).
-        const VECTOR3 flow = sub(s.v, ground_velocity(*m.body, s.x));
-        const double speed = length(flow);
-        VECTOR3 thrust{}, thrust_torque{};
-        for (size_t i = 0; i < m.count; ++i) {
-            const Part& p = m.parts[i];
-            thrust = add(thrust, mul(mul(s.R, p.rot), p.vessel->force));
-            thrust_torque = add(thrust_torque, add(mul(p.rot, p.vessel->torque),
-                                                   cross(p.pos, mul(p.rot, p.vessel->force))));
+        // Drag that grows with the square of the flow u stops it at the rate rho cw A |u| / m,
+        // and a torque of the air of q A d (d the reach of the surfaces) swings the body at about
+        // sqrt(q A d / I). The flow taken is the fastest the step can bring: what it is now and
+        // what gravity and thrust add over the step, so that a fall from rest is followed into
+        // the air from its first step.
+        const Body& body = *m.body;
+        const double rho = air_density(body, height_above_surface(body, to_body_axes(body, s.x)));
+        if (rho > NO_AIR) {
+            double push = 0, area = 0, lever = 0, spin_drag = 0;
+            for (size_t i = 0; i < m.count; ++i) {
+                const Vessel& v = *m.parts[i].vessel;
+                const VesselDefinition& d = v.def;
+                push += length(v.force);
+                double a = std::max({d.cw[0] * d.cross_sections.z, d.cw[1] * d.cross_sections.z,
+                                     d.cw[2] * d.cross_sections.x, d.cw[3] * d.cross_sections.y});
+                for (const Airfoil& f : d.airfoils) a += f.area;
+                for (const ControlSurface& c : d.control_surfaces) a += c.area * c.dcl;
+                area += a;
+                lever += a * (d.size + length(m.parts[i].pos));
+                const double s5 = d.size * d.size * d.size * d.size * d.size;
+                spin_drag += rho * s5 * std::max({d.rot_drag.x, d.rot_drag.y, d.rot_drag.z});
+            }
+            const double g = body.gm / std::max(dot(s.x, s.x), 1.0);
+            const double speed =
+                length(sub(s.v, ground_velocity(body, s.x))) + (g + push / m.mass) * dt;
+            rate = std::max(rate, rho * area * speed / m.mass);
+            double smallest = 0;
+            for (double I : {m.inertia.x, m.inertia.y, m.inertia.z})
+                if (I > 0) smallest = smallest > 0 ? std::min(smallest, I) : I;
+            if (smallest > 0) {
+                rate = std::max(rate, std::sqrt(0.5 * rho * speed * speed * lever / smallest));
+                rate = std::max(rate, spin_drag * length(rate_of(m, s)) / smallest);
+            }
         }
-        const double air_force = length(sub(loads.force, thrust));
-        if (speed > 0) rate = std::max(rate, 2 * air_force / (m.mass * speed));
-        double smallest = 0;
-        for (double I : {m.inertia.x, m.inertia.y, m.inertia.z})
-            if (I > 0) smallest = smallest > 0 ? std::min(smallest, I) : I;
-        if (smallest > 0)
-            rate = std::max(rate, std::sqrt(length(sub(loads.torque, thrust_torque)) / smallest));
+        (void)loads;
     }
     const double n = std::ceil(rate * dt / SWING_PER_SUBSTEP);
     return n > 1 ? static_cast<int>(std::min<double>(n, MAX_SUBSTEPS)) : 1;

@@ -40,11 +40,20 @@ void Telemetry::sample(const World& world) {
     if (!file_) return;
     const double t = world.time().simt;
     // A hair of tolerance keeps 0.1 x 3 due at 0.30000000000000004 s of steps of 0.1.
-    if (t < next_ * every_ - 1e-9) return;
+    const bool due = !(t < next_ * every_ - 1e-9);
+    // Between the rows of the grid, a vessel that touched down, crashed or lifted off in the
+    // last step gets a row of its own at the step's end, so that a bounce never falls between
+    // rows.
+    auto touched = [&world](const Vessel& v) {
+        for (const ContactEvent& e : world.contacts())
+            if (e.vessel == &v) return true;
+        return false;
+    };
+    if (!due && world.contacts().empty()) return;
     int count = 0;
     const FigureField* fields = figure_fields(count);
     for (const auto& v : world.vessels()) {
-        if (v->deleted) continue;
+        if (v->deleted || (!due && !touched(*v))) continue;
         const FlightFigures f = flight_figures(*v);
         std::string row = format("%.3f", t);
         auto column = [&row](const std::string& text) {
@@ -65,14 +74,14 @@ void Telemetry::sample(const World& world) {
         for (THGROUP_TYPE g : {THGROUP_MAIN, THGROUP_RETRO, THGROUP_HOVER})
             column(figure_text(v->def.group_level(g), 3));
         column(agl ? figure_text(*agl, f) : std::string());
-        // To a millionth of a kg/m^3: the air 90 km over the Earth (3.4e-6 kg/m^3 in the US
-        // Standard Atmosphere 1976) still shows.
-        column(figure_text(f.rho, 6));
+        // Six significant digits: the air 90 km over the Earth (3.4e-6 kg/m^3 in the US
+        // Standard Atmosphere 1976) shows as well as the air at the ground.
+        column(f.rho > 0 ? format("%.6g", f.rho) : std::string("0"));
         column(figure_text(f.mach, 3));
         if (std::fprintf(file_, "%s\n", row.c_str()) < 0) failed_ = true;
     }
     // The next multiple after this time: a step longer than `every` writes one row, not several.
-    next_ = static_cast<long>(std::floor(t / every_ + 1e-9)) + 1;
+    if (due) next_ = static_cast<long>(std::floor(t / every_ + 1e-9)) + 1;
 }
 
 bool Telemetry::close() {

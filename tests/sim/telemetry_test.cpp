@@ -134,10 +134,10 @@ TEST_F(TelemetryTest, ARowHoldsTheFiguresAndTheGroupLevels) {
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[1],
               "0.000,A,landed,1.0,0.00,0.00,0.0,0.0,90.0,1500.0,500.0,0.000,0.000,0.000,0.00,"
-              "0.000000,0.000");
+              "0,0.000");
     EXPECT_EQ(lines[3],
               "0.050,A,landed,1.0,0.00,0.02,0.0,0.0,90.0,1500.0,500.0,0.500,0.000,0.000,0.00,"
-              "0.000000,0.000");
+              "0,0.000");
 }
 
 TEST(Telemetry, ARowEndsWithTheTouchdownPointsHeightTheAirAndTheMachNumber) {
@@ -169,7 +169,38 @@ TEST(Telemetry, ARowEndsWithTheTouchdownPointsHeightTheAirAndTheMachNumber) {
     ASSERT_TRUE(platform::read_file(path.c_str(), csv));
     EXPECT_EQ(csv.substr(csv.find('\n') + 1),
               "0.000,A,flying,1000.0,0.00,170.15,0.0,0.0,90.0,1500.0,500.0,0.000,0.000,0.000,"
-              "999.00,1.089037,0.500\n");
+              "999.00,1.08904,0.500\n");
+}
+
+TEST(Telemetry, ATouchdownBetweenTheRowsOfTheGridGetsARowOfItsOwn) {
+    // Over the Moon's north pole, its touchdown points 1.05 m above the ground and its gear
+    // reaching 0.05 m further: a fall of 1 m at g = 1.62494 m/s^2 takes sqrt(2 / g) = 1.109 s,
+    // in the step that ends at 1.150 s, between the rows of 1.0 and 1.5.
+    vek2test::SimWorld sim{vek2test::SimWorld::still_bodies()};
+    sim.add_class("Probe", "ProbeModule", probe_init, probe_exit);
+    vek2sim::Scenario scn;
+    vek2sim::Error error;
+    ASSERT_TRUE(vek2sim::parse_scenario("r.scn",
+                                        "vessel A Probe\n  pos 0 1737402.05 0\n  vel 0 0 0\nend\n",
+                                        scn, error) &&
+                vek2sim::load_scenario(sim.world, scn, error))
+        << error.text();
+    const std::string path = sim.folder.path() + "/t.csv";
+    vek2sim::Telemetry telemetry;
+    ASSERT_TRUE(telemetry.open(path, 0.5));
+    telemetry.sample(sim.world);
+    for (int i = 0; i < 30; ++i) {
+        sim.world.step(0.05);
+        telemetry.sample(sim.world);
+    }
+    ASSERT_TRUE(telemetry.close());
+    std::string csv;
+    ASSERT_TRUE(platform::read_file(path.c_str(), csv));
+    std::vector<std::string> times;
+    for (size_t at = csv.find('\n') + 1; at < csv.size(); at = csv.find('\n', at) + 1)
+        times.push_back(csv.substr(at, csv.find(',', at) - at));
+    EXPECT_EQ(times, (std::vector<std::string>{"0.000", "0.500", "1.000", "1.150", "1.500"}));
+    EXPECT_NE(csv.find("1.150,A,landed,"), std::string::npos) << csv;
 }
 
 TEST(Telemetry, AFileThatCannotBeOpenedIsRefused) {
