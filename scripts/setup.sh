@@ -5,7 +5,8 @@ VEK2_SOURCE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Installs the Debian packages that are missing, and only those. With "all", also what the
 # clang and Windows builds need (clang, MinGW-w64, wine); with "all" or "fuzz", clang and its
-# libFuzzer runtime.
+# libFuzzer runtime; with "validate", Debian's matplotlib for the plots of scripts/validate
+# (nothing that ctest runs needs it).
 vek2_install_missing() {
     local missing=()
     command -v cmake >/dev/null 2>&1 || missing+=(cmake)
@@ -32,6 +33,9 @@ vek2_install_missing() {
         [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
         # The cockpit page's browser test drives Debian's Chromium.
         command -v chromium >/dev/null 2>&1 || missing+=(chromium)
+    fi
+    if [ "${1:-}" = validate ]; then
+        /usr/bin/python3 -c "import matplotlib" >/dev/null 2>&1 || missing+=(python3-matplotlib)
     fi
     if [ "${1:-}" = all ] || [ "${1:-}" = fuzz ]; then
         if ! command -v clang++ >/dev/null 2>&1; then

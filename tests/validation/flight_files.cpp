@@ -58,7 +58,8 @@ Scenario read_scenario(const std::string& text) {
     // "# vek2sim scenario, saved at 12.000 s of simulation time"
     const std::string mark = "saved at ";
     const size_t at = text.find(mark);
-    if (at != std::string::npos && at < text.find('\n')) s.time = std::atof(text.c_str() + at + mark.size());
+    if (at != std::string::npos && at < text.find('\n'))
+        s.time = std::atof(text.c_str() + at + mark.size());
     std::string vessel;
     for (const std::vector<std::string>& words : word_lines(text)) {
         if (words[0] == "vessel" && words.size() >= 2) {
@@ -67,8 +68,7 @@ Scenario read_scenario(const std::string& text) {
         } else if (words[0] == "end") {
             vessel.clear();
         } else if (!vessel.empty()) {
-            s.vessels[vessel][words[0]] =
-                std::vector<std::string>(words.begin() + 1, words.end());
+            s.vessels[vessel][words[0]] = std::vector<std::string>(words.begin() + 1, words.end());
         }
     }
     return s;
@@ -157,7 +157,8 @@ V3 turn_to_global(const V3& att, const V3& v) {
     V3 u = {std::cos(c) * v[0] + std::sin(c) * v[1], -std::sin(c) * v[0] + std::cos(c) * v[1],
             v[2]};
     u = {std::cos(b) * u[0] + std::sin(b) * u[2], u[1], -std::sin(b) * u[0] + std::cos(b) * u[2]};
-    return {u[0], std::cos(a) * u[1] + std::sin(a) * u[2], -std::sin(a) * u[1] + std::cos(a) * u[2]};
+    return {u[0], std::cos(a) * u[1] + std::sin(a) * u[2],
+            -std::sin(a) * u[1] + std::cos(a) * u[2]};
 }
 
 }  // namespace vek2valid

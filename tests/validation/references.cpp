@@ -147,10 +147,11 @@ VerletDrift verlet_drift(double mu, const V3& r0, const V3& v0, double h) {
     // d<H1>/dL; its periapsis at h^2 d<H1>/dG. G is never above L: the difference in G is taken
     // backward, so that a circle's stays a real orbit.
     const double dl = 1e-6 * L, dg = 1e-6 * G;
-    const double d_l = (mean_verlet_term(mu, L + dl, G) - mean_verlet_term(mu, L - dl, G)) / (2 * dl);
-    const double d_g = (3 * mean - 4 * mean_verlet_term(mu, L, G - dg) +
-                        mean_verlet_term(mu, L, G - 2 * dg)) /
-                       (2 * dg);
+    const double d_l =
+        (mean_verlet_term(mu, L + dl, G) - mean_verlet_term(mu, L - dl, G)) / (2 * dl);
+    const double d_g =
+        (3 * mean - 4 * mean_verlet_term(mu, L, G - dg) + mean_verlet_term(mu, L, G - 2 * dg)) /
+        (2 * dg);
     d.mean_anomaly = h * h * (-3 * (start - mean) / L + d_l);
     d.periapsis = h * h * d_g;
     return d;
@@ -296,7 +297,8 @@ double FreeRotation::momentum() const {
 }
 
 double FreeRotation::wobble_squared() const {
-    return amplitude_[sn_axis_] * amplitude_[sn_axis_] + amplitude_[cn_axis_] * amplitude_[cn_axis_];
+    return amplitude_[sn_axis_] * amplitude_[sn_axis_] +
+           amplitude_[cn_axis_] * amplitude_[cn_axis_];
 }
 
 double FreeRotation::quarter_period() const {
@@ -314,8 +316,8 @@ constexpr double G0 = 9.80665, R_STAR = 8314.32, M0 = 28.9644, R0 = 6356766, GAM
 struct Layer {
     double base, lapse;
 };
-constexpr Layer LAYERS[] = {{0, -6.5e-3},   {11000, 0},       {20000, 1e-3}, {32000, 2.8e-3},
-                            {47000, 0},     {51000, -2.8e-3}, {71000, -2e-3}};
+constexpr Layer LAYERS[] = {{0, -6.5e-3}, {11000, 0},       {20000, 1e-3}, {32000, 2.8e-3},
+                            {47000, 0},   {51000, -2.8e-3}, {71000, -2e-3}};
 constexpr int COUNT = sizeof LAYERS / sizeof LAYERS[0];
 
 // The layer of geopotential height `h` and the temperature and pressure at its base.

@@ -28,10 +28,10 @@ public:
     KeplerOrbit(double mu, const V3& r0, const V3& v0);
     double semi_major_axis() const { return a_; }
     double eccentricity() const { return e_; }
-    double period() const;      ///< s
-    double periapsis() const;   ///< distance from the centre, m
-    double apoapsis() const;    ///< m
-    double mean_motion() const; ///< rad/s
+    double period() const;       ///< s
+    double periapsis() const;    ///< distance from the centre, m
+    double apoapsis() const;     ///< m
+    double mean_motion() const;  ///< rad/s
     /// Position and velocity `t` seconds after the start.
     V3 position(double t) const;
     V3 velocity(double t) const;
@@ -90,13 +90,13 @@ double elliptic_f(double phi, double m);
 class FreeRotation {
 public:
     FreeRotation(const V3& moments, const V3& w0);
-    V3 rate(double t) const;                ///< rad/s about x, y, z
-    V3 rate_change(double t) const;         ///< rad/s^2
+    V3 rate(double t) const;                   ///< rad/s about x, y, z
+    V3 rate_change(double t) const;            ///< rad/s^2
     double energy() const { return energy_; }  ///< J
-    double momentum() const;                ///< |I w|, kg m^2/s
+    double momentum() const;                   ///< |I w|, kg m^2/s
     /// The largest rates the two axes other than the steady one reach, squared: A_sn^2 + A_cn^2.
     double wobble_squared() const;
-    double quarter_period() const;          ///< K / lambda, s
+    double quarter_period() const;  ///< K / lambda, s
 
 private:
     V3 moments_{}, amplitude_{};

@@ -61,7 +61,7 @@ struct FlightRun {
     std::string name;
     double dt = 0;
     std::string log;
-    Scenario start;                       // the flight's own scenario
+    Scenario start;                                       // the flight's own scenario
     std::vector<std::pair<std::string, Scenario>> saves;  // by file name, in time order
     Telemetry telemetry;
 
@@ -78,7 +78,7 @@ using Figures = std::vector<Figure>;
 using Check = void (*)(const FlightRun&, Figures&);
 
 void note(Figures& f, double t, const std::string& quantity, const std::string& unit,
-         double reference, double host, double tolerance) {
+          double reference, double host, double tolerance) {
     f.push_back({t, quantity, unit, reference, host, tolerance});
 }
 
@@ -91,9 +91,9 @@ void check_rocket(const FlightRun& run, Figures& f) {
     const double finite = 3000 * std::log(10000 / (10000 - 100 * 100000 / 3000.0));
     const double empty = 3000 * std::log(10.0);
     note(f, end.time, "Finite: speed after a 100 s burn", "m/s", finite,
-        end.vector("Finite", "vel")[2], 1e-6 * finite);
+         end.vector("Finite", "vel")[2], 1e-6 * finite);
     note(f, end.time, "Empty: speed once its tank ran dry", "m/s", empty,
-        end.vector("Empty", "vel")[2], 1e-6 * empty);
+         end.vector("Empty", "vel")[2], 1e-6 * empty);
 }
 
 // ---- Free fall and orbits ----
@@ -149,13 +149,10 @@ void check_orbit(const FlightRun& run, Figures& f) {
     // The radii a (1 -+ e) move by at most |da| + a |de| with the eccentricity vector e, whose
     // length alone is no smooth figure where it is near 0.
     auto radius_rounding = [](const V3& x, const V3& v) {
-        auto a_of = [](const V3& x, const V3& v) {
-            return osculating(MOON_GM, x, v).a;
-        };
+        auto a_of = [](const V3& x, const V3& v) { return osculating(MOON_GM, x, v).a; };
         double sum = rounding(x, v, a_of);
         for (int i = 0; i < 3; ++i)
-            sum += osculating(MOON_GM, x, v).a *
-                   rounding(x, v, [i](const V3& x, const V3& v) {
+            sum += osculating(MOON_GM, x, v).a * rounding(x, v, [i](const V3& x, const V3& v) {
                        return eccentricity_vector(MOON_GM, x, v)[i];
                    });
         return sum;
@@ -172,15 +169,15 @@ void check_orbit(const FlightRun& run, Figures& f) {
         // Where the flight is against Kepler, bounded by Verlet's drift; the osculating orbit of
         // the saved state against Kepler's.
         note(f, t, "distance from Kepler's position after " + orbits, "m", 0, norm(sub(x, k)),
-            1.05 * norm(sub(expected, k)) + swing + 0.001);
+             1.05 * norm(sub(expected, k)) + swing + 0.001);
         note(f, t, "osculating periapsis radius after " + orbits, "m", rp, periapsis(x, v),
-            swing + radius_rounding(x, v));
+             swing + radius_rounding(x, v));
         note(f, t, "osculating apoapsis radius after " + orbits, "m", kepler.apoapsis(),
-            apoapsis(x, v), swing + radius_rounding(x, v));
+             apoapsis(x, v), swing + radius_rounding(x, v));
         if (&save != &run.saves.back().second) continue;
         // At the end, the drift's size against what the method's kept energy makes it.
         note(f, t, "drift from Kepler after " + orbits, "m", norm(sub(expected, k)),
-            norm(sub(x, k)), 0.05 * norm(sub(expected, k)) + swing + 0.001);
+             norm(sub(x, k)), 0.05 * norm(sub(expected, k)) + swing + 0.001);
         // The period: Kepler's, and the flight's from how far it came: its longitude (a circle)
         // or its mean anomaly (an ellipse) against Kepler's, over the whole flight.
         double ahead, rate;
@@ -199,7 +196,7 @@ void check_orbit(const FlightRun& run, Figures& f) {
         const double off = (swing + 0.001) / rp + (circle ? 0 : rounding(x, v, mean_anomaly));
         const double noise = kepler.period() * kepler.period() * off / (2 * PI * t);
         note(f, t, circle ? "period (by longitude)" : "period (periapsis to periapsis)", "s",
-            kepler.period(), period, 1.05 * std::fabs(predicted - kepler.period()) + noise);
+             kepler.period(), period, 1.05 * std::fabs(predicted - kepler.period()) + noise);
     }
     if (!circle) return;
     // A circle's radius, from the telemetry: the method swings it out from r0 by (omega h)^2 r0 /
@@ -215,7 +212,7 @@ void check_orbit(const FlightRun& run, Figures& f) {
                          scale(r0, n * run.dt * n * run.dt / 4 / norm(r0)));
     const double spread = 2 * a * norm(swung);
     note(f, run.saves.empty() ? 0 : run.saves.back().second.time, "radius's swing", "m", spread,
-        high - low, 0.05 * spread + 0.1);
+         high - low, 0.05 * spread + 0.1);
 }
 
 // ---- Free turns ----
@@ -247,19 +244,20 @@ void check_turn(const FlightRun& run, Figures& f, const std::string& vessel, con
         // the attitude's 5e-7 degrees), and lets the energy swing by no more than h^2 times the
         // wobble's largest rate squared times the energy (the largest terms of the energy it keeps,
         // 1/12 {T_b, {T_b, T_a}} = w_b^2 L_a^2 / (12 I_a), a swing both ways being 1/3 of it).
-        note(f, t, "energy change", "of it", 0, energy(moments, w) / e0 - 1,
-            h * h * turn.wobble_squared() + 1e-7);
-        note(f, t, "angular momentum change", "of it", 0, norm(momentum(moments, w)) / l0 - 1, 1e-7);
+        note(f, t, "energy change, relative", "", 0, energy(moments, w) / e0 - 1,
+             h * h * turn.wobble_squared() + 1e-7);
+        note(f, t, "angular momentum change, relative", "", 0, norm(momentum(moments, w)) / l0 - 1,
+             1e-7);
         const V3 space = turn_to_global(att, momentum(moments, w));
         note(f, t, "angular momentum's turn in space", "rad", 0,
-            std::atan2(norm(cross(space0, space)), dot(space0, space)), 3e-7);
+             std::atan2(norm(cross(space0, space)), dot(space0, space)), 3e-7);
         // The rates against the solution: the splitting's turns run at their rate to within some
         // (h |w|)^2 / 12 of it, so by t the solution's moment may be t (h |w|)^2 / 6 off.
         const double late = t * (h * spin) * (h * spin) / 6;
         const V3 change = turn.rate_change(t);
         const V3 bend = scale(sub(turn.rate_change(t + 1e-3), turn.rate_change(t - 1e-3)), 500);
         note(f, t, "turn rates against Landau and Lifshitz's", "rad/s", 0,
-            norm(sub(w, turn.rate(t))), norm(change) * late + norm(bend) * late * late / 2 + 1e-7);
+             norm(sub(w, turn.rate(t))), norm(change) * late + norm(bend) * late * late / 2 + 1e-7);
     }
 }
 
@@ -287,9 +285,9 @@ std::vector<AirRow> air_rows() {
         double temperature, pressure;
     };
     static const Base BASES[] = {
-        {"Base0", 288.15, 101325},     {"Base11", 216.65, 22632.06}, {"Base20", 216.65, 5474.889},
-        {"Base32", 228.65, 868.0187},  {"Base47", 270.65, 110.9063}, {"Base51", 270.65, 66.93887},
-        {"Base71", 214.65, 3.956420},  {"Base84", 186.946, 0.3733836},
+        {"Base0", 288.15, 101325},    {"Base11", 216.65, 22632.06},   {"Base20", 216.65, 5474.889},
+        {"Base32", 228.65, 868.0187}, {"Base47", 270.65, 110.9063},   {"Base51", 270.65, 66.93887},
+        {"Base71", 214.65, 3.956420}, {"Base84", 186.946, 0.3733836},
     };
     std::vector<AirRow> rows;
     for (const Base& b : BASES) {
@@ -326,12 +324,12 @@ void check_air(const FlightRun& run, Figures& f) {
         const double height = run.telemetry.number(first, "alt");
         // The telemetry's six digits of the density, on top of the table's own.
         note(f, height, name + ": density", "kg/m^3", row.density, rho,
-            row.density_tolerance + 5e-6 * row.density);
+             row.density_tolerance + 5e-6 * row.density);
         if (row.sound > 0) {
             // Mach to 3 decimals: the speed of sound to a^2 / v x 0.0005.
             const double a = speed / run.telemetry.number(first, "mach");
             note(f, height, name + ": speed of sound", "m/s", row.sound, a,
-                row.sound_tolerance + row.sound * row.sound / speed * 5e-4);
+                 row.sound_tolerance + row.sound * row.sound / speed * 5e-4);
         }
     }
 }
@@ -352,7 +350,7 @@ void check_terminal(const FlightRun& run, Figures& f) {
     // height's 0.05 m of rounding moves v_t by 1e-4 m/s.
     note(f, t, "falling speed", "m/s", vt + lag, -run.telemetry.number(last, "vs"), 0.0055);
     note(f, t, "air density", "kg/m^3", air.density, run.telemetry.number(last, "rho"),
-        1e-5 * air.density);
+         1e-5 * air.density);
 }
 
 // ---- The ground ----
@@ -383,7 +381,7 @@ void check_drops(const FlightRun& run, Figures& f) {
         const ContactEvent& e = events.front();
         const std::string who = name;
         note(f, e.time, who + ": a crash (1) or a touchdown (0)", "", m.speed > CRASH_SPEED ? 1 : 0,
-            e.kind == "crash" ? 1 : 0, 0);
+             e.kind == "crash" ? 1 : 0, 0);
         // The log's 1 ms and 0.01 m/s.
         note(f, e.time, who + ": time it met the ground", "s", m.time, e.time, 0.003);
         note(f, e.time, who + ": speed it met the ground at", "m/s", m.speed, e.speed, 0.01);
@@ -409,15 +407,15 @@ void check_bounce(const FlightRun& run, Figures& f) {
                          rebound(g, m.speed * 0.99, SINK, DAMPING).speed) /
                         (0.02 * m.speed);
     const double off = keep * 2 * DAMPING * omega * m.speed * step / 2;
-    note(f, events[0].time, "first contact: a crash (1)", "", 1, events[0].kind == "crash" ? 1 : 0, 0);
+    note(f, events[0].time, "first contact: a crash (1)", "", 1, events[0].kind == "crash" ? 1 : 0,
+         0);
     note(f, events[0].time, "first contact: time", "s", m.time, events[0].time, 0.003);
     note(f, events[0].time, "first contact: speed", "m/s", m.speed, events[0].speed, 0.01);
-    note(f, events[1].time, "lift-off: time", "s", m.time + b.liftoff, events[1].time,
-        1.5 * step);
+    note(f, events[1].time, "lift-off: time", "s", m.time + b.liftoff, events[1].time, 1.5 * step);
     note(f, events[2].time, "second touchdown: speed", "m/s", b.speed, events[2].speed,
-        off + 0.005);
+         off + 0.005);
     note(f, events[2].time, "second touchdown: time", "s", m.time + b.liftoff + 2 * b.speed / g,
-        events[2].time, 1.5 * step + 2 * off / g);
+         events[2].time, 1.5 * step + 2 * off / g);
 }
 
 // The speed over the turning Moon's ground of a vessel saved in flight, m/s: its velocity less
@@ -440,14 +438,14 @@ void check_rest(const FlightRun& run, Figures& f) {
     note(f, b.time, "saved lines changed in the hour", "", 0, changed, 0);
     const auto states = state_lines(run.log, "VEK2-1");
     note(f, b.time, "state lines changed in the hour", "", 0,
-        states.size() == 2 && states[0] == states[1] ? 0 : 1, 0);
+         states.size() == 2 && states[0] == states[1] ? 0 : 1, 0);
     // Where it came down against where it started (1e-6 degrees printed: 3 cm).
     const std::vector<double> landed = b.numbers("VEK2-1", "landed", 1);
     const std::vector<double> flying = run.start.numbers("VEK2-1", "flying", 1);
     if (landed.size() < 2 || flying.size() < 2) return ADD_FAILURE() << "no landed line";
-    const double d = MOON_RADIUS * DEG *
-                     std::hypot((landed[0] - flying[0]) * std::cos(flying[1] * DEG),
-                                landed[1] - flying[1]);
+    const double d =
+        MOON_RADIUS * DEG *
+        std::hypot((landed[0] - flying[0]) * std::cos(flying[1] * DEG), landed[1] - flying[1]);
     note(f, b.time, "distance from the point it started over", "m", 0, d, 0.03);
 }
 
@@ -460,7 +458,7 @@ void check_slide(const FlightRun& run, Figures& f) {
     const double push = 150.0 / 60100 - 0.0005 * g, brake = 0.0005 * g, thrust_time = 300;
     const Scenario& mid = run.save("vek2_slides-300.scn");
     note(f, mid.time, "Slider: speed over the ground after 300 s", "m/s", push * thrust_time,
-        speed_over_ground(mid.vector("Slider", "pos"), mid.vector("Slider", "vel")), 2e-4);
+         speed_over_ground(mid.vector("Slider", "pos"), mid.vector("Slider", "vel")), 2e-4);
     const Scenario& end = run.save("vek2_slides-end.scn");
     const double v = push * thrust_time;
     const double s = push * thrust_time * thrust_time / 2 + v * v / (2 * brake);
@@ -472,7 +470,7 @@ void check_slide(const FlightRun& run, Figures& f) {
     note(f, end.time, "Slider: distance slid south", "m", s, -slider[1] * DEG * r, 0.2);
     note(f, end.time, "Slider: distance moved east", "m", 0, (slider[0] - 23.47) * DEG * r, 0.2);
     note(f, end.time, "Holder: distance moved", "m", 0,
-        std::hypot(holder[0] - 30, holder[1]) * DEG * r, 0);
+         std::hypot(holder[0] - 30, holder[1]) * DEG * r, 0);
 }
 
 void check_tip(const FlightRun& run, Figures& f) {
@@ -503,7 +501,7 @@ void check_tip(const FlightRun& run, Figures& f) {
     }
     // The blow at the touchdown is spread over the springs' swing, some 0.1 s.
     note(f, crossed, "time its hull meets the ground (pitch 45 degrees)", "s", expected, crossed,
-        0.1 + spacing / 2);
+         0.1 + spacing / 2);
 }
 
 // ---- The flights ----
@@ -643,7 +641,8 @@ TEST_P(Validation, MeetsItsReferences) {
     const std::string base = std::string(VEK2_VALIDATION_DIR) + "/flights/" + row.name;
     const std::string scenario = read_text(base + ".scn");
     folder.write(std::string(row.name) + ".scn", scenario);
-    folder.write(std::string(row.name) + ".script", within_step_limit(read_text(base + ".script"), dt));
+    folder.write(std::string(row.name) + ".script",
+                 within_step_limit(read_text(base + ".script"), dt));
     std::string args = std::string("run ") + row.name + ".scn --script " + row.name +
                        ".script --root root --dt " + dt_text(dt);
     if (row.every > 0)
@@ -669,8 +668,8 @@ TEST_P(Validation, MeetsItsReferences) {
     row.check(run, figures);
     for (const Figure& f : figures)
         EXPECT_LE(std::fabs(f.host - f.reference), f.tolerance)
-            << row.name << " at " << f.t << " s: " << f.quantity << ": the host's " << f.host
-            << " " << f.unit << " against " << f.reference;
+            << row.name << " at " << f.t << " s: " << f.quantity << ": the host's " << f.host << " "
+            << f.unit << " against " << f.reference;
 
     if (const char* out = std::getenv("VEK2_VALIDATION_OUT")) {
         const fs::path keep = fs::path(out) / row.name / dt_text(dt);
