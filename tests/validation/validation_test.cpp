@@ -611,6 +611,10 @@ std::vector<Case> cases() {
     return out;
 }
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.row->name << " at " << c.dt << " s steps";
+}
+
 std::string case_name(const ::testing::TestParamInfo<Case>& info) {
     std::string name = std::string(info.param.row->name) + "_dt_" + dt_text(info.param.dt);
     for (char& c : name)
