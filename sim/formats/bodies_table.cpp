@@ -158,8 +158,7 @@ bool read_body(const std::string& value, Body& b, Error& error) {
             return false;
         }
         if (given[k]) {
-            error =
-                Error("\"" + std::string(keywords[k]) + "\" is given twice for \"" + b.name + "\"");
+            error = Error(format("\"%s\" is given twice for \"%s\"", keywords[k], b.name.c_str()));
             return false;
         }
         given[k] = true;
