@@ -786,9 +786,9 @@ TEST(Run, LinesThatNobodyTakesAreSavedBackSoTheCrewOutlivesAMachineWithoutTheCre
     whole.write("whole.script", "expect crew VEK2-1 2\nstep\n");
     r = whole.run("run saved.scn --root root --script whole.script --save again.scn");
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    // Line 10 of the save: its first line, the vessel line, the six lines of the simulator and
-    // the module, the first crew line, then the unknown one.
-    EXPECT_EQ(r.err, passed_over(whole.path() + "/saved.scn", 10, "WIBBLE 3  x"));
+    // Line 11 of the save: its first line, its time, the vessel line, the six lines of the
+    // simulator and the module, the first crew line, then the unknown one.
+    EXPECT_EQ(r.err, passed_over(whole.path() + "/saved.scn", 11, "WIBBLE 3  x"));
     EXPECT_EQ(blocks_of(whole.read("again.scn")),
               own_lines + "  " + ann + "\n  " + bo + "\n  WIBBLE 3  x\nend\nfocus VEK2-1\n");
 }
