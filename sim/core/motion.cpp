@@ -37,7 +37,8 @@ namespace {
 // with a tenth of its speed and the bounce dies away within a few swings.
 constexpr double DAMPING_RATIO = 0.6;
 // A vessel on its points whose speed over the ground stays below REST_SPEED and whose turn
-// below REST_TURN for REST_TIME, while no thruster fires, is at rest: it is landed again.
+// below REST_TURN for REST_TIME, while the ground holds its thrust, is at rest: it is landed
+// again.
 constexpr double REST_SPEED = 0.01;      // m/s
 constexpr double REST_TURN = 1e-3;       // rad/s
 constexpr double REST_TIME = 1.0;        // s
@@ -476,6 +477,9 @@ void move(Mover& m, State& s, double dt, bool& contact, MotionReport& report) {
         for (size_t i = 0; i < m.count; ++i) weight_shares(*m.parts[i].vessel, m.parts[i].share);
     }
     Loads loads = loads_at(m, s);
+    // Where the vessel stands now says whether it touches: one put somewhere else since the last
+    // step (placed, docked, loaded) has not lifted off from where it was.
+    contact = contact && m.near && loads.contact;
     const int n = substeps(m, s, loads, dt);
     const double h = dt / n;
     const bool velocity_loads = m.air || m.near;

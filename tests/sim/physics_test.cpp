@@ -403,6 +403,16 @@ TEST_F(PhysicsTest, FallingVesselComesToRestOnTheGround) {
     EXPECT_EQ(v.status, 1);
     EXPECT_NEAR(v.latitude, std::acos(-1.0) / 2, 1e-9);  // the north pole
     EXPECT_NEAR(vek2sim::relative_position(v).y, moon_r + 2.0, 1e-6);
+
+    // Put up in the air from outside the motion (as a module's status or a place would), it
+    // did not lift off: the log says nothing of it.
+    v.status = vek2sim::FLYING;
+    v.rpos = _V(0, moon_r + 100, 0);
+    v.rvel = v.vrot = _V(0, 0, 0);
+    v.rot = vek2sim::identity_matrix();
+    const size_t lines = sim.log.captured().size();
+    sim.world.step(0.05);
+    EXPECT_EQ(sim.log.captured().size(), lines) << sim.log.captured().back();
 }
 
 TEST_F(PhysicsTest, SavedInFlightAndLoadedTheVesselGoesOnOnTheSamePath) {
