@@ -456,17 +456,24 @@ std::string box_event(const World& w, const std::string& what) {
     return what.empty() ? vessel : vessel + " " + what;
 }
 
+// Why no box may be open yet: a vessel may open the box that a key or an answer asks for in
+// its next step rather than at once, as the VEK2 opens each box of its add-crew dialog.
+constexpr const char* BOX_HINT =
+    " (a box opens during the step after the key or the answer that asks for it: put a \"step\" "
+    "before this line)";
+
 void run_type(ScriptRun& r, const ScriptCommand& c) {
     const std::string& text = args<TextArgs>(c).text;
     if (!r.world.display().input_box.open)
-        return r.fail(c, "no input box is open to type \"" + shown(text) + "\" into");
+        return r.fail(c, "no input box is open to type \"" + shown(text) + "\" into" + BOX_HINT);
     // Typed text is the user's: the log shows it cut and escaped, the box gets it whole.
     r.world.log().event(r.world.time().simt, "type", box_event(r.world, shown(text)));
     answer_input_box(r.world, text);
 }
 
 void run_cancel(ScriptRun& r, const ScriptCommand& c) {
-    if (!r.world.display().input_box.open) return r.fail(c, "no input box is open to cancel");
+    if (!r.world.display().input_box.open)
+        return r.fail(c, std::string("no input box is open to cancel") + BOX_HINT);
     r.world.log().event(r.world.time().simt, "cancel", box_event(r.world, ""));
     r.world.display().close_box();
 }

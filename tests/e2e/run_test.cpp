@@ -317,6 +317,21 @@ TEST(Run, ACommandOnAVesselMissingWhenItRunsFailsAtItsLineAndTheRunGoesOn) {
     }
 }
 
+// The VEK2 opens each box of its add-crew dialog during the step after the key or the answer
+// that asks for it: an answer straight after the key fails, saying so, and the run goes on.
+TEST(Run, AnAnswerBeforeTheBoxOpensSaysThatAStepComesFirst) {
+    SimFolder f;
+    f.write("s.script",
+            "key M\ntype Cyd Ro\nstep\ntype Cyd Ro\nstep\ntype 35\nstep\ntype Sci\nstep\n"
+            "expect crew VEK2-1 1\n");
+    RunResult r = f.run("run --root root --script s.script");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "vek2sim: " + f.path() +
+                         "/s.script:2: no input box is open to type \"Cyd Ro\" into (a box opens "
+                         "during the step after the key or the answer that asks for it: put a "
+                         "\"step\" before this line)\n");
+}
+
 TEST(Run, SavesTheScenarioFromTheScriptAndAtTheEnd) {
     SimFolder f;
     f.write(
