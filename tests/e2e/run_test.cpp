@@ -589,6 +589,32 @@ TEST(Run, BareScenarioNameIsLookedUpInTheRootAndTenSecondsRunWithoutAScript) {
     EXPECT_NE(f.read("out.scn").find("saved at 10.000 s"), std::string::npos) << f.read("out.scn");
 }
 
+// A bare name runs the script of the same name beside its scenario; --script takes its place;
+// a scenario named by its path runs only what --script names.
+TEST(Run, ABareScenarioNameRunsItsOwnScriptUnlessAnotherIsGiven) {
+    SimFolder f;
+    f.write("root/scenarios/paired.scn", "vessel X VEK2\nend\n");
+    f.write("root/scenarios/paired.script", "step 3\n");
+    f.write("other.script", "step 5\n");
+    struct Case {
+        const char* args;   // before "--root root --save out.scn"
+        const char* saved;  // the saved scenario's time: steps of 0.05 s
+    };
+    const Case cases[] = {
+        {"run paired", "saved at 0.150 s"},                        // its own, 3 steps
+        {"run PAIRED", "saved at 0.150 s"},                        // letter case ignored
+        {"run paired --script other.script", "saved at 0.250 s"},  // 5 steps
+        {"run root/scenarios/paired.scn", "saved at 10.000 s"},    // the 10 s run
+        {"run root/scenarios/paired.scn --script other.script", "saved at 0.250 s"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = f.run(std::string(c.args) + " --root root --save out.scn");
+        ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
+        EXPECT_NE(f.read("out.scn").find(c.saved), std::string::npos)
+            << c.args << ": " << f.read("out.scn");
+    }
+}
+
 TEST(Run, TelemetryHasOneRowPerVesselPerIntervalAndAFileItCannotWriteIsBadInput) {
     SimFolder f;
     f.write("two.scn", "vessel A VEK2\nend\nvessel B VEK2\n  landed Moon 1 0 0\nend\n");
