@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "host/platform/platform.h"
@@ -478,13 +479,25 @@ void run_cancel(ScriptRun& r, const ScriptCommand& c) {
     r.world.display().close_box();
 }
 
+// A level (thrust 0 to 1, a control surface -1 to 1) as the log shows it: three significant
+// digits in plain decimals, and at least two decimals ("0.0977", "0.105", "0.0950", "0.500",
+// "1.00", "0.00"), so that levels that differ in their third digit never read alike.
+std::string level_text(double level) {
+    if (level == 0) return "0.00";  // -0 too
+    // The decimals follow the level as rounded to three digits: 0.09996 is "0.100", not
+    // "0.1000".
+    const std::string rounded = format("%.2e", level);
+    const int exponent = std::atoi(rounded.c_str() + rounded.find('e') + 1);
+    return format("%.*f", std::max(2, 2 - exponent), level);
+}
+
 void run_thrust(ScriptRun& r, const ScriptCommand& c) {
     const ThrustArgs& a = args<ThrustArgs>(c);
     Vessel* v = acting_vessel(r, c, a.vessel, "to thrust");
     if (!v) return;
     r.world.hold_thrust(*v, a.group, a.level);
     r.world.log().event(r.world.time().simt, "thrust",
-                        format("%s %s %.2f", v->name.c_str(), a.label.c_str(), a.level));
+                        v->name + " " + a.label + " " + level_text(a.level));
 }
 
 void run_control(ScriptRun& r, const ScriptCommand& c) {
@@ -498,9 +511,8 @@ void run_control(ScriptRun& r, const ScriptCommand& c) {
         ++set;
     }
     if (!set) return r.fail(c, v->name + " has no " + a.label + " surface");
-    // "+ 0.0" keeps a level of -0 from printing as "-0.00".
     r.world.log().event(r.world.time().simt, "control",
-                        format("%s %s %.2f", v->name.c_str(), a.label.c_str(), a.level + 0.0));
+                        v->name + " " + a.label + " " + level_text(a.level));
 }
 
 void run_place(ScriptRun& r, const ScriptCommand& c) {
