@@ -144,7 +144,7 @@ int run(int argc, char** argv) {
         args.telemetry.empty() ? std::string() : from_start(start, args.telemetry);
     if (!telemetry_path.empty() &&
         !telemetry.open(telemetry_path, args.every > 0 ? args.every : DEFAULT_TELEMETRY_EVERY))
-        return bad_input(telemetry_path + ": cannot write the telemetry");
+        return bad_input(telemetry_path + ": cannot write the telemetry: " + telemetry.failure());
 
     if (!session.enter(error)) return bad_input(error.text());
 
@@ -190,7 +190,7 @@ int run(int argc, char** argv) {
         }
     }
     if (!telemetry.close() && status != 2)
-        status = bad_input(telemetry_path + ": cannot write the telemetry");
+        status = bad_input(telemetry_path + ": cannot write the telemetry: " + telemetry.failure());
     return status;
 }
 

@@ -130,8 +130,8 @@ bool Session::read_scenario(const std::string& scenario_arg, Error& error) {
 }
 
 bool Session::enter(Error& error) {
-    if (!platform::set_working_folder(root_)) {
-        error = Error(root_ + ": cannot enter the folder");
+    if (std::string reason; !platform::set_working_folder(root_, &reason)) {
+        error = Error(root_ + ": cannot enter the simulator folder: " + reason);
         return false;
     }
     return load_bodies(bodies_, error);

@@ -638,9 +638,17 @@ TEST(Run, TelemetryHasOneRowPerVesselPerIntervalAndAFileItCannotWriteIsBadInput)
     const std::string every_tenth = f.read("t.csv");
     EXPECT_EQ(std::count(every_tenth.begin(), every_tenth.end(), '\n'), 1 + 11 * 2) << every_tenth;
 
-    r = f.run("run two.scn --root root --script s.script --telemetry nowhere/t.csv");
-    expect_one_message(r, f.path() + "/nowhere/t.csv: cannot write the telemetry");
-    EXPECT_EQ(r.out, "");
+    // A file that cannot be made is bad input before the first step, with the reason.
+    std::filesystem::create_directory(f.path() + "/folder");
+    const std::pair<const char*, const char*> unwritable[] = {
+        {"nowhere/t.csv", "its folder is missing: no such file or directory"},
+        {"folder", "it is a folder"},
+    };
+    for (const auto& [file, reason] : unwritable) {
+        r = f.run(std::string("run two.scn --root root --script s.script --telemetry ") + file);
+        expect_one_message(r, f.path() + "/" + file + ": cannot write the telemetry: " + reason);
+        EXPECT_EQ(r.out, "") << file;
+    }
 }
 
 TEST(Run, UnknownLinesOfAVesselAreWarnedAboutButTheVesselsOwnKeysAreNot) {
@@ -733,6 +741,10 @@ TEST(Run, BadCommandLinesAreRefused) {
             << c.args << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.args;
     }
+    // A simulator folder that is not there is named with the reason.
+    RunResult lost = f.run("run one.scn --root nowhere");
+    expect_one_message(lost, f.path() + "/nowhere: cannot enter the simulator folder: " +
+                                 "no such file or directory");
     // The longest step is taken.
     RunResult longest = f.run("run one.scn --root root --dt 10");
     EXPECT_EQ(longest.status, 0) << longest.err;
