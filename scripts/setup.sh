@@ -1,4 +1,4 @@
-# Shared by scripts/demo and scripts/test: installs what a fresh machine lacks, then builds.
+# Shared by the scripts: installs what a fresh machine lacks, then builds.
 # Sourced, not run.
 
 VEK2_SOURCE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -51,6 +51,15 @@ vek2_install_missing() {
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+# Configures one preset and builds only the targets named (and what they need), in the preset's
+# own folder; ninja shows its progress as it goes.
+vek2_build_targets() {
+    local preset="$1"
+    shift
+    (cd "$VEK2_SOURCE" && cmake --preset "$preset" >/dev/null &&
+        cmake --build --preset "$preset" --target "$@")
 }
 
 # Configures and builds one preset (default, asan, release, clang, fuzz, windows), in the

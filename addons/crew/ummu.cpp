@@ -22,6 +22,23 @@ constexpr VECTOR3 PMI = _V(0.2925, 0.045, 0.2925);
 constexpr VECTOR3 TOUCHDOWN[3] = {_V(0, -0.9, 0.15), _V(-0.15, -0.9, -0.15), _V(0.15, -0.9, -0.15)};
 // A surface suit with its life-support pack, kg, carried on top of the member's weight.
 constexpr double SUIT_MASS = 80.0;
+// Friction of the boots on the ground, along and across: dry sand, whose grains hold at about
+// 30 degrees (tan 31 = 0.6). It stops her when she comes down moving, so that she stands again.
+constexpr double BOOT_FRICTION = 0.6;
+// The jets push up through her centre of mass, which the origin stands for: they turn her not.
+constexpr VECTOR3 JETS_POS = _V(0, 0, 0);
+constexpr VECTOR3 JETS_DIR = _V(0, 1, 0);
+// How far her origin stands above the ground: the depth of her feet.
+constexpr double FEET_DEPTH = 0.9;
+// Where the HUD line is drawn: at this x, at y = LINE_HEIGHT x (HUD height div ROWS), the hint
+// one line lower.
+constexpr int HUD_X = 5;
+constexpr int HUD_LINE_HEIGHT = 20;
+constexpr int HUD_ROWS = 60;
+// The scenario lines of the controls: key, lowest and highest value.
+constexpr const char* WALK_KEY = "UMMUWALK";
+constexpr const char* TURN_KEY = "UMMUTURN";
+constexpr const char* JETS_KEY = "UMMUJETS";
 
 // The member's own attachment point for a parent: a seat under the hips, the person facing
 // forward. It comes first, so that "U-Mm" is the last one.
@@ -154,6 +171,57 @@ bool is_transfer_vessel(const char* name) {
     return name && std::strncmp(name, TRANSFER_PREFIX, std::strlen(TRANSFER_PREFIX)) == 0;
 }
 
+double length(const VECTOR3& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+// Speed up along the line from the body's centre, m/s: the ground's own motion as the body turns
+// lies across that line and adds nothing. 0 while landed.
+double vertical_speed(const VESSELSTATUS& vs) {
+    const double r = length(vs.rpos);
+    if (vs.status == 1 || !(r > 0)) return 0;
+    return (vs.rvel.x * vs.rpos.x + vs.rvel.y * vs.rpos.y + vs.rvel.z * vs.rpos.z) / r;
+}
+
+// What she does on her feet, for the HUD.
+std::string motion_text(const ummu::Controls& c, bool standing) {
+    if (!standing) return "in the air";
+    std::string text;
+    if (c.walk != 0) text = c.walk > 0 ? "walking forward" : "walking back";
+    if (c.turn != 0) {
+        if (!text.empty()) text += ", ";
+        text += c.turn > 0 ? "turning right" : "turning left";
+    }
+    return text.empty() ? "standing" : text;
+}
+
+// What the jets do, for the HUD: `level` their level, `propellant` kg left.
+std::string jets_text(ummu::Jets jets, double level, double propellant) {
+    if (!(propellant > 0)) return "jets empty";
+    char text[64];
+    switch (jets) {
+        case ummu::Jets::RISE:
+            std::snprintf(text, sizeof text, "jets rising %.1f m/s", ummu::JET_CLIMB);
+            break;
+        case ummu::Jets::HOVER:
+            std::snprintf(text, sizeof text, "jets hovering");
+            break;
+        case ummu::Jets::DOWN:
+            std::snprintf(text, sizeof text, "jets coming down %.1f m/s", ummu::JET_SINK);
+            break;
+        case ummu::Jets::OFF:
+            // The hover group is the simulator user's while the jets are off: a level held
+            // there (the cockpit's Page Up, a script's thrust) shows as it is.
+            if (!(level > 0)) return "jets off";
+            std::snprintf(text, sizeof text, "jets at %.0f %%", level * 100);
+            break;
+    }
+    // Whole kilograms, rounded up: the line changes once a kilogram, and shows 0 only empty.
+    char left[32];
+    std::snprintf(left, sizeof left, ", %.0f kg left", std::ceil(propellant));
+    return std::string(text) + left;
+}
+
 }  // namespace
 
 UMmu::UMmu(OBJHANDLE hVessel, int flightmodel)
@@ -169,6 +237,12 @@ void UMmu::clbkSetClassCaps(FILEHANDLE) {
     SetSize(SIZE);
     SetPMI(PMI);
     SetTouchdownPoints(TOUCHDOWN[0], TOUCHDOWN[1], TOUCHDOWN[2]);
+    SetSurfaceFrictionCoeff(BOOT_FRICTION, BOOT_FRICTION);
+    // The jets: one thruster for the pack's nozzles, the hover group, a tank of their own that
+    // comes full. Their thrust follows the member (show_member).
+    PROPELLANT_HANDLE tank = CreatePropellantResource(ummu::JET_TANK);
+    th_jets = CreateThruster(JETS_POS, JETS_DIR, jet_thrust(), tank, ummu::JET_ISP);
+    CreateThrusterGroup(&th_jets, 1, THGROUP_HOVER);
     CreateAttachment(true, SEAT_POS, SEAT_DIR, SEAT_ROT, SEAT_ID, false);
     show_member();
 }
@@ -185,6 +259,15 @@ void UMmu::clbkSaveState(FILEHANDLE scn) {
     }
     oapiWriteScenario_string(scn, ummu::MESH_KEY, member.mesh);
     oapiWriteScenario_string(scn, STEPPED_OUT_KEY, stepped_out ? "1" : "0");
+    const std::pair<const char*, int> moves[] = {
+        {WALK_KEY, controls.walk},
+        {TURN_KEY, controls.turn},
+        {JETS_KEY, static_cast<int>(controls.jets)},
+    };
+    for (const auto& [key, n] : moves) {
+        std::snprintf(value, sizeof value, "%d", n);
+        oapiWriteScenario_string(scn, key, value);
+    }
 }
 
 void UMmu::clbkLoadStateEx(FILEHANDLE scn, void* status) {
@@ -193,6 +276,13 @@ void UMmu::clbkLoadStateEx(FILEHANDLE scn, void* status) {
     while (oapiReadScenario_nextline(scn, line)) {
         if (read_member_line(member, line)) continue;
         if (read_int_line(line, STEPPED_OUT_KEY, 0, 1, out)) continue;
+        if (read_int_line(line, WALK_KEY, -1, 1, controls.walk)) continue;
+        if (read_int_line(line, TURN_KEY, -1, 1, controls.turn)) continue;
+        int jets = static_cast<int>(controls.jets);
+        if (read_int_line(line, JETS_KEY, 0, 3, jets)) {
+            controls.jets = static_cast<ummu::Jets>(jets);
+            continue;
+        }
         ParseScenarioLineEx(line, status);
     }
     // A vessel that had stepped out offers itself again at once, wherever it stands; a transfer
@@ -202,10 +292,81 @@ void UMmu::clbkLoadStateEx(FILEHANDLE scn, void* status) {
 }
 
 void UMmu::clbkPostStep(double, double, double) {
+    // The step that set her down ends the jets' work at once, not a step later.
+    if (standing()) jets_off_on_the_ground();
     if (stepped_out || take_given_member()) return;
     if (is_transfer_vessel(GetName()) || in_an_airlock(GetHandle())) return;
     step_out();
     show_member();
+}
+
+void UMmu::clbkPreStep(double, double simdt, double) {
+    VESSELSTATUS vs;
+    GetStatus(vs);
+    const bool on_feet = vs.status == 1;
+    if (!on_feet) controls.walk = controls.turn = 0;
+    if (on_feet && (controls.walk != 0 || controls.turn != 0) && simdt > 0) {
+        // Her landed place moves under her feet: the simulator lays her down there at once.
+        const ummu::GroundPlace from{vs.vdata[0].x, vs.vdata[0].y, vs.vdata[0].z};
+        const ummu::GroundPlace to = ummu::walk_step(from, length(vs.rpos) - FEET_DEPTH,
+                                                     controls.walk * ummu::WALK_SPEED * simdt,
+                                                     controls.turn * ummu::TURN_RATE * simdt);
+        vs.vdata[0] = _V(to.lon, to.lat, to.heading);
+        VESSEL2::clbkSetStateEx(&vs);
+    }
+
+    if (on_feet) jets_off_on_the_ground();
+    if (controls.jets == ummu::Jets::OFF) {
+        regulator = {};
+        return;
+    }
+    const double mass = oapiGetEmptyMass(GetHandle()) + vs.fuel * ummu::JET_TANK;
+    SetThrusterLevel(th_jets, regulator.level(ummu::held_vertical_speed(controls.jets),
+                                              vertical_speed(vs), mass, jet_thrust(), simdt));
+}
+
+int UMmu::clbkConsumeBufferedKey(DWORD key, bool down, char*) {
+    const ummu::SuitKey* k = ummu::suit_key(key);
+    if (!k) return 0;
+    if (down) ummu::apply(controls, k->action, standing());
+    return 1;
+}
+
+void UMmu::clbkDrawHUD(int mode, const HUDPAINTSPEC* hps, HDC hDC) {
+    VESSEL2::clbkDrawHUD(mode, hps, hDC);
+    VESSELSTATUS vs;
+    GetStatus(vs);
+    const bool on_feet = vs.status == 1;
+    const double propellant = vs.fuel * ummu::JET_TANK;
+    const double level = GetThrusterLevel(th_jets);
+    const std::string line =
+        motion_text(controls, on_feet) + ", " + jets_text(controls.jets, level, propellant);
+    const int y = HUD_LINE_HEIGHT * ((hps ? hps->H : 0) / HUD_ROWS);
+    TextOut(hDC, HUD_X, y, line.c_str(), static_cast<int>(line.size()));
+    // Falling with the jets off and propellant to spare: what would bring her down softly.
+    if (!on_feet && controls.jets == ummu::Jets::OFF && !(level > 0) && propellant > 0) {
+        const std::string hint = std::string("jets: press ") +
+                                 ummu::key_name(ummu::SuitAction::DOWN) + " to come down slowly";
+        TextOut(hDC, HUD_X, y + HUD_LINE_HEIGHT, hint.c_str(), static_cast<int>(hint.size()));
+    }
+}
+
+void UMmu::jets_off_on_the_ground() {
+    // Holding a height or coming down ends once she stands; rising goes on.
+    if (controls.jets != ummu::Jets::HOVER && controls.jets != ummu::Jets::DOWN) return;
+    controls.jets = ummu::Jets::OFF;
+    SetThrusterLevel(th_jets, 0);
+}
+
+double UMmu::jet_thrust() const {
+    return ummu::JET_THRUST_FACTOR * ummu::MOON_GRAVITY *
+           (member.weight + SUIT_MASS + ummu::JET_TANK);
+}
+
+bool UMmu::standing() const {
+    VESSELSTATUS vs;
+    GetStatus(vs);
+    return vs.status == 1;
 }
 
 bool UMmu::take_given_member() {
@@ -228,6 +389,7 @@ void UMmu::step_out() {
 
 void UMmu::show_member() {
     SetEmptyMass(member.weight + SUIT_MASS);
+    if (th_jets) SetThrusterMax0(th_jets, jet_thrust());
     if (member_attachment) {
         const VECTOR3 carried = _V(member.age, member.pulse, member.weight);
         SetAttachmentParams(member_attachment, carried, ZERO, ZERO);

@@ -27,13 +27,20 @@
 //   UMMUEJECT 0         1 ejected, 0 left on EVA
 //   UMMUMESH ummu/ummup the mesh name
 //   UMMUSTEPPEDOUT 1    1 the vessel offers itself for entry (it has "U-Mm"), 0 not yet
+//   UMMUWALK 0          1 walking forward, 0 standing, -1 walking back
+//   UMMUTURN 0          1 turning right, 0 not turning, -1 turning left
+//   UMMUJETS 0          the jets: 0 off, 1 rising, 2 hovering, 3 coming down
 // Keys ignore letter case; a line whose value is not a whole number in range, or not a usable
 // mesh name, changes nothing. A vessel loaded with UMMUSTEPPEDOUT 1 has "U-Mm" at once, wherever
 // it stands; one loaded with 0 or without the line has not stepped out yet and follows the rule
 // above (away from every airlock it offers itself after its first step).
+//
+// The member is moved by the suit's keys (addons/crew/suit.h): W, S, A, D and X walk and turn
+// her while she stands, R, H and F fly her suit's jets; the HUD line says what she does.
 #pragma once
 
 #include "addons/crew/crew_record.h"
+#include "addons/crew/suit.h"
 #include "host/sdk.h"
 
 class UMmu final : public VESSEL2 {
@@ -42,8 +49,9 @@ public:
     UMmu(OBJHANDLE hVessel, int flightmodel);
 
     /// Reads the record file written for this vessel, then defines a person in a suit (size, mass
-    /// of member and suit, inertia, feet, mesh) with the attachment point for a parent
-    /// "UMmuSeat"; "U-Mm" follows once it has stepped out. `cfg` is unused.
+    /// of member and suit, inertia, feet and their friction, mesh, the jets with their tank)
+    /// with the attachment point for a parent "UMmuSeat"; "U-Mm" follows once it has stepped
+    /// out. `cfg` is unused.
     void clbkSetClassCaps(FILEHANDLE cfg) override;
     /// Writes the simulator's own lines, then the member's and whether the vessel has stepped
     /// out.
@@ -52,11 +60,21 @@ public:
     /// vessel has stepped out, and hands every other line to the simulator; then shows the
     /// loaded member: "U-Mm" (made now when the vessel had stepped out), the mass and the mesh.
     void clbkLoadStateEx(FILEHANDLE scn, void* status) override;
-    /// Until the vessel offers itself for entry: takes a "U-Mm" that a sending ship gave it, or
-    /// makes its own once it stands in no airlock box.
+    /// Ends a hover or a descent once she stands; until the vessel offers itself for entry:
+    /// takes a "U-Mm" that a sending ship gave it, or makes its own once it stands in no airlock
+    /// box.
     void clbkPostStep(double simt, double simdt, double mjd) override;
+    /// Carries out the controls for the coming step: the walk and the turn while she stands,
+    /// the jets' level while they are on.
+    void clbkPreStep(double simt, double simdt, double mjd) override;
+    /// The suit's keys (ummu::SUIT_KEYS); 1 for a key of the suit, 0 for any other.
+    int clbkConsumeBufferedKey(DWORD key, bool down, char* kstate) override;
+    /// One line of what she does (standing or walking, in the air, the jets and their
+    /// propellant), and a hint while she falls with the jets off.
+    void clbkDrawHUD(int mode, const HUDPAINTSPEC* hps, HDC hDC) override;
 
-    ummu::Member member;  ///< the crew member carried
+    ummu::Member member;      ///< the crew member carried
+    ummu::Controls controls;  ///< what she has been told to do
 
 private:
     // Hands the simulator what follows from the member: mass, "U-Mm" vectors, mesh.
@@ -67,7 +85,17 @@ private:
     // sending ship made: takes its numbers as the member's and counts as stepped out. True then.
     bool take_given_member();
 
+    // The jets' thrust for the member: JET_THRUST_FACTOR times her weight on the Moon with a
+    // full tank.
+    double jet_thrust() const;
+    // Whether the simulator has her landed, standing on her feet.
+    bool standing() const;
+    // Ends a hover or a descent: the jets go off (she stands).
+    void jets_off_on_the_ground();
+
     bool stepped_out = false;  // "U-Mm" exists: the vessel offers itself for entry
+    THRUSTER_HANDLE th_jets = nullptr;
+    ummu::JetRegulator regulator;
     ATTACHMENTHANDLE member_attachment = nullptr;  // "U-Mm" as this vessel made it; null for
                                                    // none or one that a sending ship made
     UINT mesh_index = 0;

@@ -238,11 +238,30 @@ std::string native_path(const std::string& host_name) {
     return path;
 }
 
-std::FILE* open_file(const char* host_name, const char* mode) {
-    if (host_name == nullptr || mode == nullptr) return nullptr;
+std::FILE* open_file(const char* host_name, const char* mode, std::string* error) {
+    if (host_name == nullptr || mode == nullptr) {
+        if (error) *error = "no file name";
+        return nullptr;
+    }
     const std::string path = native_path(host_name);
-    if (!internal::device_refusal(path).empty()) return nullptr;
-    return internal::with_read_fault(internal::open_native(path, mode), path, mode);
+    if (const std::string device = internal::device_refusal(path); !device.empty()) {
+        if (error) *error = device;
+        return nullptr;
+    }
+    std::string refusal;
+    std::FILE* file = internal::open_native(path, mode, &refusal);
+    if (file == nullptr && error != nullptr) {
+        // Callers may read errno too: it stays as the open left it.
+        const int code = errno;
+        if (!refusal.empty())
+            *error = refusal;
+        else if (mode[0] != 'r' && code == ENOENT)
+            *error = "its folder is missing: " + error_text(code);
+        else
+            *error = "it cannot be opened: " + error_text(code);
+        errno = code;
+    }
+    return internal::with_read_fault(file, path, mode);
 }
 
 bool delete_file(const char* host_name) {

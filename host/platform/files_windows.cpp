@@ -48,8 +48,8 @@ std::string device_name_in(const std::string& path) {
     return std::string();
 }
 
-// The error number for the calling thread's last system error, for the messages that the POSIX
-// branch words from errno.
+}  // namespace
+
 int last_error_number() {
     switch (::GetLastError()) {
         case ERROR_FILE_NOT_FOUND:
@@ -70,6 +70,8 @@ int last_error_number() {
             return EIO;
     }
 }
+
+namespace {
 
 // True when the path is a symbolic link or a junction, whose target a write would reach. Other
 // reparse points (a file kept in the cloud, say) are files of their own.

@@ -32,8 +32,10 @@ std::vector<std::string> list_files(const char* pattern) {
     return names;
 }
 
-bool set_working_folder(const std::string& native_folder) {
-    return ::chdir(native_folder.c_str()) == 0;
+bool set_working_folder(const std::string& native_folder, std::string* error) {
+    if (::chdir(native_folder.c_str()) == 0) return true;
+    if (error) *error = error_text(errno);
+    return false;
 }
 
 std::string working_folder() {

@@ -32,8 +32,11 @@ std::vector<std::string> list_files(const char* pattern) {
     return names;
 }
 
-bool set_working_folder(const std::string& native_folder) {
-    return ::SetCurrentDirectoryA(native_folder.c_str()) != 0;
+bool set_working_folder(const std::string& native_folder, std::string* error) {
+    if (::SetCurrentDirectoryA(native_folder.c_str()) != 0) return true;
+    // Worded as on POSIX, from the error number.
+    if (error) *error = error_text(internal::last_error_number());
+    return false;
 }
 
 std::string working_folder() {

@@ -83,6 +83,9 @@ std::FILE* open_native(const std::string& path, const char* mode, std::string* r
 
 // The system's words for the calling thread's last error (Windows only).
 std::string last_error_text();
+// The error number for the calling thread's last system error, for the messages that the POSIX
+// branch words from errno (Windows only).
+int last_error_number();
 
 // Moves the file position; false on failure. Offsets past 2 GiB work on every system.
 bool seek_file(std::FILE* file, std::uint64_t offset, int whence);

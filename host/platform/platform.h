@@ -40,9 +40,10 @@ std::string native_path(const std::string& host_name);
 
 /// Opens a file by host name with a C stdio mode ("rb", "wb", "r", "a", ...); null when it
 /// cannot be opened or is not a regular file (on Windows also when a component names a device:
-/// "nul.scn", "CON"). "w" truncates only a regular file. Every successful open is counted
-/// (files_opened).
-std::FILE* open_file(const char* host_name, const char* mode);
+/// "nul.scn", "CON"), with the reason in `error` when it is given ("its folder is missing: no
+/// such file or directory", "it is a folder", ...). "w" truncates only a regular file. Every
+/// successful open is counted (files_opened).
+std::FILE* open_file(const char* host_name, const char* mode, std::string* error = nullptr);
 /// Deletes a file by host name; true when it was deleted.
 bool delete_file(const char* host_name);
 /// True when a regular file of that host name exists.
@@ -79,8 +80,9 @@ std::vector<std::string> list_files(const char* pattern);
 /// Number of files opened through open_file since the process started.
 long files_opened();
 
-/// Makes a folder (given as a native path) the process's working folder; false on failure.
-bool set_working_folder(const std::string& native_folder);
+/// Makes a folder (given as a native path) the process's working folder; false on failure,
+/// with the system's reason in `error` when it is given.
+bool set_working_folder(const std::string& native_folder, std::string* error = nullptr);
 /// The process's working folder as a native path.
 std::string working_folder();
 /// `path` made absolute against the working folder when it is relative.

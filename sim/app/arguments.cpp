@@ -22,11 +22,15 @@ bool take_scenario_arg(const std::string& arg, std::string& scenario, Error& err
     return false;
 }
 
+bool is_bare_scenario_name(const std::string& name) {
+    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           !(name.size() > 4 && iequals(name.substr(name.size() - 4), ".scn"));
+}
+
 std::string scenario_file(const std::string& root, const std::string& start,
                           const std::string& name) {
-    const bool bare = name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
-                      !(name.size() > 4 && iequals(name.substr(name.size() - 4), ".scn"));
-    return bare ? root + "/scenarios/" + name + ".scn" : from_start(start, name);
+    return is_bare_scenario_name(name) ? root + "/scenarios/" + name + ".scn"
+                                       : from_start(start, name);
 }
 
 bool parse_run_args(int argc, char** argv, RunArgs& a, Error& error) {

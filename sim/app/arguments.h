@@ -13,8 +13,12 @@ namespace vek2sim {
 /// the reason in `error` for an unknown option, an empty name or a second scenario.
 bool take_scenario_arg(const std::string& arg, std::string& scenario, Error& error);
 
-/// The file that a SCENARIO argument names: a bare name (no folder in it, and no ".scn" at its
-/// end in any case) is ROOT/scenarios/NAME.scn; anything else is a path taken from `start`.
+/// True when a SCENARIO argument is a bare name: no folder in it, and no ".scn" at its end in
+/// any case.
+bool is_bare_scenario_name(const std::string& name);
+
+/// The file that a SCENARIO argument names: a bare name is ROOT/scenarios/NAME.scn; anything
+/// else is a path taken from `start`.
 std::string scenario_file(const std::string& root, const std::string& start,
                           const std::string& name);
 

@@ -51,9 +51,13 @@ constexpr const char* RUN_HELP =
     "Flies a scenario and prints the flight log on standard output, one event a line.\n"
     "\n"
     "  SCENARIO       a scenario file; a bare name is looked up in ROOT/scenarios/ with .scn\n"
-    "                 added. Without one, the demo scenario and its script run.\n"
+    "                 added, and runs the script of the same name there (NAME.script) when\n"
+    "                 there is one and no --script is given. A scenario named by its path\n"
+    "                 is your own file: it runs only the script that --script names.\n"
+    "                 Without a scenario, the demo scenario and its script run.\n"
     "  --root DIR     the simulator folder (default: %s)\n"
-    "  --script FILE  commands to run between the steps; without one the run takes 10 s\n"
+    "  --script FILE  commands to run between the steps, in place of the scenario's own;\n"
+    "                 without a script the run takes 10 s\n"
     "  --dt SECONDS   step length, default %g, at most 10\n"
     "  --save FILE    writes the scenario when the run ends\n"
     "  --no-sound     leaves the sound add-on out\n"
@@ -115,9 +119,8 @@ int run(int argc, char** argv) {
     const std::string& start = session.start();
 
     // Find and read every input before anything is loaded, so bad input stops the run at once.
-    std::string script_path;
-    if (args.scenario.empty() && args.script.empty()) script_path = session.demo_script();
-    if (!args.script.empty()) script_path = from_start(start, args.script);
+    const std::string script_path = args.script.empty() ? session.scenario_script(args.scenario)
+                                                        : from_start(start, args.script);
     if (!session.read_scenario(args.scenario, error)) return bad_input(error.text());
 
     Script script;
@@ -141,7 +144,7 @@ int run(int argc, char** argv) {
         args.telemetry.empty() ? std::string() : from_start(start, args.telemetry);
     if (!telemetry_path.empty() &&
         !telemetry.open(telemetry_path, args.every > 0 ? args.every : DEFAULT_TELEMETRY_EVERY))
-        return bad_input(telemetry_path + ": cannot write the telemetry");
+        return bad_input(telemetry_path + ": cannot write the telemetry: " + telemetry.failure());
 
     if (!session.enter(error)) return bad_input(error.text());
 
@@ -187,7 +190,7 @@ int run(int argc, char** argv) {
         }
     }
     if (!telemetry.close() && status != 2)
-        status = bad_input(telemetry_path + ": cannot write the telemetry");
+        status = bad_input(telemetry_path + ": cannot write the telemetry: " + telemetry.failure());
     return status;
 }
 

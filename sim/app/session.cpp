@@ -115,8 +115,12 @@ Session::SoundModule::~SoundModule() {
     if (handle) platform::unload_module(handle);
 }
 
-std::string Session::demo_script() const {
-    return root_ + "/scenarios/demo.script";
+std::string Session::scenario_script(const std::string& scenario_arg) const {
+    // The demo's script is looked for in any case, so that a folder that lost it says so.
+    if (scenario_arg.empty()) return root_ + "/scenarios/demo.script";
+    if (!is_bare_scenario_name(scenario_arg)) return std::string();
+    const std::string script = root_ + "/scenarios/" + scenario_arg + ".script";
+    return platform::file_exists(script.c_str()) ? script : std::string();
 }
 
 bool Session::read_scenario(const std::string& scenario_arg, Error& error) {
@@ -126,8 +130,8 @@ bool Session::read_scenario(const std::string& scenario_arg, Error& error) {
 }
 
 bool Session::enter(Error& error) {
-    if (!platform::set_working_folder(root_)) {
-        error = Error(root_ + ": cannot enter the folder");
+    if (std::string reason; !platform::set_working_folder(root_, &reason)) {
+        error = Error(root_ + ": cannot enter the simulator folder: " + reason);
         return false;
     }
     return load_bodies(bodies_, error);

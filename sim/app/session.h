@@ -49,8 +49,11 @@ public:
     /// The simulator folder (ROOT).
     const std::string& root() const { return root_; }
 
-    /// The demo's script, which runs when neither a scenario nor a script is given.
-    std::string demo_script() const;
+    /// The script that runs with a SCENARIO argument when no --script is given: the demo's for
+    /// none (`scenario_arg` empty); for a bare name, ROOT/scenarios/NAME.script when that file
+    /// is there; else none (empty). A scenario named by its path is the user's own file, and a
+    /// script beside it may be meant for anything: it runs only when --script names it.
+    std::string scenario_script(const std::string& scenario_arg) const;
     /// Reads the scenario that a SCENARIO argument names, the demo when `scenario_arg` is
     /// empty; false with what is wrong in `error`.
     bool read_scenario(const std::string& scenario_arg, Error& error);

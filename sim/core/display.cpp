@@ -79,14 +79,11 @@ void Display::report(FlightLog& log, double simt, const Vessel* focus,
         log.event(simt, "debug", shown(reported_debug));
     }
     if (hud_text != reported_hud || (focus != reported_hud_vessel && !hud_text.empty())) {
-        if (focus) {
-            std::string line = focus_name;
-            if (!hud_text.empty()) {
-                line += ' ';
-                line += shown(hud_text);
-            }
-            log.event(simt, "hud", line);
-        }
+        // A line that stops showing reads "(cleared)", so that it does not look like a line cut
+        // short.
+        if (focus)
+            log.event(simt, "hud",
+                      focus_name + " " + (hud_text.empty() ? "(cleared)" : shown(hud_text)));
         reported_hud = hud_text;
         reported_hud_vessel = focus;
     }

@@ -70,7 +70,8 @@ struct Display {
 
     /// Prints the events that changed since the last report: `debug` when the debug line
     /// changed, `hud` when the focus vessel's HUD text changed or the focus moved to a vessel
-    /// that shows text. Each text is logged as shown() gives it: escaped, cut to MAX_SHOWN_CHARS.
+    /// that shows text ("(cleared)" when it stopped showing). Each text is logged as shown()
+    /// gives it: escaped, cut to MAX_SHOWN_CHARS.
     void report(FlightLog& log, double simt, const Vessel* focus, const std::string& focus_name);
 };
 

@@ -37,7 +37,8 @@ namespace {
 // with a tenth of its speed and the bounce dies away within a few swings.
 constexpr double DAMPING_RATIO = 0.6;
 // A vessel on its points whose speed over the ground stays below REST_SPEED and whose turn
-// below REST_TURN for REST_TIME, while no thruster fires, is at rest: it is landed again.
+// below REST_TURN for REST_TIME, while the ground holds its thrust, is at rest: it is landed
+// again.
 constexpr double REST_SPEED = 0.01;      // m/s
 constexpr double REST_TURN = 1e-3;       // rad/s
 constexpr double REST_TIME = 1.0;        // s
@@ -89,6 +90,7 @@ struct Mover {
     bool near = false;    // a point may meet the ground within the step
     // A spring that carries the whole weight: N/m, and the damping that goes with it, N s/m.
     double stiffness = 0, damping = 0;
+    double reach = 0;  // of the farthest point that meets the ground from the centre, m
 };
 
 // The state of the moving body: centre of mass and its velocity relative to the body (global
@@ -123,7 +125,18 @@ double& part_of(VECTOR3& v, int i) {
 void turn_about(int a, double angle, State& s) {
     if (angle == 0) return;
     const int b = (a + 1) % 3, c = (a + 2) % 3;
-    const double co = std::cos(angle), si = std::sin(angle);
+    // A small turn (under a hundredth of a radian, as at a frame's step) by its series, whose
+    // next terms are below 1e-18 of the angle: a sine and cosine of the library cost ten times
+    // more.
+    double co, si;
+    if (std::fabs(angle) < 1e-2) {
+        const double a2 = angle * angle;
+        si = angle * (1 - a2 / 6 * (1 - a2 / 20 * (1 - a2 / 42)));
+        co = 1 - a2 / 2 * (1 - a2 / 12 * (1 - a2 / 30 * (1 - a2 / 56)));
+    } else {
+        co = std::cos(angle);
+        si = std::sin(angle);
+    }
     const VECTOR3 rb = column(s.R, b), rc = column(s.R, c);
     set_column(s.R, b, add(scale(rb, co), scale(rc, si)));
     set_column(s.R, c, add(scale(rb, -si), scale(rc, co)));
@@ -315,10 +328,15 @@ void apply_friction(const Mover& m, State& s, double h) {
 
 // The lowest a point of the body can be above the ground at the start of a step: the height
 // of the centre of mass less the farthest point's reach.
-bool may_touch(const Mover& m, const State& s, double dt) {
+double reach_of(const Mover& m) {
     double reach = 0;
     each_point(
-        m, [&](const VECTOR3& p, size_t, double, double) { reach = std::max(reach, length(p)); });
+        m, [&](const VECTOR3& p, size_t, double, double) { reach = std::max(reach, dot(p, p)); });
+    return std::sqrt(reach);
+}
+
+bool may_touch(const Mover& m, const State& s, double dt) {
+    const double reach = m.reach;
     const Body& body = *m.body;
     const double height = length(s.x) - std::max(body.radius, body.equatorial_radius);
     const double g = body.gm / std::max(dot(s.x, s.x), 1.0);
@@ -459,6 +477,9 @@ void move(Mover& m, State& s, double dt, bool& contact, MotionReport& report) {
         for (size_t i = 0; i < m.count; ++i) weight_shares(*m.parts[i].vessel, m.parts[i].share);
     }
     Loads loads = loads_at(m, s);
+    // Where the vessel stands now says whether it touches: one put somewhere else since the last
+    // step (placed, docked, loaded) has not lifted off from where it was.
+    contact = contact && m.near && loads.contact;
     const int n = substeps(m, s, loads, dt);
     const double h = dt / n;
     const bool velocity_loads = m.air || m.near;
@@ -661,7 +682,11 @@ bool ground_holds(const Vessel& stand, const VECTOR3& com, double mass, const VE
 constexpr double BURIED = 0.25;  // m below the ground, beyond the gear's reach
 
 int buried_part(const Mover& m, const State& s) {
-    if (!(length(s.x) > m.body->radius / 2)) return -1;
+    // Nothing of a body whose centre stands higher over the ground than its reach can be in it.
+    const double r = length(s.x);
+    if (!(r > m.body->radius / 2) ||
+        r - std::max(m.body->radius, m.body->equatorial_radius) > m.reach)
+        return -1;
     const VECTOR3 w_global = mul(s.R, rate_of(m, s));
     int deepest = -1;
     double most = BURIED;
@@ -731,6 +756,7 @@ MotionReport integrate(Vessel& v, double dt) {
     s.R = v.rot;
     s.w = v.vrot;
     s.L = _V(m.inertia.x * v.vrot.x, m.inertia.y * v.vrot.y, m.inertia.z * v.vrot.z);
+    m.reach = reach_of(m);
     if (!v.contact && buried_part(m, s) >= 0) {
         report.add(set_down(v));
         return report;
@@ -834,6 +860,7 @@ MotionReport integrate_set(const DockedSet& set, double dt) {
     s.L = _V(m.inertia.x * s.w.x, m.inertia.y * s.w.y, m.inertia.z * s.w.z);
     s.x = add(ref.rpos, mul(ref.rot, centre));
     s.v = add(ref.rvel, mul(ref.rot, cross(w_ref, centre)));
+    m.reach = reach_of(m);
     if (!ref.contact) {
         const int deep = buried_part(m, s);
         if (deep >= 0) {

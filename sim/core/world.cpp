@@ -305,6 +305,11 @@ void World::settle_unit(const StepUnit& u) {
         stop_faulted(*set.members[i], step_before_[u.first + i], u.fault);
 }
 
+void World::set_time(double simt) {
+    clock_.simt = std::isfinite(simt) && simt >= 0 ? simt : 0.0;
+    bodies_.set_time(clock_.simt);
+}
+
 void World::set_threads(unsigned threads) {
     threads_ = std::min(threads, MAX_THREADS);
 }

@@ -108,6 +108,8 @@ public:
     };
 
     const SimClock& time() const { return clock_; }
+    /// Sets the simulation time to `simt` seconds (a scenario's start), the bodies turned to it.
+    void set_time(double simt);
     /// The touchdowns and lift-offs of the last step as it logged them, each `at` seconds after
     /// the step began (the vessels they name may have been deleted since).
     const std::vector<ContactEvent>& contacts() const { return step_contacts_; }

@@ -158,8 +158,7 @@ bool read_body(const std::string& value, Body& b, Error& error) {
             return false;
         }
         if (given[k]) {
-            error =
-                Error("\"" + std::string(keywords[k]) + "\" is given twice for \"" + b.name + "\"");
+            error = Error(format("\"%s\" is given twice for \"%s\"", keywords[k], b.name.c_str()));
             return false;
         }
         given[k] = true;
@@ -235,9 +234,9 @@ bool parse_bodies(const std::string& file, const std::string& text, std::vector<
 
 bool load_bodies(std::vector<Body>& out, Error& error) {
     const std::string path = platform::native_path(BODIES_FILE);
-    std::string text;
-    if (!platform::read_file(BODIES_FILE, text, MAX_INPUT_BYTES)) {
-        error = {path, 0, "cannot read the bodies table"};
+    std::string text, reason;
+    if (!platform::read_file(BODIES_FILE, text, MAX_INPUT_BYTES, &reason)) {
+        error = {path, 0, "cannot read the bodies table: " + reason};
         return false;
     }
     return parse_bodies(path, text, out, error);

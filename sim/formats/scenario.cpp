@@ -1,5 +1,6 @@
 #include "sim/formats/scenario.h"
 
+#include <cmath>
 #include <unordered_map>
 
 #include "host/platform/platform.h"
@@ -56,11 +57,17 @@ bool parse_scenario(const std::string& file, const std::string& text, Scenario& 
                            "the focus is already given in line " + std::to_string(out.focus_line));
             out.focus = words[1];
             out.focus_line = line_no;
+        } else if (key == "time") {
+            double t = 0;
+            if (words.size() != 2 || !parse_double(words[1], t) || !(t >= 0) || !std::isfinite(t))
+                return bad(line_no, "\"time\" needs the simulation time in seconds, 0 or more");
+            if (out.time >= 0) return bad(line_no, "the time is already given");
+            out.time = t;
         } else if (key == "end") {
             return bad(line_no, "\"end\" outside a vessel block");
         } else {
-            return bad(line_no,
-                       "unknown line \"" + shown(line) + "\" (expected vessel, end or focus)");
+            return bad(line_no, "unknown line \"" + shown(line) +
+                                    "\" (expected vessel, end, focus or time)");
         }
     }
     if (block)
@@ -71,6 +78,9 @@ bool parse_scenario(const std::string& file, const std::string& text, Scenario& 
 }
 
 bool load_scenario(World& world, const Scenario& scenario, Error& error) {
+    // The clock first: the bodies turn with it, and a vessel's place over the ground is read
+    // against them.
+    if (scenario.time >= 0) world.set_time(scenario.time);
     std::vector<Vessel*> made;
     std::vector<std::vector<DockLine>> docks;
     for (const VesselBlock& b : scenario.vessels) {
@@ -96,7 +106,11 @@ bool load_scenario(World& world, const Scenario& scenario, Error& error) {
 }
 
 bool save_scenario(World& world, std::string& text, Error& error) {
-    text = format("# vek2sim scenario, saved at %.3f s of simulation time\n", world.time().simt);
+    // The time to a microsecond (the Earth's ground moves half a millimetre in it), or to the
+    // last digit where a time that long has no microseconds.
+    const double simt = world.time().simt;
+    text = format("# vek2sim scenario, saved at %.3f s of simulation time\n", simt) +
+           format(simt < 1e12 ? "time %.6f\n" : "time %.17g\n", simt);
     error = Error();
     for (const auto& v : world.vessels()) {
         if (!v) continue;  // deleted by a module while saving

@@ -32,6 +32,9 @@ struct Scenario {
     std::vector<VesselBlock> vessels;
     std::string focus;
     int focus_line = 0;
+    /// The simulation time the scenario starts at, s (its `time` line; a save writes it, so
+    /// that the bodies stand turned as they were), or below 0 when it gives none.
+    double time = -1;
 };
 
 /// Reads a scenario text; false with the line at fault in `error`.

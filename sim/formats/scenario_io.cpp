@@ -143,6 +143,23 @@ std::string body_name(const Vessel& v) {
     return v.world ? v.world->bodies().default_body()->name : "Moon";
 }
 
+// The body that a landed or flying line names (its second word) and the latitude it gives (its
+// fourth), checked: null with what is wrong.
+const Body* place_body(const HostLine& row, const World& world, const Words& words, double latitude,
+                       Error& error) {
+    const Body* body = world.bodies().named(words[1]);
+    if (!body) {
+        error = Error("unknown body \"" + shown(words[1]) + "\"");
+        return nullptr;
+    }
+    if (!within(latitude, MAX_LATITUDE)) {
+        error = Error(format("latitude %s is outside -%g to %g %s", shown(words[3]).c_str(),
+                             MAX_LATITUDE, MAX_LATITUDE, row.unit));
+        return nullptr;
+    }
+    return body;
+}
+
 bool read_landed(const HostLine& row, World& world, LoadState& s, const Words& words,
                  Error& error) {
     double v[3];
@@ -151,16 +168,8 @@ bool read_landed(const HostLine& row, World& world, LoadState& s, const Words& w
                              row.key, row.unit));
         return false;
     }
-    const Body* body = world.bodies().named(words[1]);
-    if (!body) {
-        error = Error("unknown body \"" + shown(words[1]) + "\"");
-        return false;
-    }
-    if (!within(v[1], MAX_LATITUDE)) {
-        error = Error(format("latitude %s is outside -%g to %g %s", shown(words[3]).c_str(),
-                             MAX_LATITUDE, MAX_LATITUDE, row.unit));
-        return false;
-    }
+    const Body* body = place_body(row, world, words, v[1], error);
+    if (!body) return false;
     if (!within(v[0], row.bound.max) || !within(v[2], row.bound.max)) {
         error = Error(format("the longitude and the heading are -%g to %g %s", row.bound.max,
                              row.bound.max, row.unit));
@@ -201,16 +210,8 @@ bool read_flying(const HostLine& row, World& world, LoadState& s, const Words& w
                          row.key, row.unit, row.unit));
         return false;
     }
-    const Body* body = world.bodies().named(words[1]);
-    if (!body) {
-        error = Error("unknown body \"" + shown(words[1]) + "\"");
-        return false;
-    }
-    if (!within(v[1], MAX_LATITUDE)) {
-        error = Error(format("latitude %s is outside -%g to %g %s", shown(words[3]).c_str(),
-                             MAX_LATITUDE, MAX_LATITUDE, row.unit));
-        return false;
-    }
+    const Body* body = place_body(row, world, words, v[1], error);
+    if (!body) return false;
     if (!within(v[4], MAX_PITCH)) {
         error = Error(format("pitch %s is outside -%g to %g %s", shown(words[6]).c_str(), MAX_PITCH,
                              MAX_PITCH, row.unit));

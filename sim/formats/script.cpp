@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "host/platform/platform.h"
@@ -456,19 +457,38 @@ std::string box_event(const World& w, const std::string& what) {
     return what.empty() ? vessel : vessel + " " + what;
 }
 
+// Why no box may be open yet: a vessel may open the box that a key or an answer asks for in
+// its next step rather than at once, as the VEK2 opens each box of its add-crew dialog.
+constexpr const char* BOX_HINT =
+    " (a box opens during the step after the key or the answer that asks for it: put a \"step\" "
+    "before this line)";
+
 void run_type(ScriptRun& r, const ScriptCommand& c) {
     const std::string& text = args<TextArgs>(c).text;
     if (!r.world.display().input_box.open)
-        return r.fail(c, "no input box is open to type \"" + shown(text) + "\" into");
+        return r.fail(c, "no input box is open to type \"" + shown(text) + "\" into" + BOX_HINT);
     // Typed text is the user's: the log shows it cut and escaped, the box gets it whole.
     r.world.log().event(r.world.time().simt, "type", box_event(r.world, shown(text)));
     answer_input_box(r.world, text);
 }
 
 void run_cancel(ScriptRun& r, const ScriptCommand& c) {
-    if (!r.world.display().input_box.open) return r.fail(c, "no input box is open to cancel");
+    if (!r.world.display().input_box.open)
+        return r.fail(c, std::string("no input box is open to cancel") + BOX_HINT);
     r.world.log().event(r.world.time().simt, "cancel", box_event(r.world, ""));
     r.world.display().close_box();
+}
+
+// A level (thrust 0 to 1, a control surface -1 to 1) as the log shows it: three significant
+// digits in plain decimals, and at least two decimals ("0.0977", "0.105", "0.0950", "0.500",
+// "1.00", "0.00"), so that levels that differ in their third digit never read alike.
+std::string level_text(double level) {
+    if (level == 0) return "0.00";  // -0 too
+    // The decimals follow the level as rounded to three digits: 0.09996 is "0.100", not
+    // "0.1000".
+    const std::string rounded = format("%.2e", level);
+    const int exponent = std::atoi(rounded.c_str() + rounded.find('e') + 1);
+    return format("%.*f", std::max(2, 2 - exponent), level);
 }
 
 void run_thrust(ScriptRun& r, const ScriptCommand& c) {
@@ -477,7 +497,7 @@ void run_thrust(ScriptRun& r, const ScriptCommand& c) {
     if (!v) return;
     r.world.hold_thrust(*v, a.group, a.level);
     r.world.log().event(r.world.time().simt, "thrust",
-                        format("%s %s %.2f", v->name.c_str(), a.label.c_str(), a.level));
+                        v->name + " " + a.label + " " + level_text(a.level));
 }
 
 void run_control(ScriptRun& r, const ScriptCommand& c) {
@@ -491,9 +511,8 @@ void run_control(ScriptRun& r, const ScriptCommand& c) {
         ++set;
     }
     if (!set) return r.fail(c, v->name + " has no " + a.label + " surface");
-    // "+ 0.0" keeps a level of -0 from printing as "-0.00".
     r.world.log().event(r.world.time().simt, "control",
-                        format("%s %s %.2f", v->name.c_str(), a.label.c_str(), a.level + 0.0));
+                        v->name + " " + a.label + " " + level_text(a.level));
 }
 
 void run_place(ScriptRun& r, const ScriptCommand& c) {

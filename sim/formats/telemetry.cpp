@@ -1,5 +1,6 @@
 #include "sim/formats/telemetry.h"
 
+#include <cerrno>
 #include <cmath>
 
 #include "host/platform/platform.h"
@@ -27,13 +28,18 @@ Telemetry::~Telemetry() {
 
 bool Telemetry::open(const std::string& path, double every) {
     close();
+    failure_.clear();
     // Binary: the same bytes, one "\n" a row, on every platform.
-    file_ = platform::open_file(path.c_str(), "wb");
+    file_ = platform::open_file(path.c_str(), "wb", &failure_);
     if (!file_) return false;
     every_ = every;
     next_ = 0;
-    failed_ = std::fprintf(file_, "%s\n", HEADER) < 0;
+    if (std::fprintf(file_, "%s\n", HEADER) < 0) write_failed();
     return true;
+}
+
+void Telemetry::write_failed() {
+    if (failure_.empty()) failure_ = "writing it failed: " + platform::error_text(errno);
 }
 
 void Telemetry::sample(const World& world) {
@@ -78,17 +84,17 @@ void Telemetry::sample(const World& world) {
         // Standard Atmosphere 1976) shows as well as the air at the ground.
         column(f.rho > 0 ? format("%.6g", f.rho) : std::string("0"));
         column(figure_text(f.mach, 3));
-        if (std::fprintf(file_, "%s\n", row.c_str()) < 0) failed_ = true;
+        if (std::fprintf(file_, "%s\n", row.c_str()) < 0) write_failed();
     }
     // The next multiple after this time: a step longer than `every` writes one row, not several.
     if (due) next_ = static_cast<long>(std::floor(t / every_ + 1e-9)) + 1;
 }
 
 bool Telemetry::close() {
-    if (!file_) return !failed_;
-    if (std::fclose(file_) != 0) failed_ = true;
+    if (!file_) return failure_.empty();
+    if (std::fclose(file_) != 0) write_failed();
     file_ = nullptr;
-    return !failed_;
+    return failure_.empty();
 }
 
 }  // namespace vek2sim

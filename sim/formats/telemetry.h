@@ -26,19 +26,26 @@ public:
 
     /// Creates (or replaces) the file of host name `path` through the platform layer and writes
     /// the header; rows fall due every `every` seconds (above 0) of simulation time from 0 on.
-    /// False when the file cannot be opened.
+    /// False when the file cannot be opened, with the reason in failure().
     bool open(const std::string& path, double every);
     /// Writes a row for every vessel when a row has fallen due since the last one: at the first
     /// look at or after each multiple of `every`. Call it before the first step and after each.
     void sample(const World& world);
-    /// Closes the file; false when any of it could not be written.
+    /// Closes the file; false when any of it could not be written, with the reason in
+    /// failure().
     bool close();
+    /// Why the file could not be opened or written ("its folder is missing: no such file or
+    /// directory", "writing it failed: no space left on device"); empty while all went well.
+    const std::string& failure() const { return failure_; }
 
 private:
+    /// Notes the first failure to write, with errno's words.
+    void write_failed();
+
     std::FILE* file_ = nullptr;
     double every_ = 0.1;
     long next_ = 0;  // the multiple of `every_` that falls due next
-    bool failed_ = false;
+    std::string failure_;
 };
 
 }  // namespace vek2sim

@@ -92,4 +92,18 @@ TEST(Flights, TheGearKeyPlaysTheGearSound) {
     EXPECT_LT(r.out.find(" key VEK2-1 G\n"), r.out.find(" play 51 "));
 }
 
+TEST(Flights, TheSuitsJetsSetTheMemberDownWithoutACrash) {
+    vek2test::SimFolder f;
+    const vek2test::RunResult r = fly(f, "crew_jets_walk_and_back_in");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find(" crash "), std::string::npos) << r.out;
+    // One touchdown, at the 1 m/s that the jets hold coming down, and one lift-off for the rise.
+    const std::string touchdown = " touchdown UMmu_Capt-Ann_Lee ";
+    const std::size_t at = r.out.find(touchdown);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(touchdown, at + 1), std::string::npos) << r.out;
+    EXPECT_NEAR(std::stod(r.out.substr(at + touchdown.size())), 1.0, 0.1) << r.out;
+    EXPECT_NE(r.out.find(" liftoff UMmu_Capt-Ann_Lee\n"), std::string::npos) << r.out;
+}
+
 }  // namespace

@@ -317,6 +317,21 @@ TEST(Run, ACommandOnAVesselMissingWhenItRunsFailsAtItsLineAndTheRunGoesOn) {
     }
 }
 
+// The VEK2 opens each box of its add-crew dialog during the step after the key or the answer
+// that asks for it: an answer straight after the key fails, saying so, and the run goes on.
+TEST(Run, AnAnswerBeforeTheBoxOpensSaysThatAStepComesFirst) {
+    SimFolder f;
+    f.write("s.script",
+            "key M\ntype Cyd Ro\nstep\ntype Cyd Ro\nstep\ntype 35\nstep\ntype Sci\nstep\n"
+            "expect crew VEK2-1 1\n");
+    RunResult r = f.run("run --root root --script s.script");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "vek2sim: " + f.path() +
+                         "/s.script:2: no input box is open to type \"Cyd Ro\" into (a box opens "
+                         "during the step after the key or the answer that asks for it: put a "
+                         "\"step\" before this line)\n");
+}
+
 TEST(Run, SavesTheScenarioFromTheScriptAndAtTheEnd) {
     SimFolder f;
     f.write(
@@ -574,6 +589,32 @@ TEST(Run, BareScenarioNameIsLookedUpInTheRootAndTenSecondsRunWithoutAScript) {
     EXPECT_NE(f.read("out.scn").find("saved at 10.000 s"), std::string::npos) << f.read("out.scn");
 }
 
+// A bare name runs the script of the same name beside its scenario; --script takes its place;
+// a scenario named by its path runs only what --script names.
+TEST(Run, ABareScenarioNameRunsItsOwnScriptUnlessAnotherIsGiven) {
+    SimFolder f;
+    f.write("root/scenarios/paired.scn", "vessel X VEK2\nend\n");
+    f.write("root/scenarios/paired.script", "step 3\n");
+    f.write("other.script", "step 5\n");
+    struct Case {
+        const char* args;   // before "--root root --save out.scn"
+        const char* saved;  // the saved scenario's time: steps of 0.05 s
+    };
+    const Case cases[] = {
+        {"run paired", "saved at 0.150 s"},                        // its own, 3 steps
+        {"run PAIRED", "saved at 0.150 s"},                        // letter case ignored
+        {"run paired --script other.script", "saved at 0.250 s"},  // 5 steps
+        {"run root/scenarios/paired.scn", "saved at 10.000 s"},    // the 10 s run
+        {"run root/scenarios/paired.scn --script other.script", "saved at 0.250 s"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = f.run(std::string(c.args) + " --root root --save out.scn");
+        ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
+        EXPECT_NE(f.read("out.scn").find(c.saved), std::string::npos)
+            << c.args << ": " << f.read("out.scn");
+    }
+}
+
 TEST(Run, TelemetryHasOneRowPerVesselPerIntervalAndAFileItCannotWriteIsBadInput) {
     SimFolder f;
     f.write("two.scn", "vessel A VEK2\nend\nvessel B VEK2\n  landed Moon 1 0 0\nend\n");
@@ -597,9 +638,17 @@ TEST(Run, TelemetryHasOneRowPerVesselPerIntervalAndAFileItCannotWriteIsBadInput)
     const std::string every_tenth = f.read("t.csv");
     EXPECT_EQ(std::count(every_tenth.begin(), every_tenth.end(), '\n'), 1 + 11 * 2) << every_tenth;
 
-    r = f.run("run two.scn --root root --script s.script --telemetry nowhere/t.csv");
-    expect_one_message(r, f.path() + "/nowhere/t.csv: cannot write the telemetry");
-    EXPECT_EQ(r.out, "");
+    // A file that cannot be made is bad input before the first step, with the reason.
+    std::filesystem::create_directory(f.path() + "/folder");
+    const std::pair<const char*, const char*> unwritable[] = {
+        {"nowhere/t.csv", "its folder is missing: no such file or directory"},
+        {"folder", "it is a folder"},
+    };
+    for (const auto& [file, reason] : unwritable) {
+        r = f.run(std::string("run two.scn --root root --script s.script --telemetry ") + file);
+        expect_one_message(r, f.path() + "/" + file + ": cannot write the telemetry: " + reason);
+        EXPECT_EQ(r.out, "") << file;
+    }
 }
 
 TEST(Run, UnknownLinesOfAVesselAreWarnedAboutButTheVesselsOwnKeysAreNot) {
@@ -692,6 +741,10 @@ TEST(Run, BadCommandLinesAreRefused) {
             << c.args << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.args;
     }
+    // A simulator folder that is not there is named with the reason.
+    RunResult lost = f.run("run one.scn --root nowhere");
+    expect_one_message(lost, f.path() + "/nowhere: cannot enter the simulator folder: " +
+                                 "no such file or directory");
     // The longest step is taken.
     RunResult longest = f.run("run one.scn --root root --dt 10");
     EXPECT_EQ(longest.status, 0) << longest.err;
@@ -786,9 +839,9 @@ TEST(Run, LinesThatNobodyTakesAreSavedBackSoTheCrewOutlivesAMachineWithoutTheCre
     whole.write("whole.script", "expect crew VEK2-1 2\nstep\n");
     r = whole.run("run saved.scn --root root --script whole.script --save again.scn");
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    // Line 10 of the save: its first line, the vessel line, the six lines of the simulator and
-    // the module, the first crew line, then the unknown one.
-    EXPECT_EQ(r.err, passed_over(whole.path() + "/saved.scn", 10, "WIBBLE 3  x"));
+    // Line 11 of the save: its first line, its time, the vessel line, the six lines of the
+    // simulator and the module, the first crew line, then the unknown one.
+    EXPECT_EQ(r.err, passed_over(whole.path() + "/saved.scn", 11, "WIBBLE 3  x"));
     EXPECT_EQ(blocks_of(whole.read("again.scn")),
               own_lines + "  " + ann + "\n  " + bo + "\n  WIBBLE 3  x\nend\nfocus VEK2-1\n");
 }

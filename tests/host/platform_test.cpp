@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -425,11 +427,16 @@ TEST_F(PlatformTest, FifosDevicesFoldersAndSocketsAreRefusedWithoutBlocking_OnPo
                 return "read_file_start took it";
             if (error != c.read_reason) return "read_file_start: " + error;
             if (read != "kept") return "a refused read changed the string";
-            for (const char* mode : {"rb", "r", "wb", "ab", "r+b"})
-                if (std::FILE* f = platform::open_file(c.name, mode)) {
+            for (const char* mode : {"rb", "r", "wb", "ab", "r+b"}) {
+                if (std::FILE* f = platform::open_file(c.name, mode, &error)) {
                     std::fclose(f);
                     return std::string("open_file took it with ") + mode;
                 }
+                // A write (or an update) looks at the name itself, a read at what it names.
+                const bool writes = mode[0] != 'r' || std::strchr(mode, '+') != nullptr;
+                if (error != (writes ? c.write_reason : c.read_reason))
+                    return std::string("open_file with ") + mode + ": " + error;
+            }
             if (platform::write_file(c.name, "data", &error)) return "write_file took it";
             if (error != c.write_reason) return "write_file: " + error;
             return std::string();
@@ -508,6 +515,20 @@ TEST_F(PlatformTest, ReadsTakeNoMoreOfAFileThanTheCallerSaysItTakes_OnLinux) {
 }
 #endif
 #endif
+
+TEST_F(PlatformTest, AnOpenThatFailsSaysWhy) {
+    std::string error;
+    EXPECT_EQ(platform::open_file("config\\missing.cfg", "rb", &error), nullptr);
+    EXPECT_EQ(error, "it cannot be opened: no such file or directory");
+    // A file made new in a folder that is not there: the folder is what is missing.
+    for (const char* mode : {"wb", "ab"}) {
+        EXPECT_EQ(platform::open_file("no\\such\\t.csv", mode, &error), nullptr) << mode;
+        EXPECT_EQ(error, "its folder is missing: no such file or directory") << mode;
+        EXPECT_EQ(errno, ENOENT) << mode << ": errno is left as the open set it";
+    }
+    EXPECT_EQ(platform::open_file(nullptr, "rb", &error), nullptr);
+    EXPECT_EQ(error, "no file name");
+}
 
 TEST_F(PlatformTest, OpensAreCounted) {
     make_file("Config/a.cfg", "a");

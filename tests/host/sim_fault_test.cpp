@@ -191,8 +191,8 @@ TEST_F(SimFaults, ASaveByTheScriptThatFailsLeavesThePreviousFileWholeAndSaysSo) 
 // ---- Reads --------------------------------------------------------------------------------
 
 // A read that fails midway through the scenario, the script, the vessel's class config or the
-// bodies table stops the run before anything flies, with one message naming the file: never
-// half a file taken for the whole.
+// bodies table stops the run before anything flies, with one message naming the file and the
+// reason: never half a file taken for the whole.
 TEST_F(SimFaults, AReadThatFailsMidwayStopsTheRunWithOneMessageNamingTheFile) {
     const std::vector<std::string> args = {"flight.scn", "--root",        "root",
                                            "--script",   "flight.script", "--no-sound"};
@@ -223,6 +223,9 @@ TEST_F(SimFaults, AReadThatFailsMidwayStopsTheRunWithOneMessageNamingTheFile) {
             ASSERT_EQ(line_count(r.err), 1) << what << ": " << r.err;
             ASSERT_NE(r.err.find(input.file), std::string::npos) << what << ": " << r.err;
             ASSERT_NE(r.err.find("cannot read"), std::string::npos) << what << ": " << r.err;
+            // The fault fails as a failing device does (EIO), and the message gives its reason.
+            ASSERT_NE(r.err.find("reading it failed: input/output error"), std::string::npos)
+                << what << ": " << r.err;
             ASSERT_EQ(r.out, "") << what << ": the run flew";
         }
     }

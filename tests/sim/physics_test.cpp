@@ -403,6 +403,16 @@ TEST_F(PhysicsTest, FallingVesselComesToRestOnTheGround) {
     EXPECT_EQ(v.status, 1);
     EXPECT_NEAR(v.latitude, std::acos(-1.0) / 2, 1e-9);  // the north pole
     EXPECT_NEAR(vek2sim::relative_position(v).y, moon_r + 2.0, 1e-6);
+
+    // Put up in the air from outside the motion (as a module's status or a place would), it
+    // did not lift off: the log says nothing of it.
+    v.status = vek2sim::FLYING;
+    v.rpos = _V(0, moon_r + 100, 0);
+    v.rvel = v.vrot = _V(0, 0, 0);
+    v.rot = vek2sim::identity_matrix();
+    const size_t lines = sim.log.captured().size();
+    sim.world.step(0.05);
+    EXPECT_EQ(sim.log.captured().size(), lines) << sim.log.captured().back();
 }
 
 TEST_F(PhysicsTest, SavedInFlightAndLoadedTheVesselGoesOnOnTheSamePath) {
@@ -430,6 +440,43 @@ TEST_F(PhysicsTest, SavedInFlightAndLoadedTheVesselGoesOnOnTheSamePath) {
     EXPECT_LT(vek2sim::length(vek2sim::sub(w.vrot, v.vrot)), 1e-7);
     for (int k = 0; k < 9; ++k) EXPECT_NEAR(w.rot.data[k], v.rot.data[k], 1e-6);
     EXPECT_NEAR(w.def.propellants[0].mass, 321.0, 1e-9);
+}
+
+TEST(SavedTime, ASaveHoldsTheTimeSoTheGroundIsUnderTheVesselAsItWas) {
+    // Over the turning Earth (a sidereal day of 86,164.0905 s: 15.04 degrees an hour), a vessel
+    // hovering in place for an hour is saved and loaded again: the save's time turns the Earth
+    // back to where it stood, so the vessel is over the same point of the ground, not 15 degrees
+    // west of it.
+    vek2test::SimWorld sim;
+    sim.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
+    vek2sim::Scenario scn;
+    vek2sim::Error error;
+    ASSERT_TRUE(vek2sim::parse_scenario(
+                    "e.scn", "vessel R Rocket\n  flying Earth 30 0 1000000\nend\n", scn, error) &&
+                vek2sim::load_scenario(sim.world, scn, error))
+        << error.text();
+    for (int i = 0; i < 3600; ++i) sim.world.step(1.0);
+    const std::string saved = vek2sim::save_scenario(sim.world);
+    EXPECT_NE(saved.find("\ntime 3600.000000\n"), std::string::npos) << saved;
+    vek2test::SimWorld again;
+    again.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
+    ASSERT_TRUE(vek2sim::parse_scenario("saved.scn", saved, scn, error) &&
+                vek2sim::load_scenario(again.world, scn, error))
+        << error.text();
+    EXPECT_EQ(again.world.time().simt, 3600.0);
+    const vek2sim::Vessel& a = *sim.world.find("R");
+    const vek2sim::Vessel& b = *again.world.find("R");
+    const VECTOR3 over_a = vek2sim::to_body_axes(*a.body, a.rpos);
+    const VECTOR3 over_b = vek2sim::to_body_axes(*b.body, b.rpos);
+    EXPECT_LT(vek2sim::length(vek2sim::sub(over_a, over_b)), 1e-2);
+
+    // A time that is no number of seconds is an error at its line.
+    for (const char* bad : {"time\n", "time -1\n", "time x\n", "time 1 2\n", "time 5\ntime 6\n"}) {
+        vek2sim::Scenario s;
+        EXPECT_FALSE(vek2sim::parse_scenario("t.scn", bad, s, error)) << bad;
+        EXPECT_EQ(error.file, "t.scn") << bad;
+        EXPECT_GE(error.line, 1) << bad;
+    }
 }
 
 TEST_F(PhysicsTest, SavedLandedTheVesselStandsWhereItStood) {

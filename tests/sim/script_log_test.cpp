@@ -72,9 +72,9 @@ TEST_F(ScriptLogTest, ThrustAndControlShowTheLevelsAsGivenAndSetThem) {
         0)
         << error.text();
     EXPECT_EQ(events("thrust"),
-              (std::vector<std::string>{"thrust P main 0.50", "thrust P main 0.00"}));
+              (std::vector<std::string>{"thrust P main 0.500", "thrust P main 0.00"}));
     EXPECT_EQ(events("control"),
-              (std::vector<std::string>{"control P aileron -0.25", "control P elevator 1.00"}));
+              (std::vector<std::string>{"control P aileron -0.250", "control P elevator 1.00"}));
     // Both ailerons take the level; the elevator its own.
     ASSERT_EQ(def().control_surfaces.size(), 3u);
     EXPECT_EQ(def().control_surfaces[0].level, 1.0);
@@ -82,10 +82,43 @@ TEST_F(ScriptLogTest, ThrustAndControlShowTheLevelsAsGivenAndSetThem) {
     EXPECT_EQ(def().control_surfaces[2].level, -0.25);
 }
 
+// A level shows with three significant digits, rounded, and at least two decimals, so that
+// levels that differ in their third digit never read alike.
+TEST_F(ScriptLogTest, LevelsShowWithThreeSignificantDigits) {
+    struct Case {
+        const char* command;  // before the level
+        const char* level;    // as written
+        const char* shown;    // as logged: rounded by hand to three significant digits
+    };
+    const Case cases[] = {
+        {"thrust P main", "0.0977", "0.0977"},
+        {"thrust P main", "0.105", "0.105"},
+        {"thrust P main", "0.095", "0.0950"},
+        {"thrust P main", "0.09996", "0.100"},         // 0.0999|6 rounds up to 0.1000
+        {"thrust P main", "0.000123456", "0.000123"},  // 1.23|456e-4
+        {"thrust P main", "0.99951", "1.00"},          // 0.999|51 rounds up to 1.000
+        {"thrust P main", "1", "1.00"},
+        {"thrust P main", "0", "0.00"},
+        {"control P aileron", "-0.0333", "-0.0333"},
+        {"control P elevator", "-0", "0.00"},  // no minus sign on nothing
+        {"control P elevator", "-1", "-1.00"},
+    };
+    std::string script;
+    std::vector<std::string> wanted;
+    for (const Case& c : cases) {
+        script += std::string(c.command) + " " + c.level + "\n";
+        wanted.push_back(std::string(c.command) + " " + c.shown);
+    }
+    ASSERT_EQ(run(script), 0) << error.text();
+    std::vector<std::string> logged = events("thrust");
+    for (const std::string& line : events("control")) logged.push_back(line);
+    EXPECT_EQ(logged, wanted);
+}
+
 TEST_F(ScriptLogTest, AControlSurfaceKindTheVesselLacksFailsAtItsLineAndTheRunGoesOn) {
     EXPECT_EQ(run("step\ncontrol P rudder 0.5\ncontrol P elevator 0.5\n"), 1);
     EXPECT_EQ(error.text(), "r.script:2: P has no rudder surface");
-    EXPECT_EQ(events("control"), std::vector<std::string>{"control P elevator 0.50"});
+    EXPECT_EQ(events("control"), std::vector<std::string>{"control P elevator 0.500"});
     EXPECT_EQ(run("control Ghost flap 0.5\n"), 1);
     EXPECT_EQ(error.text(), "r.script:1: no vessel \"Ghost\" to control");
 }

@@ -109,9 +109,16 @@ TEST_F(ScriptRunTest, CancelClosesTheBoxWithoutAnAnswer) {
     EXPECT_EQ(sim.log.captured().back(), "cancel A");
 }
 
-TEST_F(ScriptRunTest, TypeOrCancelWithoutABoxIsAFailedExpectationAndTheRunGoesOn) {
+// The message says why a box may not be open yet, since a vessel may open it a step later.
+TEST_F(ScriptRunTest, TypeOrCancelWithoutABoxFailsSayingAStepComesFirstAndTheRunGoesOn) {
+    const std::string hint =
+        " (a box opens during the step after the key or the answer that asks for it: put a "
+        "\"step\" before this line)";
     EXPECT_EQ(run("type Ann\ncancel\nkey M\ntype Bob\n"), 2) << error.text();
+    EXPECT_EQ(error.text(), "r.script:1: no input box is open to type \"Ann\" into" + hint);
     EXPECT_EQ(desk("A").names, (std::vector<std::string>{"Bob"}));
+    EXPECT_EQ(run("cancel\n"), 1);
+    EXPECT_EQ(error.text(), "r.script:1: no input box is open to cancel" + hint);
 }
 
 TEST_F(ScriptRunTest, KeyEventNamesTheFocusVesselAndTheModifiers) {

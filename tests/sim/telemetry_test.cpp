@@ -203,10 +203,16 @@ TEST(Telemetry, ATouchdownBetweenTheRowsOfTheGridGetsARowOfItsOwn) {
     EXPECT_NE(csv.find("1.150,A,landed,"), std::string::npos) << csv;
 }
 
-TEST(Telemetry, AFileThatCannotBeOpenedIsRefused) {
+TEST(Telemetry, AFileThatCannotBeOpenedIsRefusedWithTheReason) {
     vek2test::TempFolder folder;
     vek2sim::Telemetry telemetry;
     EXPECT_FALSE(telemetry.open(folder.path() + "/no/such/folder/t.csv", 0.1));
+    EXPECT_EQ(telemetry.failure(), "its folder is missing: no such file or directory");
+    EXPECT_FALSE(telemetry.close());
+    // A file that opens forgets the failure before it.
+    EXPECT_TRUE(telemetry.open(folder.path() + "/t.csv", 0.1));
+    EXPECT_EQ(telemetry.failure(), "");
+    EXPECT_TRUE(telemetry.close());
 }
 
 }  // namespace

@@ -299,8 +299,9 @@ TEST_F(WorldTest, HudEventsFollowTheTextTheFocusVesselDraws) {
     std::vector<std::string> hud;
     for (const auto& line : sim.log.captured_lines())
         if (line.find(" hud ") != std::string::npos) hud.push_back(line);
-    EXPECT_EQ(hud,
-              (std::vector<std::string>{"0.050 hud A Hello", "0.150 hud A", "0.200 hud B From B"}));
+    // A's line stops showing at 0.150: the log says so rather than showing an empty line.
+    EXPECT_EQ(hud, (std::vector<std::string>{"0.050 hud A Hello", "0.150 hud A (cleared)",
+                                             "0.200 hud B From B"}));
     EXPECT_EQ(sim.world.display().hud_text, "From B");
 }
 

@@ -46,7 +46,8 @@ TEST_F(Hud, TheWelcomeTextShowsFromClassSetUpFor15Seconds) {
     EXPECT_EQ(v.hud_message_time, 15.0);
     // 15 s in steps of 0.5: drawn at 15, 14.5, ..., 0.5 and in the frame that reaches 0.
     EXPECT_EQ(steps_shown(0.5, welcome), 30);
-    EXPECT_EQ(hud_events(), (std::vector<std::string>{"hud VEK2-1 " + welcome, "hud VEK2-1"}));
+    EXPECT_EQ(hud_events(),
+              (std::vector<std::string>{"hud VEK2-1 " + welcome, "hud VEK2-1 (cleared)"}));
 }
 
 TEST_F(Hud, MessageIsFormattedAndDrawnAtX5OnLineTwelveOfThe768PixelHud) {
@@ -80,7 +81,7 @@ TEST_F(Hud, ShowsFor15SecondsAndIsDrawnOnceMoreWhenTheTimeReachesExactlyZero) {
     // finds 0.5 left, draws, and leaves exactly 0; the 31st draws nothing.
     EXPECT_EQ(steps_shown(0.5, "Hello"), 30);
     EXPECT_EQ(v.hud_message_time, 0.0);
-    EXPECT_EQ(hud_events(), (std::vector<std::string>{"hud VEK2-1 Hello", "hud VEK2-1"}));
+    EXPECT_EQ(hud_events(), (std::vector<std::string>{"hud VEK2-1 Hello", "hud VEK2-1 (cleared)"}));
     EXPECT_STREQ(v.hud_message, "Hello");  // the text stays until the next message
 }
 

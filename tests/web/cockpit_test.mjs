@@ -207,10 +207,13 @@ try {
   // some 60 t (1.62 m/s2 x 60 t = 97 kN) lifts the VEK2 at about 3.4 m/s2, so within a few
   // seconds the page's altitude figure and its plot have risen by more than a metre.
   const altitude = async () => parseFloat(await page.textContent("#figure-alt"));
+  const above = async () => parseFloat(await page.textContent("#figure-agl"));
   const ground = await altitude();
+  check(await above() === 0, "standing, its gear is 0 m above the ground", await above());
   for (let i = 0; i < 3; ++i) await page.keyboard.press("PageUp");
   const climbed = await until(async () => (await altitude()) > ground + 1, WAIT);
   check(climbed, "Page Up lifts the VEK2 on its hover engines", `${ground} m to ${await altitude()} m`);
+  check(await above() > 0.9, "the height above the ground climbs with it", await above());
   const plot = () => page.evaluate(() => {
     const p = window.vek2.plots;
     return { samples: p.t.length, highest: Math.max(...p.values[0]) };

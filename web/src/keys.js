@@ -1,6 +1,6 @@
-// The key map: the VEK2's own keys, which go to the focus vessel as key presses, and the page's
-// keys for the engines (thrust levels that the simulator holds) and the camera. Any other
-// letter or digit is sent to the focus vessel too.
+// The key map: the VEK2's own keys and a crew member's, which go to the focus vessel as key
+// presses, and the page's keys for the engines (thrust levels that the simulator holds) and the
+// camera. Any other letter or digit is sent to the focus vessel too.
 
 /// The vessel's keys, as its module answers them.
 export const VESSEL_KEYS = [
@@ -14,6 +14,17 @@ export const VESSEL_KEYS = [
   ["S", "crew aboard and seats free"],
   ["C", "suit mesh for those who leave"],
   ["M", "add a crew member (a form)"],
+];
+
+/// A crew member's keys, when the focus is on her (a vessel of the class UMmu): her walk and
+/// turn on the ground, her suit's jets. They go to the focus vessel as the vessel's keys do.
+export const CREW_KEYS = [
+  ["W / S", "walk: a step toward forward / back (1.4 m/s)"],
+  ["A / D", "turn: a step toward left / right (45°/s)"],
+  ["X", "stand still"],
+  ["R", "jets: rise at 1 m/s"],
+  ["H", "jets: hover"],
+  ["F", "jets: come down at 1 m/s, off once down"],
 ];
 
 /// Engine keys: a thrust group stepped by `step` (its level held until changed), or held at
@@ -81,6 +92,8 @@ export function show_key_map(tbody) {
   };
   section("The vessel");
   VESSEL_KEYS.forEach(([k, w]) => row(k, w));
+  section("A crew member outside");
+  CREW_KEYS.forEach(([k, w]) => row(k, w));
   section("Engines and attitude");
   ENGINE_KEYS.forEach((r) => row(r.label, r.what));
   section("View");

@@ -200,7 +200,8 @@ function show_vessels(frame) {
 }
 
 const FIGURES = [
-  ["alt", "altitude", "m", 1], ["vs", "vertical speed", "m/s", 2], ["hs", "ground speed", "m/s", 2],
+  ["alt", "altitude", "m", 1], ["agl", "above the ground", "m", 2],
+  ["vs", "vertical speed", "m/s", 2], ["hs", "ground speed", "m/s", 2],
   ["pitch", "pitch", "°", 1], ["bank", "bank", "°", 1], ["hdg", "heading", "°", 1],
   ["mass", "mass", "kg", 0], ["prop", "propellant", "kg", 1],
 ];
