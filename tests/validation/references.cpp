@@ -234,7 +234,7 @@ double elliptic_f(double phi, double m) {
     return 2 * j * elliptic_k(m) + s * carlson_rf(c * c, 1 - m * s * s, 1);
 }
 
-FreeRotation::FreeRotation(const V3& moments, const V3& w0) : moments_(moments) {
+FreeRotation::FreeRotation(const V3& moments, const V3& w0) {
     double e2 = 0;
     for (int i = 0; i < 3; ++i) {
         e2 += moments[i] * w0[i] * w0[i];

@@ -99,7 +99,7 @@ public:
     double quarter_period() const;  ///< K / lambda, s
 
 private:
-    V3 moments_{}, amplitude_{};
+    V3 amplitude_{};
     int dn_axis_ = 0, sn_axis_ = 0, cn_axis_ = 0;
     double energy_ = 0, momentum2_ = 0, lambda_ = 0, m_ = 0, tau0_ = 0, direction_ = 1;
 };
