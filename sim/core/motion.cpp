@@ -33,8 +33,9 @@ namespace vek2sim {
 
 namespace {
 
-// The dampers take this share of the critical damping of the springs: a hard drop bounces back
-// with a tenth of its speed and the bounce dies away within a few swings.
+// The dampers take this share of the critical damping of the springs. A damper only pushes (the
+// ground does not hold a point down), so a drop bounces back with some 15 to 25 % of its speed
+// and the bounce dies away within a few swings.
 constexpr double DAMPING_RATIO = 0.6;
 // A vessel on its points whose speed over the ground stays below REST_SPEED and whose turn
 // below REST_TURN for REST_TIME, while the ground holds its thrust, is at rest: it is landed
@@ -46,6 +47,9 @@ constexpr double LEVEL_COSINE = 0.9994;  // within 2 degrees of its level stance
 // A sub-step is short enough where it takes a quarter of a radian of the fastest swing (the
 // springs', the air's) and a quarter of the time in which the air's drag would stop the flow.
 constexpr double SWING_PER_SUBSTEP = 0.25;
+// On the ground a sub-step takes a tenth of a radian of the springs' swing: a bounce's speed then
+// comes within a few per cent of its closed form at any step.
+constexpr double GROUND_SWING_SHARE = 0.4;
 constexpr int MAX_SUBSTEPS = 4096;
 // The air is thin enough to leave out where its density is below this, kg/m^3.
 constexpr double NO_AIR = 1e-12;
@@ -364,7 +368,7 @@ int substeps(const Mover& m, const State& s, const Loads& loads, double dt) {
         for (double I : {m.inertia.x, m.inertia.y, m.inertia.z})
             if (I > 0) rho2 = rho2 > 0 ? std::min(rho2, I / m.mass) : I / m.mass;
         const double rock = rho2 > 0 ? 1 + reach2 / rho2 : 1;
-        rate = std::max(rate, std::sqrt(g / GROUND_SINK * rock));
+        rate = std::max(rate, std::sqrt(g / GROUND_SINK * rock) / GROUND_SWING_SHARE);
     }
     if (m.air && m.pushed) {
         // Drag that grows with the square of the flow u stops it at the rate rho cw A |u| / m,
@@ -466,6 +470,36 @@ bool thrusting(const Mover& m) {
     return false;
 }
 
+// One sub-step of `h` seconds from `s`, whose loads are `loads` (left as they are at its end):
+// the half kick, the drift and free turn, the second half kick (twice where the loads depend on
+// the velocity), then the friction of the points on the ground.
+void sub_step(const Mover& m, State& s, Loads& loads, double h, bool velocity_loads) {
+    const VECTOR3 g0 = gravity_at(*m.body, s.x);
+    const double im = m.pushed ? 1 / m.mass : 0;
+    s.v = add(s.v, scale(add(g0, scale(loads.force, im)), h / 2));
+    if (m.pushed) s.L = add(s.L, scale(loads.torque, h / 2));
+    s.x = add(s.x, scale(s.v, h));
+    free_turn(m, h, s);
+    const VECTOR3 g1 = gravity_at(*m.body, s.x);
+    if (!m.pushed) {
+        s.v = add(s.v, scale(g1, h / 2));
+        return;
+    }
+    const State half = s;
+    loads = loads_at(m, s);
+    s.v = add(half.v, scale(add(g1, scale(loads.force, im)), h / 2));
+    s.L = add(half.L, scale(loads.torque, h / 2));
+    if (velocity_loads) {
+        loads = loads_at(m, s);
+        s.v = add(half.v, scale(add(g1, scale(loads.force, im)), h / 2));
+        s.L = add(half.L, scale(loads.torque, h / 2));
+    }
+    if (m.near && loads.contact) {
+        apply_friction(m, s, h);
+        loads = loads_at(m, s);
+    }
+}
+
 // Moves the body by `dt` from `s`, reporting its touchdowns and lift-offs; `contact` says
 // whether it starts on the ground and is left as it ends.
 void move(Mover& m, State& s, double dt, bool& contact, MotionReport& report) {
@@ -486,33 +520,20 @@ void move(Mover& m, State& s, double dt, bool& contact, MotionReport& report) {
     for (int k = 0; k < n; ++k) {
         const State before = s;
         const Loads loads_before = loads;
-        const VECTOR3 g0 = gravity_at(*m.body, s.x);
-        const double im = m.pushed ? 1 / m.mass : 0;
-        s.v = add(s.v, scale(add(g0, scale(loads.force, im)), h / 2));
-        if (m.pushed) s.L = add(s.L, scale(loads.torque, h / 2));
-        s.x = add(s.x, scale(s.v, h));
-        free_turn(m, h, s);
-        const VECTOR3 g1 = gravity_at(*m.body, s.x);
-        if (m.pushed) {
-            State half = s;
-            loads = loads_at(m, s);
-            s.v = add(half.v, scale(add(g1, scale(loads.force, im)), h / 2));
-            s.L = add(half.L, scale(loads.torque, h / 2));
-            if (velocity_loads) {
-                loads = loads_at(m, s);
-                s.v = add(half.v, scale(add(g1, scale(loads.force, im)), h / 2));
-                s.L = add(half.L, scale(loads.torque, h / 2));
-            }
-            if (m.near && loads.contact) {
-                apply_friction(m, s, h);
-                loads = loads_at(m, s);
-            }
-        } else {
-            s.v = add(s.v, scale(g1, h / 2));
-        }
-        const bool now = m.near && loads.contact;
+        sub_step(m, s, loads, h, velocity_loads);
+        bool now = m.near && loads.contact;
         if (now && !contact) {
             ContactEvent e = first_touch(m, before, loads_before, h);
+            // The sub-step is taken again in two, split at the moment of contact: up to it no
+            // spring acts, and from it on the springs and dampers act whole, so that the landing
+            // and its bounce do not depend on where the sub-step happened to end.
+            if (e.at > 0 && e.at < h) {
+                s = before;
+                loads = loads_before;
+                sub_step(m, s, loads, e.at, velocity_loads);
+                sub_step(m, s, loads, h - e.at, velocity_loads);
+                now = true;
+            }
             e.at += k * h;
             if (!e.vessel) e.vessel = m.parts[0].vessel;
             report.add(e);

@@ -386,8 +386,12 @@ TEST_F(Docking, FallingSetComesToRestWhenAMemberReachesTheGround) {
     run(10.0, 0.05);
     EXPECT_EQ(v("A").status, vek2sim::LANDED);
     EXPECT_EQ(log_lines("crash A").size(), 1u);  // 5 m/s and 8 m of fall: 7.1 m/s
-    EXPECT_NEAR(vek2sim::relative_position(v("A")).y, MOON_R + 2, 1e-6);
-    expect_near(v("B").rpos, _V(0, MOON_R + 6, 0), 1e-6, "B on top");
+    // The crash rocks the pair on its springs (its points do not stand even about A's centre),
+    // and A's frictionless points may slip a little: it rests within a centimetre of the pole.
+    const VECTOR3 a = vek2sim::relative_position(v("A"));
+    EXPECT_NEAR(a.y, MOON_R + 2, 1e-4);
+    EXPECT_LT(std::hypot(a.x, a.z), 0.01);
+    expect_near(sub(v("B").rpos, a), _V(0, 4, 0), 1e-6, "B on top");
     expect_near(v("B").rvel, _V(0, 0, 0), 0, "B at rest");
 }
 

@@ -397,12 +397,12 @@ void check_bounce(const FlightRun& run, Figures& f) {
     const auto events = contact_events(run.log, "Bouncer");
     note(f, 0, "touchdowns and lift-offs", "", 3, static_cast<double>(events.size()), 0);
     if (events.size() < 3) return;
-    // The damper's force, 2 zeta omega v, comes on at the end of the sub-step in which the gear
-    // meets the ground rather than at that moment: up to a sub-step of its push, which the
-    // springs' sub-steps keep under 0.0143 s (a quarter radian of their fastest swing, 17.5
-    // rad/s for the Brick), is given or missed. The rebound keeps dspeed / dv of it, from the
-    // closed form.
-    const double omega = std::sqrt(g / SINK), step = 0.0143;
+    // The sub-step in which the gear meets the ground is split at that moment, but the one in
+    // which the springs let go is not: up to a sub-step of the damper's force, 2 zeta omega v,
+    // which the springs' sub-steps keep under 0.0057 s on the ground (a tenth of a radian of
+    // their fastest swing, 17.5 rad/s for the Brick), is given or missed. The rebound keeps
+    // dspeed / dv of it, from the closed form.
+    const double omega = std::sqrt(g / SINK), step = 0.0057;
     const double keep = (rebound(g, m.speed * 1.01, SINK, DAMPING).speed -
                          rebound(g, m.speed * 0.99, SINK, DAMPING).speed) /
                         (0.02 * m.speed);
