@@ -11,6 +11,7 @@
 #include "crew/crew_manager.h"
 #include "crew/crew_tables.h"
 #include "crew/crew_vessel.h"
+#include "crew/label.h"
 #include "crew/text.h"
 #include "host/platform/platform.h"
 
@@ -200,8 +201,8 @@ OBJHANDLE CrewAirlock::docked_partner() const {
     return port == nullptr ? nullptr : vessel_iface->GetDockStatus(port);
 }
 
-int CrewAirlock::spawn_crew_vessel(const char* label, int age, int value, int pulse, int weight,
-                                   const char* mesh, const VECTOR3* position,
+int CrewAirlock::spawn_crew_vessel(const char* code, const char* name, int age, int value,
+                                   int pulse, int weight, const char* mesh, const VECTOR3* position,
                                    const VECTOR3* rotation, const VECTOR3* velocity) {
     age = RECORD_AGE_LIMIT.apply(age);
     value = RECORD_VALUE_LIMIT.apply(value);
@@ -210,7 +211,7 @@ int CrewAirlock::spawn_crew_vessel(const char* label, int age, int value, int pu
     const VESSEL& own = *vessel_iface;
     if (no_transfer == 0 && own.DockCount() > 0) {
         if (OBJHANDLE partner = docked_partner())
-            return spawn_transfer_vessel(partner, label, age, value, pulse, weight, rotation);
+            return spawn_transfer_vessel(partner, code, name, age, value, pulse, weight, rotation);
     }
 
     VECTOR3 spin_rates;
@@ -231,13 +232,18 @@ int CrewAirlock::spawn_crew_vessel(const char* label, int age, int value, int pu
     own.Local2Rel(position != nullptr ? *position : _V(0, 0, 0), vs.rpos);
     vs.status = STATUS_FREE_FLIGHT;
 
-    char name[CREW_VESSEL_NAME_SIZE] = {};
-    text::copy_field(name, CREW_VESSEL_PREFIX);
-    text::append_cut(name, sizeof name, label, CREW_VESSEL_NAME_CHARS);
+    char label[label::VESSEL_LABEL_SIZE];
+    label::for_vessel_name(code, name, label);
+    char vessel_name[CREW_VESSEL_NAME_SIZE] = {};
+    text::copy_field(vessel_name, CREW_VESSEL_PREFIX);
+    text::append_cut(vessel_name, sizeof vessel_name, label, CREW_VESSEL_NAME_CHARS);
     // A record that cannot be written, like a crew vessel that the simulator did not make, is a
-    // failure: the member must stay aboard.
-    if (!write_record(name, mesh, age, pulse, value, weight, eject_flag)) return SPAWN_NOT_MADE;
-    return create_crew_vessel(name, vs, rotation) == nullptr ? SPAWN_NOT_MADE : SPAWN_OUTSIDE;
+    // failure: the member must stay aboard. The record's name field keeps the first 38
+    // characters of a longer name.
+    if (!write_record(vessel_name, mesh, age, pulse, value, weight, eject_flag))
+        return SPAWN_NOT_MADE;
+    return create_crew_vessel(vessel_name, vs, rotation) == nullptr ? SPAWN_NOT_MADE
+                                                                    : SPAWN_OUTSIDE;
 }
 
 }  // namespace crew

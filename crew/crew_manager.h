@@ -25,6 +25,11 @@ constexpr int EVA_MESH_TEXT_CHARS = 150;  ///< characters of the override that a
 constexpr int LAST_NAME_SIZE = 50;        ///< the last-left and last-entered name fields
 constexpr int NAME_LOOKUP_LIMIT =
     NAME_SIZE;  ///< a looked-up name this long or longer never matches
+/// Characters of a crew vessel's name before a clash number: "UMmu_" and the longest label, an
+/// escaped code of 4 bytes (12 characters), "--" and a name of 25.
+constexpr int CREW_VESSEL_NAME_CHARS = 44;
+/// Room for a crew or transfer vessel's name: those, a clash number and the terminator.
+constexpr int CREW_VESSEL_NAME_SIZE = 48;
 
 // --- Result codes ----------------------------------------------------------------------------
 
@@ -106,7 +111,7 @@ struct CrewAirlock {
     int defined = 0;      ///< 1 once define has succeeded
     int state = 0;        ///< advertised airlock state: 1 open, 0 closed
     float x1 = 0, x2 = 0, y1 = 0, y2 = 0, z1 = 0, z2 = 0;  ///< the box, vessel frame, m
-    char entered_name[NAME_SIZE] = {};                     ///< name of the arriving crew vessel
+    char entered_name[CREW_VESSEL_NAME_SIZE] = {};         ///< name of the arriving crew vessel
     int entered_age = 0, entered_pulse = 0, entered_weight = 60;  ///< the arriving member's data
     int reserved = 1000;    ///< advertised as the rotation's y; roster updates set 0
     int free_seats = 1000;  ///< advertised free seats
@@ -143,17 +148,17 @@ struct CrewAirlock {
     // whole makes no vessel (SPAWN_NOT_MADE). While a partner is docked at `dock_port` (and no
     // ejection runs) a transfer vessel goes to its airlock, with "config\UMmutmpT.cfg".
 
-    /// Makes the crew vessel of class "UMmu" for the member `label` ("CODE-NAME" or the name)
-    /// beside this vessel: `position` (m), `rotation` (radians) and `velocity` (m/s, added to the
-    /// own) in the vessel frame, null for none. Results SPAWN_*.
-    int spawn_crew_vessel(const char* label, int age, int value, int pulse, int weight,
-                          const char* mesh, const VECTOR3* position, const VECTOR3* rotation,
-                          const VECTOR3* velocity);
+    /// Makes the crew vessel of class "UMmu" for the member with function `code` (null or empty
+    /// for none) and `name` beside this vessel: `position` (m), `rotation` (radians) and
+    /// `velocity` (m/s, added to the own) in the vessel frame, null for none. Results SPAWN_*.
+    int spawn_crew_vessel(const char* code, const char* name, int age, int value, int pulse,
+                          int weight, const char* mesh, const VECTOR3* position,
+                          const VECTOR3* rotation, const VECTOR3* velocity);
 
 private:
     void write_advertisement() const;
-    int spawn_transfer_vessel(OBJHANDLE partner, const char* label, int age, int value, int pulse,
-                              int weight, const VECTOR3* rotation);
+    int spawn_transfer_vessel(OBJHANDLE partner, const char* code, const char* name, int age,
+                              int value, int pulse, int weight, const VECTOR3* rotation);
     bool meant_for_this_vessel(const char* addressee) const;
     bool take_transfer_record(const VESSEL& transfer_vessel);
     void report_refused_transfer(bool refused_now);

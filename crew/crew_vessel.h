@@ -3,12 +3,10 @@
 // and orientation.
 #pragma once
 
+#include "crew/crew_manager.h"
 #include "host/sdk.h"
 
 namespace crew {
-
-/// Room for a crew or transfer vessel name: 38 characters, a clash number and the terminator.
-constexpr int CREW_VESSEL_NAME_SIZE = 48;
 
 /// Writes `value` as a little-endian int32 at `at`.
 void put_int32(unsigned char* at, int value);

@@ -8,6 +8,7 @@
 #include "crew/crew_data.h"
 #include "crew/crew_manager.h"
 #include "crew/crew_vessel.h"
+#include "crew/label.h"
 #include "crew/text.h"
 #include "host/platform/platform.h"
 
@@ -62,8 +63,9 @@ int CrewAirlock::docked_free_seats(int port) const {
     return -1;
 }
 
-int CrewAirlock::spawn_transfer_vessel(OBJHANDLE partner, const char* label, int age, int value,
-                                       int pulse, int weight, const VECTOR3* rotation) {
+int CrewAirlock::spawn_transfer_vessel(OBJHANDLE partner, const char* code, const char* name,
+                                       int age, int value, int pulse, int weight,
+                                       const VECTOR3* rotation) {
     const VESSEL* v = oapiGetVesselInterface(partner);
     if (v == nullptr) return SPAWN_NO_INTERFACE;
     const DWORD n = v->AttachmentCount(false);
@@ -99,12 +101,15 @@ int CrewAirlock::spawn_transfer_vessel(OBJHANDLE partner, const char* label, int
     v->Local2Rel(centre, vs.rpos);  // the velocity stays the partner's
     vs.status = STATUS_FREE_FLIGHT;
 
-    char name[CREW_VESSEL_NAME_SIZE] = {};
-    text::copy_field(name, TRANSFER_VESSEL_PREFIX);
-    text::append_cut(name, sizeof name, partner_name, RECORD_TEXT_CHARS);
+    char vessel_name[CREW_VESSEL_NAME_SIZE] = {};
+    text::copy_field(vessel_name, TRANSFER_VESSEL_PREFIX);
+    text::append_cut(vessel_name, sizeof vessel_name, partner_name, RECORD_TEXT_CHARS);
 
-    // The record: name, then the numbers; the mesh field keeps what the buffer held.
+    // The record: "UMmu_" and the label as it is (a binary field carries every byte of a code),
+    // then the numbers; the mesh field keeps what the buffer held.
     unsigned char* r = module_data().crew_transfer_record;
+    char label[label::RECORD_LABEL_SIZE];
+    label::for_record(code, name, label);
     char record_name[CREW_VESSEL_NAME_SIZE] = {};
     text::copy_field(record_name, CREW_VESSEL_PREFIX);
     text::append_cut(record_name, sizeof record_name, label, RECORD_TEXT_CHARS);
@@ -115,7 +120,7 @@ int CrewAirlock::spawn_transfer_vessel(OBJHANDLE partner, const char* label, int
     const std::string bytes(reinterpret_cast<const char*>(r), RECORD_SIZE);
     if (!platform::write_file(TRANSFER_FILE, bytes)) return SPAWN_NOT_MADE;
 
-    OBJHANDLE h = create_crew_vessel(name, vs, rotation);
+    OBJHANDLE h = create_crew_vessel(vessel_name, vs, rotation);
     VESSEL* w = h != nullptr ? oapiGetVesselInterface(h) : nullptr;
     if (w == nullptr) {
         // The member stays aboard, so the transfer vessel and its record go: left behind, they

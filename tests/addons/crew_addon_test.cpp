@@ -222,6 +222,19 @@ std::vector<RecordCase> record_cases() {
         {"numbered_vessel_name", "UMmu_Capt-Ann_Lee12", ann, 38, 65, 74, "ummu/ummup"},
         {"name_followed_by_more_than_a_number", "UMmu_Capt-Ann_Lee_2", ann, 41, 60, 70,
          "ummu/ummu"},
+        // A ship writes at most 38 characters of a longer name (here 44: an escaped code of 12
+        // characters, "--" and a name of 25): a full field names the start of the vessel's name.
+        {"full_name_field_starts_the_name", "UMmu_%2D%2D%2D%2D--Abcdefghijklmnopqrstuvwxy",
+         ann_lee().text(0, "UMmu_%2D%2D%2D%2D--Abcdefghijklmnopqrs").bytes(), 38, 65, 74,
+         "ummu/ummup"},
+        {"full_name_field_of_another_name", "UMmu_%2D%2D%2D%2D--Zbcdefghijklmnopqrstuvwxy",
+         ann_lee().text(0, "UMmu_%2D%2D%2D%2D--Abcdefghijklmnopqrs").bytes(), 41, 60, 70,
+         "ummu/ummu"},
+        // 37 characters are a whole name, which only a clash number may follow.
+        {"name_field_of_37_characters_is_a_whole_name",
+         "UMmu_%2D%2D%2D%2D--Abcdefghijklmnopqrstuvwxy",
+         ann_lee().text(0, "UMmu_%2D%2D%2D%2D--Abcdefghijklmnopqr").bytes(), 41, 60, 70,
+         "ummu/ummu"},
         {"range_ends_low", ANN, ann_lee().int32(80, 1).int32(84, 0).int32(92, 5).bytes(), 1, 0, 5,
          "ummu/ummup"},
         {"range_ends_high", ANN, ann_lee().int32(80, 140).int32(84, 180).int32(92, 300).bytes(),

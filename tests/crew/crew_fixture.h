@@ -54,7 +54,8 @@ constexpr const char* MEMBER_ID = "U-Mm";
 
 /// The walking astronaut, as small as the crew system lets it be: a seat attachment to a parent
 /// of its own, and when the crew vessel record was written for it (its name field, blanks as
-/// "_", is the vessel's name, a clash number aside), the member's "U-Mm" after it.
+/// "_", is the vessel's name, a clash number aside, or the start of it when the field is full),
+/// the member's "U-Mm" after it.
 class Astronaut final : public VESSEL2 {
 public:
     Astronaut(OBJHANDLE h, int fm) : VESSEL2(h, fm) {}
@@ -66,8 +67,9 @@ public:
         for (char& c : written)
             if (c == ' ') c = '_';
         const std::string name = GetName();
+        const bool full = written.size() >= 38;  // a longer name is cut to 38
         if (name.compare(0, written.size(), written) != 0 ||
-            name.find_first_not_of("0123456789", written.size()) != std::string::npos)
+            (!full && name.find_first_not_of("0123456789", written.size()) != std::string::npos))
             return;
         CreateAttachment(true, _V(int32_at(r, 80), int32_at(r, 84), int32_at(r, 92)), _V(0, 0, 0),
                          _V(0, 0, 0), MEMBER_ID, false);

@@ -139,9 +139,19 @@ TEST(CrewEntry, TheNameGivesBackTheMemberAndTheAttachmentItsNumbers) {
         {"UMmu_-Di", 30, 70, 80, "/Di/30/70/80"},
         // the name keeps 25 characters
         {"UMmu_Abcdefghijklmnopqrstuvwxyz", 30, 70, 80, "/Abcdefghijklmnopqrstuvwxy/30/70/80"},
-        // a code that held a "-" left escaped and comes back whole; a broken escape stays as it is
-        {"UMmu_A%2DB-Ann_Lee", 41, 65, 74, "A-B/Ann Lee/41/65/74"},
-        {"UMmu_A%2-Bo", 30, 70, 80, "A%2/Bo/30/70/80"},
+        // the name is cleaned, and so is the name last entered, by which the arrival message
+        // finds the member
+        {"UMmu_Sci-Ka'ri", 41, 65, 74, "Sci/Ka ri/41/65/74"},
+        // an escaped code ahead of "--" comes back whole; any other "%" is a character of the code
+        {"UMmu_A%2DB--Ann_Lee", 41, 65, 74, "A-B/Ann Lee/41/65/74"},
+        {"UMmu_%41-Ann_Lee", 41, 65, 74, "%41/Ann Lee/41/65/74"},
+        {"UMmu_A%2DB-Ann_Lee", 41, 65, 74, "A%2D/Ann Lee/41/65/74"},
+        // a broken escape ahead of "--" is read as the plain form reads it: the name after the
+        // first "-", "-Bo" cleaned to " Bo"
+        {"UMmu_A%2--Bo", 30, 70, 80, "A%2/ Bo/30/70/80"},
+        // a name of 44 characters: the code "----" escaped, "--" and 25 characters of name
+        {"UMmu_%2D%2D%2D%2D--Abcdefghijklmnopqrstuvwxy", 30, 70, 80,
+         "----/Abcdefghijklmnopqrstuvwxy/30/70/80"},
     };
     for (const Case& k : cases) {
         CrewWorld sim;

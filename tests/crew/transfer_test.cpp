@@ -403,10 +403,12 @@ TEST(CrewTransferRecord, EveryRecordASenderWritesIsTaken) {
         const char* expected;  // the partner's roster afterwards
     };
     const Case cases[] = {
-        // "A-B-" is written escaped, "A%2DB%2D"; the field keeps "UMmu_" and 33 characters of
-        // "A%2DB%2D-" and the name, and the scan reads 32 after "UMmu_": 9 and 23 of the name.
-        {"a full name field", "Abcdefghijklmnopqrstuvwxy", "A-B-", 41, 65, true,
-         "A-B-/Abcdefghijklmnopqrstuvw/41/65/74"},
+        // The record keeps the label as it is, "UMmu_A-B--" and the name in 35 characters; the
+        // name is what follows the last "-", so it comes back whole with the code.
+        {"a code with separators and a 25-character name", "Abcdefghijklmnopqrstuvwxy", "A-B-", 41,
+         65, true, "A-B-/Abcdefghijklmnopqrstuvwxy/41/65/74"},
+        {"a code with a percent sign", "Ann Lee", "%41", 41, 65, true, "%41/Ann Lee/41/65/74"},
+        {"a code with an underscore", "Ann Lee", "L_", 41, 65, true, "L_/Ann Lee/41/65/74"},
         // Age 130 and pulse 170 are written as 41 and 60 (ranges 0-120 and 0-140).
         {"fallback numbers", "Ann Lee", "Capt", 130, 170, true, "Capt/Ann Lee/41/60/74"},
         {"no code", "Ann Lee", "", 41, 65, true, "/Ann Lee/41/65/74"},
