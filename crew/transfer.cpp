@@ -105,8 +105,9 @@ int CrewAirlock::spawn_transfer_vessel(OBJHANDLE partner, const char* code, cons
     text::copy_field(vessel_name, TRANSFER_VESSEL_PREFIX);
     text::append_cut(vessel_name, sizeof vessel_name, partner_name, RECORD_TEXT_CHARS);
 
-    // The record: "UMmu_" and the label as it is (a binary field carries every byte of a code),
-    // then the numbers; the mesh field keeps what the buffer held.
+    // The record: "UMmu_" and the label as it is (a binary field carries every byte of a code);
+    // the sender's name in the mesh field, which a receiver does not read, so that a transfer
+    // whose receiver has gone finds its way back; then the numbers.
     unsigned char* r = module_data().crew_transfer_record;
     char label[label::RECORD_LABEL_SIZE];
     label::for_record(code, name, label);
@@ -114,6 +115,7 @@ int CrewAirlock::spawn_transfer_vessel(OBJHANDLE partner, const char* code, cons
     text::copy_field(record_name, CREW_VESSEL_PREFIX);
     text::append_cut(record_name, sizeof record_name, label, RECORD_TEXT_CHARS);
     put_record_text(r + RECORD_NAME, record_name);
+    put_record_text(r + RECORD_SENDER, vessel_iface->GetName());
     put_record_numbers(r, age, pulse, value, weight, 0);
     // Without its record the partner would take whatever its own buffer holds for the member,
     // so a transfer whose file cannot be written is not made and the member stays aboard.

@@ -165,6 +165,7 @@ void UMmu::clbkSetClassCaps(FILEHANDLE) {
     // Only the record's bytes are read, however long the file (or what it names) is.
     if (platform::read_file_start(ummu::RECORD_FILE, bytes, ummu::RECORD_SIZE))
         ummu::read_record(bytes, GetName(), member);
+    if (is_transfer_vessel(GetName())) transfer.take_file();
 
     SetSize(SIZE);
     SetPMI(PMI);
@@ -185,6 +186,7 @@ void UMmu::clbkSaveState(FILEHANDLE scn) {
     }
     oapiWriteScenario_string(scn, ummu::MESH_KEY, member.mesh);
     oapiWriteScenario_string(scn, STEPPED_OUT_KEY, stepped_out ? "1" : "0");
+    transfer.save(scn);
 }
 
 void UMmu::clbkLoadStateEx(FILEHANDLE scn, void* status) {
@@ -193,8 +195,10 @@ void UMmu::clbkLoadStateEx(FILEHANDLE scn, void* status) {
     while (oapiReadScenario_nextline(scn, line)) {
         if (read_member_line(member, line)) continue;
         if (read_int_line(line, STEPPED_OUT_KEY, 0, 1, out)) continue;
+        if (transfer.read_line(line)) continue;
         ParseScenarioLineEx(line, status);
     }
+    transfer.keep_file();
     // A vessel that had stepped out offers itself again at once, wherever it stands; a transfer
     // vessel so comes back with its "U-Mm", the sender's numbers now the member's.
     if (out == 1 && !stepped_out) step_out();
@@ -202,6 +206,7 @@ void UMmu::clbkLoadStateEx(FILEHANDLE scn, void* status) {
 }
 
 void UMmu::clbkPostStep(double, double, double) {
+    transfer.keep_file();
     if (stepped_out || take_given_member()) return;
     if (is_transfer_vessel(GetName()) || in_an_airlock(GetHandle())) return;
     step_out();
@@ -216,6 +221,7 @@ bool UMmu::take_given_member() {
     VECTOR3 carried, dir, rot;
     GetAttachmentParams(given, carried, dir, rot);
     take_numbers(member, carried);
+    transfer.confirm(carried);
     stepped_out = true;
     show_member();
     return true;

@@ -17,7 +17,9 @@
 // A transfer vessel (named "UMmuT" and the ship it is meant for) never makes its own "U-Mm": the
 // sending ship gives it one right after creating it, after the seat, and the vessel offers
 // itself at once through that one, taking its numbers as the member's. Without it the sender has
-// kept the member, so the vessel must never be taken.
+// kept the member, so the vessel must never be taken. It also carries the record of its member
+// from the transfer file, keeps it in its scenario lines and puts it back into the file while it
+// waits (transfer_record.h).
 //
 // Scenario lines, after the simulator's own:
 //   UMMUAGE 41          years, 1 to 140
@@ -27,6 +29,8 @@
 //   UMMUEJECT 0         1 ejected, 0 left on EVA
 //   UMMUMESH ummu/ummup the mesh name
 //   UMMUSTEPPEDOUT 1    1 the vessel offers itself for entry (it has "U-Mm"), 0 not yet
+//   UMMUTRANSFER ...    a transfer vessel's record, and UMMUTRANSFERFROM its sender
+//                       (transfer_record.h)
 // Keys ignore letter case; a line whose value is not a whole number in range, or not a usable
 // mesh name, changes nothing. A vessel loaded with UMMUSTEPPEDOUT 1 has "U-Mm" at once, wherever
 // it stands; one loaded with 0 or without the line has not stepped out yet and follows the rule
@@ -34,6 +38,7 @@
 #pragma once
 
 #include "addons/crew/crew_record.h"
+#include "addons/crew/transfer_record.h"
 #include "host/sdk.h"
 
 class UMmu final : public VESSEL2 {
@@ -57,6 +62,8 @@ public:
     void clbkPostStep(double simt, double simdt, double mjd) override;
 
     ummu::Member member;  ///< the crew member carried
+    /// A transfer vessel's record of its member; none for any other crew vessel.
+    ummu::CarriedTransfer transfer;
 
 private:
     // Hands the simulator what follows from the member: mass, "U-Mm" vectors, mesh.

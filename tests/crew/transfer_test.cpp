@@ -174,9 +174,8 @@ TEST_F(CrewTransfer, TheTransferVesselFloatsAtThePartnersAirlockWithTheMembersRe
     CrewVessel& p = partner();
     ASSERT_EQ(sim.record(p).rvel.z, 5);  // docked: it moves with the ship
     ASSERT_EQ(c.set_eva_placement(_V(-2.0, 1.176, -1.0), _V(0, 0, std::acos(-1.0) / 2)), 1);
-    // What the module-wide buffer holds before: an ejection's record, with its mesh field.
+    // The module-wide buffer held an ejection's record before, with its mesh field.
     ASSERT_EQ(c.eject_member("Bo Ng"), crew::EVA_DONE);
-    const std::string before = sim.folder.read("config/UMmutmp.cfg");
 
     EXPECT_EQ(c.eva_member("Ann Lee"), crew::EVA_TRANSFERRED);
     EXPECT_STREQ(c.last_eva_name(), "Ann Lee");
@@ -209,8 +208,9 @@ TEST_F(CrewTransfer, TheTransferVesselFloatsAtThePartnersAirlockWithTheMembersRe
 
     const std::string r = sim.folder.read(TRANSFER_FILE);
     ASSERT_EQ(r.size(), 104u);
-    EXPECT_EQ(text_at(r, 0), "UMmu_Capt-Ann Lee");       // blanks kept
-    EXPECT_EQ(r.substr(40, 40), before.substr(40, 40));  // the mesh field is not written
+    EXPECT_EQ(text_at(r, 0), "UMmu_Capt-Ann Lee");  // blanks kept
+    // The mesh field, which a receiver does not read, names the sender.
+    EXPECT_EQ(r.substr(40, 40), std::string("Ship") + std::string(36, '\0'));
     EXPECT_EQ(int32_at(r, 80), 41);
     EXPECT_EQ(int32_at(r, 84), 65);
     EXPECT_EQ(int32_at(r, 88), 100);
