@@ -154,6 +154,8 @@ void CrewAirlock::init(OBJHANDLE h) {
     reserved = START_ADVERTISED;
     free_seats = START_ADVERTISED;
     eject_flag = 0;
+    transfer_refused = 0;
+    orphan_timer = scan_timer;
 }
 
 int CrewAirlock::define(int new_state, float bx1, float bx2, float by1, float by2, float bz1,
@@ -231,7 +233,27 @@ int CrewAirlock::spawn_crew_vessel(const char* code, const char* name, int age, 
     vs.rvel = _V(vs.rvel.x + push_global.x, vs.rvel.y + push_global.y, vs.rvel.z + push_global.z);
     own.Local2Rel(position != nullptr ? *position : _V(0, 0, 0), vs.rpos);
     vs.status = STATUS_FREE_FLIGHT;
+    return make_crew_vessel(vs, code, name, age, value, pulse, weight, mesh, rotation);
+}
 
+int CrewAirlock::spawn_crew_vessel_at(const VESSEL& where, const char* code, const char* name,
+                                      int age, int value, int pulse, int weight, const char* mesh) {
+    VESSELSTATUS vs;
+    std::memset(&vs, 0, sizeof vs);
+    where.GetStatus(vs);
+    vs.fuel = CREW_VESSEL_FUEL;
+    vs.eng_main = 0;
+    vs.eng_hovr = 0;
+    vs.status = STATUS_FREE_FLIGHT;
+    return make_crew_vessel(vs, code, name, RECORD_AGE_LIMIT.apply(age),
+                            RECORD_VALUE_LIMIT.apply(value), RECORD_PULSE_LIMIT.apply(pulse),
+                            weight, mesh, nullptr);
+}
+
+// The crew vessel's name, its record, and the vessel in status `vs`.
+int CrewAirlock::make_crew_vessel(VESSELSTATUS& vs, const char* code, const char* name, int age,
+                                  int value, int pulse, int weight, const char* mesh,
+                                  const VECTOR3* rotation) {
     char label[label::VESSEL_LABEL_SIZE];
     label::for_vessel_name(code, name, label);
     char vessel_name[CREW_VESSEL_NAME_SIZE] = {};

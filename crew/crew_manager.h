@@ -67,8 +67,13 @@ constexpr int SPAWN_TRANSFER_PENDING = -4;        ///< another transfer waits to
 /// CrewManager::process_entries.
 constexpr int ENTRY_THROUGH_AIRLOCK = 1;  ///< a member came in through the airlock
 constexpr int ENTRY_TRANSFERRED = 2;      ///< a member was transferred in from a docked vessel
-constexpr int ENTRY_NONE = 0;             ///< nothing happened
-constexpr int ENTRY_NOT_SET_UP = -1;      ///< the manager is not set up
+/// A member sent to a vessel that has gone came back aboard (last_entered_name).
+constexpr int ENTRY_RETURNED = 3;
+/// A member sent to a vessel that has gone came back, found no seat free and is outside as a
+/// crew vessel at the EVA place (last_eva_name).
+constexpr int ENTRY_RETURNED_OUTSIDE = 4;
+constexpr int ENTRY_NONE = 0;         ///< nothing happened
+constexpr int ENTRY_NOT_SET_UP = -1;  ///< the manager is not set up
 
 /// CrewAirlock::scan_for_crew.
 constexpr int SCAN_CREW_VESSEL = 1;    ///< a crew vessel stands inside the airlock
@@ -119,6 +124,9 @@ struct CrewAirlock {
     /// 1 while a transfer vessel for this vessel waits with a record that was refused and
     /// reported; 0 again once it is taken or gone.
     int transfer_refused = 0;
+    /// Simulation seconds toward the next look for transfer vessels whose receiver has gone;
+    /// it runs whatever the airlock.
+    double orphan_timer = 0;
 
     /// Sets the start values for vessel `h`: the entry-scan timer starts at oapiRand() (0 to 1)
     /// and the vessel interface stays null until the manager has checked the add-on.
@@ -154,9 +162,15 @@ struct CrewAirlock {
     int spawn_crew_vessel(const char* code, const char* name, int age, int value, int pulse,
                           int weight, const char* mesh, const VECTOR3* position,
                           const VECTOR3* rotation, const VECTOR3* velocity);
+    /// Makes the crew vessel for that member where the vessel `where` is, moving as it moves
+    /// (never a transfer). SPAWN_OUTSIDE or SPAWN_NOT_MADE.
+    int spawn_crew_vessel_at(const VESSEL& where, const char* code, const char* name, int age,
+                             int value, int pulse, int weight, const char* mesh);
 
 private:
     void write_advertisement() const;
+    int make_crew_vessel(VESSELSTATUS& vs, const char* code, const char* name, int age, int value,
+                         int pulse, int weight, const char* mesh, const VECTOR3* rotation);
     int spawn_transfer_vessel(OBJHANDLE partner, const char* code, const char* name, int age,
                               int value, int pulse, int weight, const VECTOR3* rotation);
     bool meant_for_this_vessel(const char* addressee) const;
@@ -230,8 +244,17 @@ public:
     // --- Coming aboard ------------------------------------------------------------------------
     /// The per-step entry work: runs the entry scan and takes aboard what it found, deleting the
     /// crew or transfer vessel. A member who came in through the airlock gives this vessel the
-    /// input focus; a transfer leaves the focus alone. ENTRY_*.
+    /// input focus; a transfer leaves the focus alone. Every SCAN_INTERVAL, whatever the
+    /// airlock, a transfer vessel whose receiver has gone is brought back first
+    /// (bring_back_transfers). ENTRY_*.
     int process_entries();
+    /// A transfer vessel whose receiver no vessel of the simulation names any more, with its
+    /// member's record in the transfer file, goes to a safe place: when this vessel sent it, the
+    /// member comes back aboard if a seat is free (ENTRY_RETURNED), otherwise steps out as a crew
+    /// vessel at the EVA place (ENTRY_RETURNED_OUTSIDE); when its sender has gone too, the member
+    /// steps out as a crew vessel where the transfer vessel floats (ENTRY_NONE, nobody came
+    /// aboard). One at most per call; every SCAN_INTERVAL of simulation time.
+    int bring_back_transfers();
 
     // --- Leaving -----------------------------------------------------------------------------
     /// Sends the member of that name out through the open airlock as a crew vessel, or across
@@ -284,6 +307,8 @@ public:
 
 private:
     int find_member(const char* name) const;
+    int take_back(OBJHANDLE transfer_vessel, const unsigned char* record);
+    void set_down(OBJHANDLE transfer_vessel, const VESSEL& where, const unsigned char* record);
     int send_member_out(int s, const VECTOR3& position, const VECTOR3& rotation,
                         const VECTOR3* velocity);
     void restart(OBJHANDLE h);

@@ -24,8 +24,6 @@
 namespace crew {
 namespace {
 
-// Characters of another vessel's name that the scan reads.
-constexpr int OBJECT_NAME_SIZE = 95;
 // Attachments to a parent that a crew vessel has at least: the add-on's own and "U-Mm" last.
 constexpr DWORD CREW_VESSEL_ATTACHMENTS = 2;
 // The debug line's size, characters with the terminator.
@@ -46,6 +44,13 @@ bool names_a_member(const char* entered_name, bool from_record) {
     return arrival_of(entered_name, from_record).name[0] != '\0';
 }
 
+// The characters of two vessel names are the same when equal, or when one is "_" and the other
+// a blank: a transfer vessel's name carries "_" for every blank of the partner's name.
+bool same_name_character(char a, char b) {
+    const auto blank = [](char c) { return c == ' ' ? '_' : c; };
+    return blank(a) == blank(b);
+}
+
 // The member that a crew or transfer vessel carries on its last attachment to a parent, "U-Mm":
 // (age, pulse, weight) cut toward zero. False when that attachment is missing or another one.
 bool carried_member(const VESSEL& v, int& age, int& pulse, int& weight) {
@@ -61,6 +66,8 @@ bool carried_member(const VESSEL& v, int& age, int& pulse, int& weight) {
     return true;
 }
 
+}  // namespace
+
 // True when the 104 bytes are the record that a sender wrote for the member `transfer_vessel`
 // carries. Every sender writes "UMmu_" and the label, ended within the 38 characters of the
 // field; age, pulse and value within their record limits; 0 in the two last fields (a transfer is
@@ -68,7 +75,7 @@ bool carried_member(const VESSEL& v, int& age, int& pulse, int& weight) {
 // sender may have put the age and pulse there before limiting them for the record. Random bytes
 // fail the fixed fields; a record of someone else fails the numbers, unless that person shares
 // all three of them, which the transfer vessel cannot tell apart.
-bool record_matches(const unsigned char* bytes, const VESSEL& transfer_vessel) {
+bool record_of(const unsigned char* bytes, const VESSEL& transfer_vessel) {
     const char* name = reinterpret_cast<const char*>(bytes + RECORD_NAME);
     const std::size_t prefix = std::strlen(CREW_VESSEL_PREFIX);
     if (std::memchr(name, '\0', RECORD_TEXT_CHARS + 1) == nullptr ||
@@ -87,27 +94,26 @@ bool record_matches(const unsigned char* bytes, const VESSEL& transfer_vessel) {
            carried_weight == get_int32(bytes + RECORD_WEIGHT);
 }
 
-// The characters of two vessel names are the same when equal, or when one is "_" and the other
-// a blank: a transfer vessel's name carries "_" for every blank of the partner's name.
-bool same_name_character(char a, char b) {
-    const auto blank = [](char c) { return c == ' ' ? '_' : c; };
-    return blank(a) == blank(b);
-}
-
-}  // namespace
-
-bool CrewAirlock::meant_for_this_vessel(const char* addressee) const {
-    const char* own = vessel_iface->GetName();
-    if (own == nullptr) return false;
+bool names_vessel(const char* addressee, const char* vessel_name) {
+    if (addressee == nullptr || vessel_name == nullptr) return false;
     // The sender cuts the whole transfer vessel name to 38 characters, so a long name arrives
     // as its start: those characters must match, and the addressee must have been cut there.
     const std::size_t room = RECORD_TEXT_CHARS - std::strlen(TRANSFER_VESSEL_PREFIX);
     std::size_t i = 0;
     for (; i < room; ++i) {
-        if (addressee[i] == '\0' || own[i] == '\0') return addressee[i] == own[i];
-        if (!same_name_character(addressee[i], own[i])) return false;
+        if (addressee[i] == '\0' || vessel_name[i] == '\0') return addressee[i] == vessel_name[i];
+        if (!same_name_character(addressee[i], vessel_name[i])) return false;
     }
     return addressee[i] == '\0';
+}
+
+bool read_transfer_file(std::string& bytes) {
+    return platform::read_file_start(TRANSFER_FILE, bytes, RECORD_SIZE) &&
+           bytes.size() == RECORD_SIZE;
+}
+
+bool CrewAirlock::meant_for_this_vessel(const char* addressee) const {
+    return names_vessel(addressee, vessel_iface->GetName());
 }
 
 bool CrewAirlock::take_transfer_record(const VESSEL& transfer_vessel) {
@@ -116,10 +122,9 @@ bool CrewAirlock::take_transfer_record(const VESSEL& transfer_vessel) {
     // as they are, and the next scan tries again. Only the record's own bytes are read, whatever
     // the file holds after them.
     std::string read;
-    if (!platform::read_file_start(TRANSFER_FILE, read, RECORD_SIZE) || read.size() != RECORD_SIZE)
-        return false;
+    if (!read_transfer_file(read)) return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(read.data());
-    if (!record_matches(bytes, transfer_vessel)) return false;
+    if (!record_of(bytes, transfer_vessel)) return false;
     std::memcpy(module_data().crew_transfer_record, bytes, RECORD_SIZE);
     platform::delete_file(TRANSFER_FILE);
     text::copy_cut(entered_name, sizeof entered_name,
@@ -160,8 +165,8 @@ int CrewAirlock::scan_for_crew() {
     const std::size_t transfer_prefix = std::strlen(TRANSFER_VESSEL_PREFIX);
     const int count = static_cast<int>(oapiGetVesselCount());
     // Whether this scan met a transfer vessel for this vessel and had to leave it. A scan that
-    // ends early (a crew vessel taken, a transfer vessel for another vessel) may not have got to
-    // it, so only a scan that went through every vessel says that it has gone.
+    // ends early (a crew vessel taken) may not have got to it, so only a scan that went through
+    // every vessel says that it has gone.
     bool refused = false;
     for (int index = 0; index < count; ++index) {
         OBJHANDLE h = oapiGetVesselByIndex(index);
@@ -177,11 +182,9 @@ int CrewAirlock::scan_for_crew() {
         oapiGetObjectName(h, object_name, OBJECT_NAME_SIZE);
 
         if (std::strncmp(object_name, TRANSFER_VESSEL_PREFIX, transfer_prefix) == 0) {
-            // A transfer vessel for another vessel ends the scan.
-            if (!meant_for_this_vessel(object_name + transfer_prefix)) {
-                if (refused) report_refused_transfer(true);
-                return SCAN_NONE;
-            }
+            // A transfer vessel for another vessel is that vessel's, or finds its way back
+            // (bring_back_transfers); the scan goes on past it.
+            if (!meant_for_this_vessel(object_name + transfer_prefix)) continue;
             if (!take_transfer_record(*v)) {
                 refused = true;
                 continue;
@@ -217,6 +220,9 @@ int CrewAirlock::scan_for_crew() {
 
 int CrewManager::process_entries() {
     if (!set_up()) return ENTRY_NOT_SET_UP;
+    // Transfers whose receiver has gone come back, whatever the airlock.
+    const int back = bring_back_transfers();
+    if (back != ENTRY_NONE) return back;
     if (airlock_open == 0) return ENTRY_NONE;  // the scan timer stands still too
     const int r = airlock.scan_for_crew();
     if (r <= 0) return ENTRY_NONE;

@@ -12,7 +12,7 @@
 // the other game appears; each ship's empty mass carries the weights of its roster; and a world
 // loaded from a save has everyone where the save had them.
 //
-// ctest runs 5000 operations with a fixed seed. The long mode is the same test with the number
+// ctest runs 10000 operations with a fixed seed. The long mode is the same test with the number
 // of operations in VEK2_SOAK_OPERATIONS and, optionally, the seed in VEK2_SOAK_SEED
 // (scripts/soak sets both from its command line); it prints what it did, or the first operation
 // at which someone was lost or doubled with the command that replays it.
@@ -82,7 +82,7 @@ constexpr double ORBIT_RADIUS = 2.0e6;  // m from the Moon's centre
 constexpr double SHIP_SPACING = 200.0;  // m
 
 constexpr unsigned DEFAULT_SEED = 20261222u;
-constexpr std::uint64_t DEFAULT_OPERATIONS = 5000;
+constexpr std::uint64_t DEFAULT_OPERATIONS = 10000;
 
 // The ship's own scenario line: its airlock, 1 open or 0 closed.
 constexpr const char* AIRLOCK_KEY = "AIRLOCK";
@@ -246,18 +246,9 @@ public:
     std::string start(const std::vector<Person>& people) {
         fresh_world();
         for (int i = 0; i < 3; ++i) {
-            vek2sim::Error error;
-            vek2sim::Vessel* v = world->create_vessel(SHIP_NAMES[i], "Ship", error);
-            if (v == nullptr) return error.text();
-            const double r = ORBIT_RADIUS + SHIP_SPACING * i;
-            VESSELSTATUS vs{};
-            vs.status = 0;
-            vs.rbody = v->body->handle;
-            vs.rpos = _V(r, 0, 0);
-            vs.rvel = _V(0, 0, std::sqrt(v->body->gm / r));  // circular: v^2 / r = GM / r^2
-            apply_status(*world, *v, vs);
+            const std::string made = build(i, /*in_orbit=*/true);
+            if (!made.empty()) return made;
         }
-        if (!find_ships()) return "a ship was not set up";
         for (std::size_t i = 0; i < people.size(); ++i) {
             const Person& p = people[i];
             if (ships[i % 3]->crew.add_member(p.name.c_str(), p.age, p.pulse, p.weight,
@@ -274,6 +265,31 @@ public:
             return "the save failed: " + reason;
         ++saves;
         return "";
+    }
+
+    // Makes ship `i` afresh, with nobody aboard: `in_orbit`, in its place in the orbit, 200 m
+    // above the one before; else 200 m ahead of another ship, moving with it (in its place in
+    // the orbit when there is none). "" or what went wrong.
+    std::string build(int i, bool in_orbit) {
+        vek2sim::Error error;
+        vek2sim::Vessel* v = world->create_vessel(SHIP_NAMES[i], "Ship", error);
+        if (v == nullptr) return error.text();
+        vek2sim::Vessel* near = nullptr;
+        for (const Ship* other : ships)
+            if (other != nullptr) near = world->find(other->GetHandle());
+        if (!in_orbit && near != nullptr) {
+            place(*world, *v, *near, _V(0, 0, SHIP_SPACING));
+        } else {
+            const double r = ORBIT_RADIUS + SHIP_SPACING * i;
+            VESSELSTATUS vs{};
+            vs.status = 0;
+            vs.rbody = v->body->handle;
+            vs.rpos = _V(r, 0, 0);
+            vs.rvel = _V(0, 0, std::sqrt(v->body->gm / r));  // circular: v^2 / r = GM / r^2
+            apply_status(*world, *v, vs);
+        }
+        ships[i] = static_cast<Ship*>(v->iface);
+        return ships[i]->set_up ? "" : "a ship was not set up";
     }
 
     // Loads the scenario `file` into a fresh world in place of this one; "" or what went wrong.
@@ -294,22 +310,24 @@ public:
     vek2sim::ClassRegistry classes;
     std::unique_ptr<vek2sim::FlightLog> log;
     std::unique_ptr<vek2sim::World> world;
-    Ship* ships[3] = {};
+    Ship* ships[3] = {};  ///< null for one scrapped
     std::uint64_t saves = 0, reloads = 0;
 
 private:
     void fresh_world() {
         // The old world goes first: a world makes the one current before it current again.
+        for (Ship*& ship : ships) ship = nullptr;
         world.reset();
         crew::detail::reset();
         log = std::make_unique<vek2sim::FlightLog>(nullptr, false);
         world = std::make_unique<vek2sim::World>(*log, classes, bodies_);
     }
+    // The ships of the world; one that was scrapped is missing.
     bool find_ships() {
         for (int i = 0; i < 3; ++i) {
             vek2sim::Vessel* v = world->find(SHIP_NAMES[i]);
             ships[i] = v != nullptr ? static_cast<Ship*>(v->iface) : nullptr;
-            if (ships[i] == nullptr || !ships[i]->set_up) return false;
+            if (ships[i] != nullptr && !ships[i]->set_up) return false;
         }
         return true;
     }
@@ -342,6 +360,9 @@ public:
     std::uint64_t dockings = 0, undockings = 0;
     // Loads of a save that held a pending transfer, and one that held crew vessels outside.
     std::uint64_t reloads_with_transfer = 0, reloads_with_crew_outside = 0;
+    // Ships scrapped, those among them that a transfer vessel was on its way to, and ships built
+    // again in their place.
+    std::uint64_t scrapped = 0, scrapped_awaited = 0, rebuilt = 0;
     // Changes of the game in play; those where a transfer was under way in a game; and those
     // where the game loaded had one under way and the file held no record of its member (the
     // other game had sent or taken one since).
@@ -363,6 +384,7 @@ public:
     std::string check(std::vector<std::string>* places = nullptr) {
         seen_.clear();
         for (Ship* s : sim.ships) {
+            if (s == nullptr) continue;
             double weights = 0;
             for (int slot = 0; slot < s->crew.crew_count(); ++slot) {
                 const crew::CrewMember& m = s->crew.roster[slot];
@@ -493,9 +515,36 @@ public:
         return failure;
     }
 
+    // The index of the ship `h`, or -1.
+    int ship_index(OBJHANDLE h) const {
+        for (int i = 0; i < 3; ++i)
+            if (sim.ships[i] != nullptr && sim.ships[i]->GetHandle() == h) return i;
+        return -1;
+    }
+
+    // Ship `i` is scrapped: everybody aboard is ejected first, so that nobody goes with it; ""
+    // or what went wrong. Nothing happens to a ship that is missing or whose crew cannot all
+    // get out.
+    std::string scrap(int i) {
+        Ship* s = i >= 0 ? sim.ships[i] : nullptr;
+        if (s == nullptr) return "";
+        while (s->crew.crew_count() > 0)
+            if (s->crew.eject_member(s->crew.name_by_slot(0)) != crew::EVA_DONE) return "";
+        const std::string awaited = std::string("UMmuT") + s->GetName();
+        bool waited_for = false;
+        for (const auto& v : sim.world->vessels()) waited_for = waited_for || v->name == awaited;
+        if (!sim.world->delete_vessel(*sim.world->find(s->GetHandle())))
+            return std::string("the host did not delete ") + SHIP_NAMES[i];
+        sim.ships[i] = nullptr;
+        ++scrapped;
+        scrapped_awaited += waited_for ? 1 : 0;
+        return "";
+    }
+
     // Counts the entries that the ships took since the last call.
     void count_entries() {
         for (Ship* s : sim.ships) {
+            if (s == nullptr) continue;
             for (int r : s->entries) ++entry_results[r];
             s->entries.clear();
         }
@@ -559,13 +608,26 @@ TEST(CrewConservation, EveryPersonIsAlwaysInExactlyOnePlace) {
         return "; replay: scripts/soak " + std::to_string(i + 1) + " " + std::to_string(seed);
     };
     for (std::uint64_t i = 0; i < operations; ++i) {
-        Ship& s = *w.sim.ships[pick(3)];
+        const std::size_t which = pick(3);
+        if (w.sim.ships[which] == nullptr) {
+            // A ship scrapped earlier is built again, empty, 200 m ahead of another.
+            const std::string when =
+                "operation " + std::to_string(i) + " (built " + SHIP_NAMES[which] + " again)";
+            ++w.rebuilt;
+            ASSERT_EQ(w.sim.build(static_cast<int>(which), /*in_orbit=*/false), "")
+                << when << replay(i);
+            ASSERT_EQ(w.check(), "") << when << replay(i);
+            continue;
+        }
+        Ship& s = *w.sim.ships[which];
         vek2sim::Vessel& rec = *w.sim.world->find(s.GetHandle());
         std::string op, failure;
-        // Each of the operations 0 to 12 comes as often as waiting; a change of game half as
-        // often.
-        const std::size_t kind = pick(29);
-        switch (kind < 26 ? kind / 2 : (kind == 28 ? 13 : 14)) {
+        Ship* full_sender = nullptr;  // a sender whose seats are cut for this operation
+        int least_steps = 0;
+        // Each of the operations 0 to 12 comes 4 times in 60, waiting 5 times, a change of game
+        // twice and the scrapping of a ship once.
+        const std::size_t kind = pick(60);
+        switch (kind < 52 ? kind / 4 : (kind == 56 || kind == 57 ? 13 : (kind == 58 ? 15 : 14))) {
             case 0:
             case 1:
             case 2: {  // EVA, or a transfer while docked at port 0
@@ -573,16 +635,32 @@ TEST(CrewConservation, EveryPersonIsAlwaysInExactlyOnePlace) {
                 const int r = s.crew.eva_member(s.crew.name_by_slot(slot));
                 ++w.eva_results[r];
                 op = "EVA from " + rec.name + " gave " + std::to_string(r);
-                // Of the transfers sent, a third are saved and loaded at once, before the
-                // receiver's scan, and a third are put aside with their game, while the other
-                // game sends or takes its own in the folder.
-                const std::size_t then = r == crew::EVA_TRANSFERRED ? pick(3) : 2;
+                // Of the transfers sent, a fifth are saved and loaded at once, before the
+                // receiver's scan; a fifth are put aside with their game, while the other game
+                // sends or takes its own in the folder; a fifth lose their receiver, which is
+                // scrapped (half of those while the sender has no seat free: the seats are cut
+                // to those taken until the three steps after, in which the sender looks); and
+                // after a fifth the next member aboard tries to cross at once.
+                const std::size_t then = r == crew::EVA_TRANSFERRED ? pick(5) : 4;
                 if (then == 0) {
                     failure = w.save_and_load();
                     op += ", then saved and loaded";
                 } else if (then == 1) {
                     failure = w.switch_game();
                     op += ", then switched to the other game";
+                } else if (then == 2) {
+                    const int receiver = w.ship_index(s.crew.airlock.docked_partner());
+                    if (pick(2) == 0 && s.crew.crew_count() > 0 &&
+                        s.crew.set_max_seats(s.crew.crew_count()) == 1)
+                        full_sender = &s;
+                    failure = w.scrap(receiver);
+                    op += ", then its receiver was scrapped";
+                    if (full_sender != nullptr) op += " while it had no seat free";
+                    least_steps = 3;
+                } else if (then == 3 && s.crew.crew_count() > 0) {
+                    const int again = s.crew.eva_member(s.crew.name_by_slot(0));
+                    ++w.eva_results[again];
+                    op += ", then another EVA gave " + std::to_string(again);
                 }
                 break;
             }
@@ -618,9 +696,10 @@ TEST(CrewConservation, EveryPersonIsAlwaysInExactlyOnePlace) {
             }
             case 8:
             case 9: {  // dock this ship's port 0 to another's port 1
-                Ship& other = *w.sim.ships[pick(3)];
+                const Ship* other = w.sim.ships[pick(3)];
+                if (other == nullptr) continue;
                 vek2sim::Error error;
-                vek2sim::Vessel& b = *w.sim.world->find(other.GetHandle());
+                vek2sim::Vessel& b = *w.sim.world->find(other->GetHandle());
                 if (dock(*w.sim.world, rec, 0, b, 1, error)) ++w.dockings;
                 op = "docked " + rec.name + " to " + b.name;
                 break;
@@ -646,6 +725,11 @@ TEST(CrewConservation, EveryPersonIsAlwaysInExactlyOnePlace) {
                 op = "switched to the other game";
                 break;
             }
+            case 15: {
+                op = "scrapped " + rec.name;
+                failure = w.scrap(static_cast<int>(which));
+                break;
+            }
             default:
                 op = "waited";
                 break;
@@ -653,38 +737,46 @@ TEST(CrewConservation, EveryPersonIsAlwaysInExactlyOnePlace) {
         const std::string when = "operation " + std::to_string(i) + " (" + op + ")";
         if (failure.empty()) failure = w.check();
         ASSERT_EQ(failure, "") << when << replay(i);
-        const int steps = static_cast<int>(pick(3));  // none at times: operations in a row
+        // None at times: operations in a row.
+        const int steps = std::max(least_steps, static_cast<int>(pick(3)));
         for (int k = 0; k < steps; ++k) {
-            const double dt = pick(8) == 0 ? 0.0 : 0.1;
+            const double dt = k < least_steps ? 0.1 : (pick(8) == 0 ? 0.0 : 0.1);
             w.sim.world->step(dt);
             w.count_entries();
             failure = w.check();
             ASSERT_EQ(failure, "")
                 << when << ", then a step of " << (dt == 0.0 ? "0" : "0.1") << " s" << replay(i);
         }
+        if (full_sender != nullptr && w.sim.ships[which] == full_sender) {
+            ASSERT_EQ(full_sender->crew.set_max_seats(SEATS), 1) << when << replay(i);
+        }
     }
     const auto n = [](auto count) { return std::to_string(count); };
-    std::printf(
-        "%s\n",
-        ("soak: " + n(operations) + " operations, seed " + n(seed) + ": " + n(w.sim.saves) +
-         " saves, " + n(w.sim.reloads) + " of them loaded into a fresh world (" +
-         n(w.reloads_with_transfer) + " with a transfer pending, " +
-         n(w.reloads_with_crew_outside) + " with crew vessels outside); " + n(w.switches) +
-         " changes between the two games in the folder (" + n(w.switches_with_transfer) +
-         " with a transfer under way, " + n(w.switches_over_another_file) +
-         " loading one over the other game's transfer file); " + n(w.eva_results[crew::EVA_DONE]) +
-         " EVAs, " + n(w.eva_results[crew::EVA_TRANSFERRED]) + " transfers sent, " +
-         n(w.entry_results[crew::ENTRY_THROUGH_AIRLOCK]) + " taken in through an airlock, " +
-         n(w.entry_results[crew::ENTRY_TRANSFERRED]) + " by transfer; " + n(w.dockings) +
-         " dockings, " + n(w.undockings) +
-         " undockings; every person was always in exactly one place with the same age, "
-         "pulse and weight")
-            .c_str());
+    std::string said = "soak: " + n(operations) + " operations, seed " + n(seed) + ": ";
+    said += n(w.sim.saves) + " saves, " + n(w.sim.reloads) +
+            " of them loaded into a fresh world (" + n(w.reloads_with_transfer) +
+            " with a transfer pending, " + n(w.reloads_with_crew_outside) +
+            " with crew vessels outside); ";
+    said += n(w.switches) + " changes between the two games in the folder (" +
+            n(w.switches_with_transfer) + " with a transfer under way, " +
+            n(w.switches_over_another_file) + " loading one over the other game's transfer file); ";
+    said += n(w.eva_results[crew::EVA_DONE]) + " EVAs, " + n(w.eva_results[crew::EVA_TRANSFERRED]) +
+            " transfers sent, " + n(w.entry_results[crew::ENTRY_THROUGH_AIRLOCK]) +
+            " taken in through an airlock, " + n(w.entry_results[crew::ENTRY_TRANSFERRED]) +
+            " by transfer; ";
+    said += n(w.dockings) + " dockings, " + n(w.undockings) + " undockings; ";
+    said += n(w.scrapped) + " ships scrapped (" + n(w.scrapped_awaited) +
+            " with a transfer on its way to them), " + n(w.rebuilt) + " built again; " +
+            n(w.entry_results[crew::ENTRY_RETURNED]) + " transfers came back aboard, " +
+            n(w.entry_results[crew::ENTRY_RETURNED_OUTSIDE]) + " came back outside; ";
+    said += "every person was always in exactly one place with the same age, pulse and weight";
+    std::printf("%s\n", said.c_str());
     if (!short_mode) return;
     // The fixed sequence went through every way in and out, often enough to have met the
     // crowded cases too: a docked ship full, a transfer refused while another waits, saves and
-    // loads with people in every kind of place, and a game loaded with its transfer under way
-    // after the other game had written or taken the file.
+    // loads with people in every kind of place, a game loaded with its transfer under way after
+    // the other game had written or taken the file, and transfers whose receiver was scrapped
+    // coming back aboard and outside.
     EXPECT_GE(w.eva_results[crew::EVA_DONE], 50);
     EXPECT_GE(w.eva_results[crew::EVA_TRANSFERRED], 10);
     EXPECT_GE(w.eva_results[crew::EVA_PARTNER_FULL], 1);
@@ -699,6 +791,9 @@ TEST(CrewConservation, EveryPersonIsAlwaysInExactlyOnePlace) {
     EXPECT_GE(w.switches, 50u);
     EXPECT_GE(w.switches_with_transfer, 5u);
     EXPECT_GE(w.switches_over_another_file, 2u);
+    EXPECT_GE(w.scrapped_awaited, 2u);
+    EXPECT_GE(w.entry_results[crew::ENTRY_RETURNED], 1);
+    EXPECT_GE(w.entry_results[crew::ENTRY_RETURNED_OUTSIDE], 1);
 }
 
 // Runs the world in play for `seconds` in steps of 0.1 s.
@@ -754,6 +849,27 @@ TEST(CrewConservation, ATransferUnderWayOutlivesASaveWhateverAnotherGameWritesMe
         fly(w, 1.0);
         ASSERT_EQ(w.check(), "") << other;
         EXPECT_EQ(w.sim.ships[1]->crew.age_by_name("Ann Lea"), 41) << other;
+    }
+}
+
+// A save made with a transfer under way, loaded once, gives the member to the receiver, which
+// deletes the file; loaded a second time, the transfer vessel found no file and was never taken,
+// and every later transfer answered -7. The transfer vessel now writes its record back.
+TEST(CrewConservation, ASaveWithATransferUnderWayLoadsAsOftenAsOneLikes) {
+    Conservation w;
+    ASSERT_EQ(w.start(), "");
+    ASSERT_EQ(send_across(w, "Ann Lee"), crew::EVA_TRANSFERRED);
+    ASSERT_EQ(w.sim.save("first.scn"), "");
+    for (int load = 1; load <= 2; ++load) {
+        ASSERT_EQ(w.sim.reload("first.scn"), "") << load;
+        ASSERT_EQ(w.check(), "") << load;
+        fly(w, 1.0);
+        ASSERT_EQ(w.check(), "") << load;
+        EXPECT_EQ(w.sim.ships[1]->crew.age_by_name("Ann Lee"), 41) << load;
+        EXPECT_FALSE(w.sim.folder.exists("config/UMmutmpT.cfg")) << load;
+        // The way is free for the next transfer, once Bravo, full now, has a fifth seat.
+        ASSERT_EQ(w.sim.ships[1]->crew.set_max_seats(5), 1) << load;
+        EXPECT_EQ(w.sim.ships[0]->crew.eva_member("Di Fox"), crew::EVA_TRANSFERRED) << load;
     }
 }
 

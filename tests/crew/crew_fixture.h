@@ -41,6 +41,8 @@ public:
         }
         if (report_install_warning) crew.show_install_warning("VEK2");
     }
+    /// Opens (1) or closes (0) the airlock with the tests' box, as the vessel's ramp key does.
+    int set_airlock_state(int state);
     crew::CrewManager crew;
     crew::AddCrewDialog dialog;
     std::function<void(CrewVessel&)> during_step;  ///< run once in the next step's post-step
@@ -108,6 +110,10 @@ struct Box {
 };
 constexpr Box BOX = {-7.0f, 4.0f, -5.0f, 3.0f, -10.0f, 10.0f};
 
+inline int CrewVessel::set_airlock_state(int state) {
+    return crew.define_airlock(state, BOX.x1, BOX.x2, BOX.y1, BOX.y2, BOX.z1, BOX.z2);
+}
+
 /// The test ship's docking ports: 0 on its top, 1 under its bottom, 14 m from its origin, so
 /// that port 0 of one ship docked to port 1 of another holds that one upright 28 m above.
 constexpr const char* SHIP_DOCK_PORTS =
@@ -149,7 +155,7 @@ public:
 
     /// A ship whose manager is set up, flying at `pos` (m from the default body's centre) with its
     /// axes along the global ones, so places in its frame are exact; it runs the entry work every
-    /// step, its scan timer starting at 0.
+    /// step, its scan timer and its look for transfers to bring back starting at 0.
     CrewVessel& flying_ship(const std::string& name, VECTOR3 pos, int state = 1, int seats = 15) {
         CrewVessel& v = set_up_ship(name, state, seats);
         vek2sim::Vessel& r = record(v);
@@ -160,6 +166,7 @@ public:
         r.rot = _M(1, 0, 0, 0, 1, 0, 0, 0, 1);
         v.run_entries = true;
         v.crew.airlock.scan_timer = 0;
+        v.crew.airlock.orphan_timer = 0;
         return v;
     }
 

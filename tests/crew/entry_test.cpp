@@ -202,29 +202,22 @@ TEST(CrewEntry, TwoCrewVesselsInsideComeAboardOneAScanLowerIndexFirst) {
     EXPECT_EQ(ship.entries, (std::vector<int>{1, 1}));
 }
 
-TEST(CrewEntry, ATransferVesselForAnotherVesselEndsTheScan) {
-    CrewWorld sim;
-    CrewVessel& ship = sim.flying_ship("Ship", SHIP_POS);
-    // A transfer vessel needs two attachments to a parent, as the crew vessel class gives it:
-    // its seat and the sender's "U-Mm". Where it floats does not matter.
-    vek2sim::Vessel& t = sim.walker("UMmuTOther", ship, _V(100, 0, 0));
-    sim.walker("UMmu_Ann_Lee", ship, _V(0, 0, 0));
-    scan_now(sim, {&ship});
-    EXPECT_EQ(ship.crew.crew_count(), 0);  // the crew vessel after it is not looked at
-    EXPECT_TRUE(exists(sim, "UMmu_Ann_Lee"));
-    EXPECT_TRUE(exists(sim, "UMmuTOther"));
-
-    ASSERT_TRUE(sim.world.delete_vessel(t));
-    scan_now(sim, {&ship});
-    EXPECT_EQ(ship.crew.crew_count(), 1);
-
-    // One that comes later in the list does not stop a crew vessel before it.
-    CrewWorld sim2;
-    CrewVessel& ship2 = sim2.flying_ship("Ship", SHIP_POS);
-    sim2.walker("UMmu_Ann_Lee", ship2, _V(0, 0, 0));
-    sim2.walker("UMmuTOther", ship2, _V(100, 0, 0));
-    scan_now(sim2, {&ship2});
-    EXPECT_EQ(ship2.crew.crew_count(), 1);
+// A transfer vessel for another vessel ended the scan, so one that was never taken (its receiver
+// gone, or its file) and stood first in the vessel list kept every ship from taking in anyone
+// who walked into its airlock. The scan now goes on past it, whether that vessel exists or not.
+TEST(CrewEntry, ATransferVesselForAnotherVesselHoldsUpNoScan) {
+    for (const bool other_exists : {true, false}) {
+        CrewWorld sim;
+        CrewVessel& ship = sim.flying_ship("Ship", SHIP_POS);
+        if (other_exists) sim.flying_ship("Other", _V(SHIP_POS.x + 500, 0, 0));
+        // A transfer vessel needs two attachments to a parent, as the crew vessel class gives
+        // it: its seat and the sender's "U-Mm". Where it floats does not matter.
+        sim.walker("UMmuTOther", ship, _V(100, 0, 0));
+        sim.walker("UMmu_Ann_Lee", ship, _V(0, 0, 0));
+        scan_now(sim, {&ship});
+        EXPECT_EQ(crewtest::roster_text(ship.crew), "/Ann Lee/41/65/74") << other_exists;
+        EXPECT_TRUE(exists(sim, "UMmuTOther")) << other_exists;
+    }
 }
 
 TEST(CrewEntry, TheScanRunsOnTheFirstStepAfterAQuarterSecondHasGathered) {
