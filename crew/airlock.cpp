@@ -11,6 +11,7 @@
 #include "crew/crew_manager.h"
 #include "crew/crew_tables.h"
 #include "crew/crew_vessel.h"
+#include "crew/label.h"
 #include "crew/text.h"
 #include "host/platform/platform.h"
 
@@ -153,6 +154,8 @@ void CrewAirlock::init(OBJHANDLE h) {
     reserved = START_ADVERTISED;
     free_seats = START_ADVERTISED;
     eject_flag = 0;
+    transfer_refused = 0;
+    orphan_timer = scan_timer;
 }
 
 int CrewAirlock::define(int new_state, float bx1, float bx2, float by1, float by2, float bz1,
@@ -200,8 +203,8 @@ OBJHANDLE CrewAirlock::docked_partner() const {
     return port == nullptr ? nullptr : vessel_iface->GetDockStatus(port);
 }
 
-int CrewAirlock::spawn_crew_vessel(const char* label, int age, int value, int pulse, int weight,
-                                   const char* mesh, const VECTOR3* position,
+int CrewAirlock::spawn_crew_vessel(const char* code, const char* name, int age, int value,
+                                   int pulse, int weight, const char* mesh, const VECTOR3* position,
                                    const VECTOR3* rotation, const VECTOR3* velocity) {
     age = RECORD_AGE_LIMIT.apply(age);
     value = RECORD_VALUE_LIMIT.apply(value);
@@ -210,7 +213,7 @@ int CrewAirlock::spawn_crew_vessel(const char* label, int age, int value, int pu
     const VESSEL& own = *vessel_iface;
     if (no_transfer == 0 && own.DockCount() > 0) {
         if (OBJHANDLE partner = docked_partner())
-            return spawn_transfer_vessel(partner, label, age, value, pulse, weight, rotation);
+            return spawn_transfer_vessel(partner, code, name, age, value, pulse, weight, rotation);
     }
 
     VECTOR3 spin_rates;
@@ -230,14 +233,39 @@ int CrewAirlock::spawn_crew_vessel(const char* label, int age, int value, int pu
     vs.rvel = _V(vs.rvel.x + push_global.x, vs.rvel.y + push_global.y, vs.rvel.z + push_global.z);
     own.Local2Rel(position != nullptr ? *position : _V(0, 0, 0), vs.rpos);
     vs.status = STATUS_FREE_FLIGHT;
+    return make_crew_vessel(vs, code, name, age, value, pulse, weight, mesh, rotation);
+}
 
-    char name[CREW_VESSEL_NAME_SIZE] = {};
-    text::copy_field(name, CREW_VESSEL_PREFIX);
-    text::append_cut(name, sizeof name, label, CREW_VESSEL_NAME_CHARS);
+int CrewAirlock::spawn_crew_vessel_at(const VESSEL& where, const char* code, const char* name,
+                                      int age, int value, int pulse, int weight, const char* mesh) {
+    VESSELSTATUS vs;
+    std::memset(&vs, 0, sizeof vs);
+    where.GetStatus(vs);
+    vs.fuel = CREW_VESSEL_FUEL;
+    vs.eng_main = 0;
+    vs.eng_hovr = 0;
+    vs.status = STATUS_FREE_FLIGHT;
+    return make_crew_vessel(vs, code, name, RECORD_AGE_LIMIT.apply(age),
+                            RECORD_VALUE_LIMIT.apply(value), RECORD_PULSE_LIMIT.apply(pulse),
+                            weight, mesh, nullptr);
+}
+
+// The crew vessel's name, its record, and the vessel in status `vs`.
+int CrewAirlock::make_crew_vessel(VESSELSTATUS& vs, const char* code, const char* name, int age,
+                                  int value, int pulse, int weight, const char* mesh,
+                                  const VECTOR3* rotation) {
+    char label[label::VESSEL_LABEL_SIZE];
+    label::for_vessel_name(code, name, label);
+    char vessel_name[CREW_VESSEL_NAME_SIZE] = {};
+    text::copy_field(vessel_name, CREW_VESSEL_PREFIX);
+    text::append_cut(vessel_name, sizeof vessel_name, label, CREW_VESSEL_NAME_CHARS);
     // A record that cannot be written, like a crew vessel that the simulator did not make, is a
-    // failure: the member must stay aboard.
-    if (!write_record(name, mesh, age, pulse, value, weight, eject_flag)) return SPAWN_NOT_MADE;
-    return create_crew_vessel(name, vs, rotation) == nullptr ? SPAWN_NOT_MADE : SPAWN_OUTSIDE;
+    // failure: the member must stay aboard. The record's name field keeps the first 38
+    // characters of a longer name.
+    if (!write_record(vessel_name, mesh, age, pulse, value, weight, eject_flag))
+        return SPAWN_NOT_MADE;
+    return create_crew_vessel(vessel_name, vs, rotation) == nullptr ? SPAWN_NOT_MADE
+                                                                    : SPAWN_OUTSIDE;
 }
 
 }  // namespace crew

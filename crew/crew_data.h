@@ -28,8 +28,10 @@ constexpr const char* ADDON_DOWNLOAD_ADDRESS = "www.orbithangar.com";
 
 /// The crew vessel record, 104 bytes, little-endian: byte offsets of its fields.
 constexpr int RECORD_SIZE = 104;
-constexpr int RECORD_NAME = 0;         ///< 40 bytes: "UMmu_" and the label, blanks kept
-constexpr int RECORD_MESH = 40;        ///< 40 bytes: the mesh name
+constexpr int RECORD_NAME = 0;   ///< 40 bytes: "UMmu_" and the label, blanks kept
+constexpr int RECORD_MESH = 40;  ///< 40 bytes: the mesh name
+/// In a transfer record the mesh field, which the receiver does not read, names the sender.
+constexpr int RECORD_SENDER = RECORD_MESH;
 constexpr int RECORD_AGE = 80;         ///< int32
 constexpr int RECORD_PULSE = 84;       ///< int32
 constexpr int RECORD_VALUE = 88;       ///< int32: the manager's crew_vessel_value

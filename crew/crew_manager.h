@@ -25,6 +25,11 @@ constexpr int EVA_MESH_TEXT_CHARS = 150;  ///< characters of the override that a
 constexpr int LAST_NAME_SIZE = 50;        ///< the last-left and last-entered name fields
 constexpr int NAME_LOOKUP_LIMIT =
     NAME_SIZE;  ///< a looked-up name this long or longer never matches
+/// Characters of a crew vessel's name before a clash number: "UMmu_" and the longest label, an
+/// escaped code of 4 bytes (12 characters), "--" and a name of 25.
+constexpr int CREW_VESSEL_NAME_CHARS = 44;
+/// Room for a crew or transfer vessel's name: those, a clash number and the terminator.
+constexpr int CREW_VESSEL_NAME_SIZE = 48;
 
 // --- Result codes ----------------------------------------------------------------------------
 
@@ -62,8 +67,13 @@ constexpr int SPAWN_TRANSFER_PENDING = -4;        ///< another transfer waits to
 /// CrewManager::process_entries.
 constexpr int ENTRY_THROUGH_AIRLOCK = 1;  ///< a member came in through the airlock
 constexpr int ENTRY_TRANSFERRED = 2;      ///< a member was transferred in from a docked vessel
-constexpr int ENTRY_NONE = 0;             ///< nothing happened
-constexpr int ENTRY_NOT_SET_UP = -1;      ///< the manager is not set up
+/// A member sent to a vessel that has gone came back aboard (last_entered_name).
+constexpr int ENTRY_RETURNED = 3;
+/// A member sent to a vessel that has gone came back, found no seat free and is outside as a
+/// crew vessel at the EVA place (last_eva_name).
+constexpr int ENTRY_RETURNED_OUTSIDE = 4;
+constexpr int ENTRY_NONE = 0;         ///< nothing happened
+constexpr int ENTRY_NOT_SET_UP = -1;  ///< the manager is not set up
 
 /// CrewAirlock::scan_for_crew.
 constexpr int SCAN_CREW_VESSEL = 1;    ///< a crew vessel stands inside the airlock
@@ -106,7 +116,7 @@ struct CrewAirlock {
     int defined = 0;      ///< 1 once define has succeeded
     int state = 0;        ///< advertised airlock state: 1 open, 0 closed
     float x1 = 0, x2 = 0, y1 = 0, y2 = 0, z1 = 0, z2 = 0;  ///< the box, vessel frame, m
-    char entered_name[NAME_SIZE] = {};                     ///< name of the arriving crew vessel
+    char entered_name[CREW_VESSEL_NAME_SIZE] = {};         ///< name of the arriving crew vessel
     int entered_age = 0, entered_pulse = 0, entered_weight = 60;  ///< the arriving member's data
     int reserved = 1000;    ///< advertised as the rotation's y; roster updates set 0
     int free_seats = 1000;  ///< advertised free seats
@@ -114,6 +124,9 @@ struct CrewAirlock {
     /// 1 while a transfer vessel for this vessel waits with a record that was refused and
     /// reported; 0 again once it is taken or gone.
     int transfer_refused = 0;
+    /// Simulation seconds toward the next look for transfer vessels whose receiver has gone;
+    /// it runs whatever the airlock.
+    double orphan_timer = 0;
 
     /// Sets the start values for vessel `h`: the entry-scan timer starts at oapiRand() (0 to 1)
     /// and the vessel interface stays null until the manager has checked the add-on.
@@ -143,17 +156,23 @@ struct CrewAirlock {
     // whole makes no vessel (SPAWN_NOT_MADE). While a partner is docked at `dock_port` (and no
     // ejection runs) a transfer vessel goes to its airlock, with "config\UMmutmpT.cfg".
 
-    /// Makes the crew vessel of class "UMmu" for the member `label` ("CODE-NAME" or the name)
-    /// beside this vessel: `position` (m), `rotation` (radians) and `velocity` (m/s, added to the
-    /// own) in the vessel frame, null for none. Results SPAWN_*.
-    int spawn_crew_vessel(const char* label, int age, int value, int pulse, int weight,
-                          const char* mesh, const VECTOR3* position, const VECTOR3* rotation,
-                          const VECTOR3* velocity);
+    /// Makes the crew vessel of class "UMmu" for the member with function `code` (null or empty
+    /// for none) and `name` beside this vessel: `position` (m), `rotation` (radians) and
+    /// `velocity` (m/s, added to the own) in the vessel frame, null for none. Results SPAWN_*.
+    int spawn_crew_vessel(const char* code, const char* name, int age, int value, int pulse,
+                          int weight, const char* mesh, const VECTOR3* position,
+                          const VECTOR3* rotation, const VECTOR3* velocity);
+    /// Makes the crew vessel for that member where the vessel `where` is, moving as it moves
+    /// (never a transfer). SPAWN_OUTSIDE or SPAWN_NOT_MADE.
+    int spawn_crew_vessel_at(const VESSEL& where, const char* code, const char* name, int age,
+                             int value, int pulse, int weight, const char* mesh);
 
 private:
     void write_advertisement() const;
-    int spawn_transfer_vessel(OBJHANDLE partner, const char* label, int age, int value, int pulse,
-                              int weight, const VECTOR3* rotation);
+    int make_crew_vessel(VESSELSTATUS& vs, const char* code, const char* name, int age, int value,
+                         int pulse, int weight, const char* mesh, const VECTOR3* rotation);
+    int spawn_transfer_vessel(OBJHANDLE partner, const char* code, const char* name, int age,
+                              int value, int pulse, int weight, const VECTOR3* rotation);
     bool meant_for_this_vessel(const char* addressee) const;
     bool take_transfer_record(const VESSEL& transfer_vessel);
     void report_refused_transfer(bool refused_now);
@@ -225,8 +244,17 @@ public:
     // --- Coming aboard ------------------------------------------------------------------------
     /// The per-step entry work: runs the entry scan and takes aboard what it found, deleting the
     /// crew or transfer vessel. A member who came in through the airlock gives this vessel the
-    /// input focus; a transfer leaves the focus alone. ENTRY_*.
+    /// input focus; a transfer leaves the focus alone. Every SCAN_INTERVAL, whatever the
+    /// airlock, a transfer vessel whose receiver has gone is brought back first
+    /// (bring_back_transfers). ENTRY_*.
     int process_entries();
+    /// A transfer vessel whose receiver no vessel of the simulation names any more, with its
+    /// member's record in the transfer file, goes to a safe place: when this vessel sent it, the
+    /// member comes back aboard if a seat is free (ENTRY_RETURNED), otherwise steps out as a crew
+    /// vessel at the EVA place (ENTRY_RETURNED_OUTSIDE); when its sender has gone too, the member
+    /// steps out as a crew vessel where the transfer vessel floats (ENTRY_NONE, nobody came
+    /// aboard). One at most per call; every SCAN_INTERVAL of simulation time.
+    int bring_back_transfers();
 
     // --- Leaving -----------------------------------------------------------------------------
     /// Sends the member of that name out through the open airlock as a crew vessel, or across
@@ -279,6 +307,8 @@ public:
 
 private:
     int find_member(const char* name) const;
+    int take_back(OBJHANDLE transfer_vessel, const unsigned char* record);
+    void set_down(OBJHANDLE transfer_vessel, const VESSEL& where, const unsigned char* record);
     int send_member_out(int s, const VECTOR3& position, const VECTOR3& rotation,
                         const VECTOR3* velocity);
     void restart(OBJHANDLE h);

@@ -49,7 +49,4 @@ constexpr RecordLimit RECORD_VALUE_LIMIT = {{0, 4000}, 100};
 constexpr const char* DEFAULT_EVA_MESH = "ummu/ummu";
 constexpr const char* EVA_MESH_FROM_CODE = "UMmu\\UMMu";
 
-/// Characters of a crew vessel's name ("UMmu_" and the label) before a clash number.
-constexpr int CREW_VESSEL_NAME_CHARS = 38;
-
 }  // namespace crew

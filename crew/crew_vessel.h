@@ -1,14 +1,14 @@
 // What the making of crew vessels and transfer vessels shares, inside the crew code: the bytes of
-// the 104-byte record, and the last steps that give a new vessel of the class "UMmu" its name
-// and orientation.
+// the 104-byte record, the last steps that give a new vessel of the class "UMmu" its name and
+// orientation, and how a transfer vessel and its record are known.
 #pragma once
 
+#include <string>
+
+#include "crew/crew_manager.h"
 #include "host/sdk.h"
 
 namespace crew {
-
-/// Room for a crew or transfer vessel name: 38 characters, a clash number and the terminator.
-constexpr int CREW_VESSEL_NAME_SIZE = 48;
 
 /// Writes `value` as a little-endian int32 at `at`.
 void put_int32(unsigned char* at, int value);
@@ -32,5 +32,23 @@ int cut_to_int(double v);
 /// handle, or null when the simulator made none.
 OBJHANDLE create_crew_vessel(char (&name)[CREW_VESSEL_NAME_SIZE], const VESSELSTATUS& vs,
                              const VECTOR3* rotation);
+
+// --- Transfer vessels ------------------------------------------------------------------------
+
+/// Characters of another vessel's name that the crew code reads.
+constexpr int OBJECT_NAME_SIZE = 95;
+
+/// True when `v`, named `name`, is a transfer vessel as the entry scan knows one: of a class
+/// starting with "UMmu", with at least two attachments to a parent, named "UMmuT" and the name
+/// of the vessel it is meant for.
+bool is_transfer_vessel(const VESSEL& v, const char* name);
+/// True when `addressee` (a transfer vessel's name after "UMmuT") is meant for the vessel named
+/// `vessel_name`: the sender writes "_" for a blank and cuts the whole name to 38 characters.
+bool names_vessel(const char* addressee, const char* vessel_name);
+/// The transfer file's first 104 bytes into `bytes`; false when it holds fewer.
+bool read_transfer_file(std::string& bytes);
+/// True when the 104 `bytes` are the record that a sender writes for the member that
+/// `transfer_vessel` carries on its "U-Mm".
+bool record_of(const unsigned char* bytes, const VESSEL& transfer_vessel);
 
 }  // namespace crew

@@ -17,56 +17,38 @@
 #include "crew/crew_manager.h"
 #include "crew/crew_tables.h"
 #include "crew/crew_vessel.h"
-#include "crew/function_code.h"
+#include "crew/label.h"
 #include "crew/text.h"
 #include "host/platform/platform.h"
 
 namespace crew {
 namespace {
 
-// Characters of another vessel's name that the scan reads.
-constexpr int OBJECT_NAME_SIZE = 95;
 // Attachments to a parent that a crew vessel has at least: the add-on's own and "U-Mm" last.
 constexpr DWORD CREW_VESSEL_ATTACHMENTS = 2;
-// Characters of the arriving name that are looked at after "UMmu_".
-constexpr std::size_t LABEL_CHARS = 32;
-constexpr char LABEL_SEPARATOR = '-';
 // The debug line's size, characters with the terminator.
 constexpr std::size_t DEBUG_LINE_SIZE = 256;
 
-// The member that an arriving name ("UMmu_" and the label) gives back: the text before the
-// first "-" is the function code and up to 25 characters after it the name; without a "-" the
-// first 25 characters are the name and the code is empty.
-struct Arrival {
-    char code[LABEL_CHARS + 1] = {};
-    char name[NAME_CHARS + 1] = {};
-};
-
-Arrival arrival_of(const char* entered_name) {
-    Arrival a;
+// The member that an arriving name gives back: a crew vessel's name (its "_" turned into blanks)
+// or a transfer record's name field, each "UMmu_" and the label in that text's form.
+label::Member arrival_of(const char* entered_name, bool from_record) {
     const std::size_t prefix = std::strlen(CREW_VESSEL_PREFIX);
-    if (text::bounded_length(entered_name, prefix) < prefix) return a;
-    char label[LABEL_CHARS + 1] = {};
-    text::copy_cut(label, sizeof label, entered_name + prefix, LABEL_CHARS);
-    if (const char* dash = std::strchr(label, LABEL_SEPARATOR)) {
-        const std::size_t code_length = static_cast<std::size_t>(dash - label);
-        text::copy_cut(a.code, sizeof a.code, label, code_length);
-        // A code that held a "-" left escaped (A%2DB); a broken escape is kept as it stands.
-        char decoded[FUNCTION_SIZE];
-        if (std::memchr(label, function_code::ESCAPE, code_length) != nullptr &&
-            function_code::decode(label, code_length, decoded))
-            text::copy_field(a.code, decoded);
-        text::copy_cut(a.name, sizeof a.name, dash + 1, NAME_CHARS);
-    } else {
-        text::copy_cut(a.name, sizeof a.name, label, NAME_CHARS);
-    }
-    return a;
+    if (text::bounded_length(entered_name, prefix) < prefix) return {};
+    return from_record ? label::from_record(entered_name + prefix)
+                       : label::from_vessel_name(entered_name + prefix);
 }
 
 // A name that gives back nobody the roster could take: the vessel is left where it is, since
 // deleting it would lose the person.
-bool names_a_member(const char* entered_name) {
-    return arrival_of(entered_name).name[0] != '\0';
+bool names_a_member(const char* entered_name, bool from_record) {
+    return arrival_of(entered_name, from_record).name[0] != '\0';
+}
+
+// The characters of two vessel names are the same when equal, or when one is "_" and the other
+// a blank: a transfer vessel's name carries "_" for every blank of the partner's name.
+bool same_name_character(char a, char b) {
+    const auto blank = [](char c) { return c == ' ' ? '_' : c; };
+    return blank(a) == blank(b);
 }
 
 // The member that a crew or transfer vessel carries on its last attachment to a parent, "U-Mm":
@@ -84,6 +66,8 @@ bool carried_member(const VESSEL& v, int& age, int& pulse, int& weight) {
     return true;
 }
 
+}  // namespace
+
 // True when the 104 bytes are the record that a sender wrote for the member `transfer_vessel`
 // carries. Every sender writes "UMmu_" and the label, ended within the 38 characters of the
 // field; age, pulse and value within their record limits; 0 in the two last fields (a transfer is
@@ -91,11 +75,11 @@ bool carried_member(const VESSEL& v, int& age, int& pulse, int& weight) {
 // sender may have put the age and pulse there before limiting them for the record. Random bytes
 // fail the fixed fields; a record of someone else fails the numbers, unless that person shares
 // all three of them, which the transfer vessel cannot tell apart.
-bool record_matches(const unsigned char* bytes, const VESSEL& transfer_vessel) {
+bool record_of(const unsigned char* bytes, const VESSEL& transfer_vessel) {
     const char* name = reinterpret_cast<const char*>(bytes + RECORD_NAME);
     const std::size_t prefix = std::strlen(CREW_VESSEL_PREFIX);
     if (std::memchr(name, '\0', RECORD_TEXT_CHARS + 1) == nullptr ||
-        std::strncmp(name, CREW_VESSEL_PREFIX, prefix) != 0 || !names_a_member(name))
+        std::strncmp(name, CREW_VESSEL_PREFIX, prefix) != 0 || !names_a_member(name, true))
         return false;
     const int age = get_int32(bytes + RECORD_AGE);
     const int pulse = get_int32(bytes + RECORD_PULSE);
@@ -110,27 +94,26 @@ bool record_matches(const unsigned char* bytes, const VESSEL& transfer_vessel) {
            carried_weight == get_int32(bytes + RECORD_WEIGHT);
 }
 
-// The characters of two vessel names are the same when equal, or when one is "_" and the other
-// a blank: a transfer vessel's name carries "_" for every blank of the partner's name.
-bool same_name_character(char a, char b) {
-    const auto blank = [](char c) { return c == ' ' ? '_' : c; };
-    return blank(a) == blank(b);
-}
-
-}  // namespace
-
-bool CrewAirlock::meant_for_this_vessel(const char* addressee) const {
-    const char* own = vessel_iface->GetName();
-    if (own == nullptr) return false;
+bool names_vessel(const char* addressee, const char* vessel_name) {
+    if (addressee == nullptr || vessel_name == nullptr) return false;
     // The sender cuts the whole transfer vessel name to 38 characters, so a long name arrives
     // as its start: those characters must match, and the addressee must have been cut there.
     const std::size_t room = RECORD_TEXT_CHARS - std::strlen(TRANSFER_VESSEL_PREFIX);
     std::size_t i = 0;
     for (; i < room; ++i) {
-        if (addressee[i] == '\0' || own[i] == '\0') return addressee[i] == own[i];
-        if (!same_name_character(addressee[i], own[i])) return false;
+        if (addressee[i] == '\0' || vessel_name[i] == '\0') return addressee[i] == vessel_name[i];
+        if (!same_name_character(addressee[i], vessel_name[i])) return false;
     }
     return addressee[i] == '\0';
+}
+
+bool read_transfer_file(std::string& bytes) {
+    return platform::read_file_start(TRANSFER_FILE, bytes, RECORD_SIZE) &&
+           bytes.size() == RECORD_SIZE;
+}
+
+bool CrewAirlock::meant_for_this_vessel(const char* addressee) const {
+    return names_vessel(addressee, vessel_iface->GetName());
 }
 
 bool CrewAirlock::take_transfer_record(const VESSEL& transfer_vessel) {
@@ -139,17 +122,13 @@ bool CrewAirlock::take_transfer_record(const VESSEL& transfer_vessel) {
     // as they are, and the next scan tries again. Only the record's own bytes are read, whatever
     // the file holds after them.
     std::string read;
-    if (!platform::read_file_start(TRANSFER_FILE, read, RECORD_SIZE) || read.size() != RECORD_SIZE)
-        return false;
+    if (!read_transfer_file(read)) return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(read.data());
-    if (!record_matches(bytes, transfer_vessel)) return false;
-    char name[NAME_SIZE] = {};
-    text::copy_cut(name, sizeof name, reinterpret_cast<const char*>(bytes + RECORD_NAME),
-                   RECORD_TEXT_SIZE - 1);
-
+    if (!record_of(bytes, transfer_vessel)) return false;
     std::memcpy(module_data().crew_transfer_record, bytes, RECORD_SIZE);
     platform::delete_file(TRANSFER_FILE);
-    std::memcpy(entered_name, name, sizeof entered_name);
+    text::copy_cut(entered_name, sizeof entered_name,
+                   reinterpret_cast<const char*>(bytes + RECORD_NAME), RECORD_TEXT_SIZE - 1);
     entered_age = get_int32(bytes + RECORD_AGE);
     entered_pulse = get_int32(bytes + RECORD_PULSE);
     entered_weight = get_int32(bytes + RECORD_WEIGHT);
@@ -186,8 +165,8 @@ int CrewAirlock::scan_for_crew() {
     const std::size_t transfer_prefix = std::strlen(TRANSFER_VESSEL_PREFIX);
     const int count = static_cast<int>(oapiGetVesselCount());
     // Whether this scan met a transfer vessel for this vessel and had to leave it. A scan that
-    // ends early (a crew vessel taken, a transfer vessel for another vessel) may not have got to
-    // it, so only a scan that went through every vessel says that it has gone.
+    // ends early (a crew vessel taken) may not have got to it, so only a scan that went through
+    // every vessel says that it has gone.
     bool refused = false;
     for (int index = 0; index < count; ++index) {
         OBJHANDLE h = oapiGetVesselByIndex(index);
@@ -203,11 +182,9 @@ int CrewAirlock::scan_for_crew() {
         oapiGetObjectName(h, object_name, OBJECT_NAME_SIZE);
 
         if (std::strncmp(object_name, TRANSFER_VESSEL_PREFIX, transfer_prefix) == 0) {
-            // A transfer vessel for another vessel ends the scan.
-            if (!meant_for_this_vessel(object_name + transfer_prefix)) {
-                if (refused) report_refused_transfer(true);
-                return SCAN_NONE;
-            }
+            // A transfer vessel for another vessel is that vessel's, or finds its way back
+            // (bring_back_transfers); the scan goes on past it.
+            if (!meant_for_this_vessel(object_name + transfer_prefix)) continue;
             if (!take_transfer_record(*v)) {
                 refused = true;
                 continue;
@@ -218,10 +195,10 @@ int CrewAirlock::scan_for_crew() {
         }
 
         if (!carried_member(*v, entered_age, entered_pulse, entered_weight)) continue;
-        text::copy_cut(entered_name, sizeof entered_name, v->GetName(), NAME_SIZE - 1);
+        text::copy_field(entered_name, v->GetName());
         for (char* c = entered_name; *c != '\0'; ++c)
             if (*c == '_') *c = ' ';
-        if (!names_a_member(entered_name)) continue;
+        if (!names_a_member(entered_name, false)) continue;
 
         VECTOR3 g0, g1, own_local, other_local;
         oapiGetGlobalPos(vessel, &g0);
@@ -243,15 +220,20 @@ int CrewAirlock::scan_for_crew() {
 
 int CrewManager::process_entries() {
     if (!set_up()) return ENTRY_NOT_SET_UP;
+    // Transfers whose receiver has gone come back, whatever the airlock.
+    const int back = bring_back_transfers();
+    if (back != ENTRY_NONE) return back;
     if (airlock_open == 0) return ENTRY_NONE;  // the scan timer stands still too
     const int r = airlock.scan_for_crew();
     if (r <= 0) return ENTRY_NONE;
-    const Arrival a = arrival_of(airlock.entered_name);
+    const label::Member a = arrival_of(airlock.entered_name, r == SCAN_TRANSFER);
     // Who walks in takes the controls, before the crew vessel that had them goes.
     if (r == SCAN_CREW_VESSEL) oapiSetFocusObject(vessel);
     oapiDeleteVessel(airlock.entered_vessel, nullptr);
     airlock.entered_vessel = nullptr;
+    // The name as the roster keeps it, cleaned, so that the queries by this name find the member.
     text::copy_field(last_entered, a.name);
+    sanitize_crew_name(last_entered);
     add_member(a.name, airlock.entered_age, airlock.entered_pulse, airlock.entered_weight, a.code);
     return r;
 }

@@ -5,28 +5,10 @@
 
 #include "crew/crew_data.h"
 #include "crew/crew_manager.h"
-#include "crew/function_code.h"
 #include "crew/text.h"
 
 namespace crew {
 namespace {
-
-// A member's label: function code, "-" and name; the name alone without a code. A code that
-// holds a "-" or an "_" is written escaped (A%2DB-Ann Lee), so that the member comes back whole
-// when the label is read back from the crew vessel's name, whose "_" are blanks; every other
-// label is as it always was.
-constexpr int LABEL_SIZE = 3 * (FUNCTION_SIZE - 1) + 1 + NAME_SIZE;
-
-void form_label(const CrewMember& m, char (&label)[LABEL_SIZE]) {
-    std::size_t n = 0;
-    const auto put = [&](char c) {
-        if (n + 1 < sizeof label) label[n++] = c;
-    };
-    function_code::write(m.function_code, ' ', put);
-    if (n > 0) put('-');
-    label[n] = '\0';
-    text::append_cut(label, sizeof label, m.name, LABEL_SIZE - 1);
-}
 
 // What the leaving operations make of the crew vessel's result.
 int eva_result(int spawned) {
@@ -56,13 +38,11 @@ int CrewManager::send_member_out(int s, const VECTOR3& position, const VECTOR3& 
     // The name may point into the roster, which removing the member rewrites: keep a copy.
     char member_name[NAME_SIZE];
     std::memcpy(member_name, roster[s].name, sizeof member_name);
-    char label[LABEL_SIZE];
-    form_label(roster[s], label);
-    select_eva_mesh(roster[s].function_code);
-    const int r = eva_result(
-        airlock.spawn_crew_vessel(label, roster[s].age, crew_vessel_value, roster[s].pulse,
-                                  static_cast<int>(roster[s].weight),
-                                  module_data().eva_mesh_selected, &position, &rotation, velocity));
+    const CrewMember& m = roster[s];
+    select_eva_mesh(m.function_code);
+    const int r = eva_result(airlock.spawn_crew_vessel(
+        m.function_code, m.name, m.age, crew_vessel_value, m.pulse, static_cast<int>(m.weight),
+        module_data().eva_mesh_selected, &position, &rotation, velocity));
     if (r == EVA_DONE || r == EVA_TRANSFERRED) {
         text::copy_field(last_eva, member_name);
         remove_member(member_name);

@@ -1,12 +1,13 @@
 // Function codes in texts that separate their fields with "-": a crew line's value
-// (CODE-NAME-AGE-PULSE-WEIGHT) and a member's label on a crew vessel (CODE-NAME). A code may
-// hold characters that such a text cannot carry as they are ("-" would be taken for the
-// separator; control bytes and bytes beyond ASCII could split a word or a line; a crew vessel's
-// name writes blanks as "_", so an "_" of a code came back from it as a blank; and a label has
-// no mark of its escaped form, so a plain "%" and two hex digits came back as the byte they
-// spell), so such a code is written escaped: each of those bytes, "%" among them, as "%" and two
-// upper-case hex digits. A code without them is written as it is, so every text of the plain
-// form reads as before.
+// (CODE-NAME-AGE-PULSE-WEIGHT) and a member's label in a crew vessel's name (CODE-NAME). A code
+// is written as it is unless it holds a byte that such a text cannot carry: a "-" (it would be
+// taken for the separator), a byte outside printable ASCII (a control byte splits the line, and
+// a vessel name holds none) and, in a crew vessel's name only, an "_" (that name writes every
+// blank as "_", so an "_" would come back as a blank). Such a code is written escaped: each of
+// those bytes, and "%" itself, as "%" and two upper-case hex digits, and the escaped code is
+// followed by two separators in place of one. A reader of the plain form takes that for an empty
+// name (a crew line with one is refused); so every text of the plain form, "%" and "_" in a code
+// included, reads as it always did, and only a code with an escape ahead of "--" is decoded.
 #pragma once
 
 #include <cstddef>
@@ -16,30 +17,34 @@
 namespace crew::function_code {
 
 constexpr char ESCAPE = '%';
+constexpr char SEPARATOR = '-';
 
-/// True for a byte that an escaped code writes as %XX: "-", "_", "%", control bytes, 0x7F and
-/// above.
-inline bool needs_escape(char c) {
+/// Where a code is written: a crew line's value, or the label in a crew vessel's name.
+enum class Form { LINE, VESSEL_NAME };
+
+/// True for a byte that makes a code need the escaped form in `form`.
+inline bool needs_escape(char c, Form form) {
     const unsigned char u = static_cast<unsigned char>(c);
-    return c == '-' || c == '_' || c == ESCAPE || u < 0x20 || u >= 0x7F;
+    return c == SEPARATOR || u < 0x20 || u >= 0x7F || (form == Form::VESSEL_NAME && c == '_');
 }
 
 /// True when the code (up to its terminator or FUNCTION_SIZE - 1 characters) must be escaped.
-inline bool needs_escaping(const char* code) {
+inline bool needs_escaping(const char* code, Form form) {
     for (std::size_t i = 0; i < FUNCTION_SIZE - 1 && code[i] != '\0'; ++i)
-        if (needs_escape(code[i])) return true;
+        if (needs_escape(code[i], form)) return true;
     return false;
 }
 
-/// Calls put(c) for each character of the code as written: escaped when it needs it, and with
-/// every blank handed to `blank` (which gives what a blank becomes in that text).
+/// Calls put(c) for each character of the code as written in `form`, escaped when it needs it,
+/// with every blank handed to `blank` (what a blank becomes in that text); true when it was
+/// written escaped, so that the caller writes the second separator.
 template <typename Put>
-void write(const char* code, char blank, Put put) {
+bool write(const char* code, Form form, char blank, Put put) {
     constexpr const char* HEX = "0123456789ABCDEF";
-    const bool escaped = needs_escaping(code);
+    const bool escaped = needs_escaping(code, form);
     for (std::size_t i = 0; i < FUNCTION_SIZE - 1 && code[i] != '\0'; ++i) {
         const char c = code[i];
-        if (escaped && needs_escape(c)) {
+        if (escaped && (c == ESCAPE || needs_escape(c, form))) {
             const unsigned char u = static_cast<unsigned char>(c);
             put(ESCAPE);
             put(HEX[u >> 4]);
@@ -48,6 +53,7 @@ void write(const char* code, char blank, Put put) {
             put(c == ' ' ? blank : c);
         }
     }
+    return escaped;
 }
 
 inline int hex_value(char c) {
@@ -74,6 +80,16 @@ inline bool decode(const char* s, std::size_t length, char (&code)[FUNCTION_SIZE
     }
     code[n] = '\0';
     return true;
+}
+
+/// True when the text starts with an escaped code: `code_length` characters holding an escape,
+/// then "--" (the first separator at s[code_length]).
+inline bool starts_escaped(const char* s, std::size_t code_length) {
+    if (code_length == 0 || s[code_length] != SEPARATOR || s[code_length + 1] != SEPARATOR)
+        return false;
+    for (std::size_t i = 0; i < code_length; ++i)
+        if (s[i] == ESCAPE) return true;
+    return false;
 }
 
 }  // namespace crew::function_code

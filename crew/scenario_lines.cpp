@@ -28,11 +28,10 @@ constexpr std::size_t NUMBER_CHARS = 5;
 // name field and three numbers.
 constexpr int VALUE_SIZE = 128;
 
-// A function code may hold characters that the value cannot carry as they are: "-" would be
-// taken for a field separator, and control characters or bytes beyond ASCII could split the word
-// or the line; "_" and "%" are escaped as well, as in a crew vessel's label (where "_" stands for
-// a blank and nothing marks an escaped code). Such a code is written in an escaped form that the
-// plain reader never accepts:
+// A function code that holds a "-" or a byte outside printable ASCII cannot be written as it is:
+// the "-" would be taken for a field separator, and a control byte or a byte beyond ASCII could
+// split the word or the line. Such a code is written in an escaped form that the plain reader
+// never accepts:
 //
 //     CODE--NAME-AGE-PULSE-WEIGHT     (for example A%2DB--Ann_Lee-41-65-74 for the code "A-B")
 //
@@ -40,8 +39,8 @@ constexpr int VALUE_SIZE = 128;
 // blank as "_" as everywhere in the value. The empty field between the two separators is an
 // empty name to the plain reader, which drops the line rather than misread it; this reader takes
 // that form only when CODE holds an escape, so a plain line with an empty name (Capt--41-65-74)
-// is still refused. Codes without such characters are written in the plain form.
-using function_code::ESCAPE;
+// is still refused. Every other code, "_" and "%" in it included, is written in the plain form
+// and read as the plain form reads it: %41-Ann_Lee-41-65-74 has the code "%41".
 
 // Appends one character to `out` (of VALUE_SIZE), dropping it when the value is full.
 void put(char* out, std::size_t& n, char c) {
@@ -57,8 +56,8 @@ void put_text_blanks_as_underscores(char* out, std::size_t& n, const char* text,
 void write_value(const CrewMember& m, char (&out)[VALUE_SIZE]) {
     std::size_t n = 0;
     out[0] = '\0';
-    const bool escaped = function_code::needs_escaping(m.function_code);
-    function_code::write(m.function_code, BLANK_AS, [&](char c) { put(out, n, c); });
+    const bool escaped = function_code::write(m.function_code, function_code::Form::LINE, BLANK_AS,
+                                              [&](char c) { put(out, n, c); });
     put(out, n, FIELD_SEPARATOR);
     if (escaped) put(out, n, FIELD_SEPARATOR);
     put_text_blanks_as_underscores(out, n, m.name, NAME_SIZE - 1);
@@ -80,8 +79,8 @@ int number_after(const char* sep) {
 bool parse_value(const char* w, CrewMember& m) {
     const char* first = std::strchr(w, FIELD_SEPARATOR);
     const char* name_sep = first;  // the separator before the name
-    const bool escaped = first != nullptr && first != w && first[1] == FIELD_SEPARATOR &&
-                         std::memchr(w, ESCAPE, static_cast<std::size_t>(first - w)) != nullptr;
+    const bool escaped =
+        first != nullptr && function_code::starts_escaped(w, static_cast<std::size_t>(first - w));
     if (escaped) {
         if (!function_code::decode(w, static_cast<std::size_t>(first - w), m.function_code))
             return false;

@@ -52,16 +52,27 @@ bool advance_door(DoorStatus& s, double& p, double dt) {
 }
 
 // Crew arrivals: a member who came in through the airlock or across from a docked vessel is
-// greeted on the HUD with function, name and age. In both texts the quotes enclose the name.
+// greeted on the HUD with function, name and age. In both texts the quotes enclose the name. A
+// member sent to a vessel that has gone since is back aboard, or outside when no seat was free.
 void welcome_arrivals(VEK2& v) {
     const int r = v.crew.process_entries();
-    if (r != crew::ENTRY_THROUGH_AIRLOCK && r != crew::ENTRY_TRANSFERRED) return;
+    if (r == crew::ENTRY_RETURNED_OUTSIDE) {
+        v.PostHudMessage("Transfer failed, docked ship gone - %s is outside, no seat free",
+                         v.crew.last_eva_name());
+        return;
+    }
+    if (r != crew::ENTRY_THROUGH_AIRLOCK && r != crew::ENTRY_TRANSFERRED &&
+        r != crew::ENTRY_RETURNED)
+        return;
     const char* name = v.crew.last_entered_name();
     if (r == crew::ENTRY_THROUGH_AIRLOCK)
         v.PostHudMessage("%s \"%s\" aged %i entered into our ship", v.crew.function_by_name(name),
                          name, v.crew.age_by_name(name));
-    else
+    else if (r == crew::ENTRY_TRANSFERRED)
         v.PostHudMessage("%s \"%s\" aged %i was transfered to our ship",
+                         v.crew.function_by_name(name), name, v.crew.age_by_name(name));
+    else
+        v.PostHudMessage("Transfer failed, docked ship gone - %s \"%s\" aged %i is back aboard",
                          v.crew.function_by_name(name), name, v.crew.age_by_name(name));
 }
 

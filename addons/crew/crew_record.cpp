@@ -9,6 +9,8 @@ namespace {
 
 constexpr std::size_t NAME_OFFSET = 0;
 constexpr std::size_t NAME_SIZE = 40;
+// Characters of its name that a ship writes at most; a longer name is cut there.
+constexpr std::size_t NAME_CHARS = 38;
 constexpr std::size_t MESH_OFFSET = 40;
 
 std::int32_t little_endian_32(const unsigned char* b) {
@@ -32,7 +34,8 @@ bool is_digit(char c) {
 }
 
 // True when the record's name (blanks written as "_") is the vessel's name, or its start
-// followed by nothing but digits.
+// followed by nothing but digits; or, when the name fills the whole field, the vessel's name
+// starts with it (a longer name is cut to the field).
 bool written_for(const std::string& record_name, const char* vessel_name) {
     if (record_name.empty() || !vessel_name) return false;
     const std::size_t n = record_name.size();
@@ -41,6 +44,7 @@ bool written_for(const std::string& record_name, const char* vessel_name) {
         const char c = record_name[i] == ' ' ? '_' : record_name[i];
         if (vessel_name[i] != c) return false;
     }
+    if (n >= NAME_CHARS) return true;
     for (const char* rest = vessel_name + n; *rest; ++rest)
         if (!is_digit(*rest)) return false;
     return true;

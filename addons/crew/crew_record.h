@@ -76,7 +76,9 @@ Member default_member();
 bool valid_mesh(const char* text);
 
 // A record is this vessel's when its name field (blanks written as "_") is the vessel's name, or
-// the start of it followed by digits (the number that made the name unique).
+// the start of it followed by digits (the number that made the name unique); a name field that
+// is full (38 characters, what a ship writes at most) holds the start of a longer name, which may
+// go on with anything.
 
 /// Reads the member of a record file written for the vessel `vessel_name`: a number out of range
 /// takes its fallback, an unusable mesh the default one. False, with `out` the default member,

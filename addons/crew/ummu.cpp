@@ -233,6 +233,7 @@ void UMmu::clbkSetClassCaps(FILEHANDLE) {
     // Only the record's bytes are read, however long the file (or what it names) is.
     if (platform::read_file_start(ummu::RECORD_FILE, bytes, ummu::RECORD_SIZE))
         ummu::read_record(bytes, GetName(), member);
+    if (is_transfer_vessel(GetName())) transfer.take_file();
 
     SetSize(SIZE);
     SetPMI(PMI);
@@ -268,6 +269,7 @@ void UMmu::clbkSaveState(FILEHANDLE scn) {
         std::snprintf(value, sizeof value, "%d", n);
         oapiWriteScenario_string(scn, key, value);
     }
+    transfer.save(scn);
 }
 
 void UMmu::clbkLoadStateEx(FILEHANDLE scn, void* status) {
@@ -283,8 +285,10 @@ void UMmu::clbkLoadStateEx(FILEHANDLE scn, void* status) {
             controls.jets = static_cast<ummu::Jets>(jets);
             continue;
         }
+        if (transfer.read_line(line)) continue;
         ParseScenarioLineEx(line, status);
     }
+    transfer.keep_file();
     // A vessel that had stepped out offers itself again at once, wherever it stands; a transfer
     // vessel so comes back with its "U-Mm", the sender's numbers now the member's.
     if (out == 1 && !stepped_out) step_out();
@@ -294,6 +298,7 @@ void UMmu::clbkLoadStateEx(FILEHANDLE scn, void* status) {
 void UMmu::clbkPostStep(double, double, double) {
     // The step that set her down ends the jets' work at once, not a step later.
     if (standing()) jets_off_on_the_ground();
+    transfer.keep_file();
     if (stepped_out || take_given_member()) return;
     if (is_transfer_vessel(GetName()) || in_an_airlock(GetHandle())) return;
     step_out();
@@ -377,6 +382,7 @@ bool UMmu::take_given_member() {
     VECTOR3 carried, dir, rot;
     GetAttachmentParams(given, carried, dir, rot);
     take_numbers(member, carried);
+    transfer.confirm(carried);
     stepped_out = true;
     show_member();
     return true;

@@ -17,7 +17,9 @@
 // A transfer vessel (named "UMmuT" and the ship it is meant for) never makes its own "U-Mm": the
 // sending ship gives it one right after creating it, after the seat, and the vessel offers
 // itself at once through that one, taking its numbers as the member's. Without it the sender has
-// kept the member, so the vessel must never be taken.
+// kept the member, so the vessel must never be taken. It also carries the record of its member
+// from the transfer file, keeps it in its scenario lines and puts it back into the file while it
+// waits (transfer_record.h).
 //
 // Scenario lines, after the simulator's own:
 //   UMMUAGE 41          years, 1 to 140
@@ -30,6 +32,8 @@
 //   UMMUWALK 0          1 walking forward, 0 standing, -1 walking back
 //   UMMUTURN 0          1 turning right, 0 not turning, -1 turning left
 //   UMMUJETS 0          the jets: 0 off, 1 rising, 2 hovering, 3 coming down
+//   UMMUTRANSFER ...    a transfer vessel's record, and UMMUTRANSFERFROM its sender
+//                       (transfer_record.h)
 // Keys ignore letter case; a line whose value is not a whole number in range, or not a usable
 // mesh name, changes nothing. A vessel loaded with UMMUSTEPPEDOUT 1 has "U-Mm" at once, wherever
 // it stands; one loaded with 0 or without the line has not stepped out yet and follows the rule
@@ -41,6 +45,7 @@
 
 #include "addons/crew/crew_record.h"
 #include "addons/crew/suit.h"
+#include "addons/crew/transfer_record.h"
 #include "host/sdk.h"
 
 class UMmu final : public VESSEL2 {
@@ -75,6 +80,8 @@ public:
 
     ummu::Member member;      ///< the crew member carried
     ummu::Controls controls;  ///< what she has been told to do
+    /// A transfer vessel's record of its member; none for any other crew vessel.
+    ummu::CarriedTransfer transfer;
 
 private:
     // Hands the simulator what follows from the member: mass, "U-Mm" vectors, mesh.

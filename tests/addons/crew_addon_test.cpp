@@ -222,6 +222,19 @@ std::vector<RecordCase> record_cases() {
         {"numbered_vessel_name", "UMmu_Capt-Ann_Lee12", ann, 38, 65, 74, "ummu/ummup"},
         {"name_followed_by_more_than_a_number", "UMmu_Capt-Ann_Lee_2", ann, 41, 60, 70,
          "ummu/ummu"},
+        // A ship writes at most 38 characters of a longer name (here 44: an escaped code of 12
+        // characters, "--" and a name of 25): a full field names the start of the vessel's name.
+        {"full_name_field_starts_the_name", "UMmu_%2D%2D%2D%2D--Abcdefghijklmnopqrstuvwxy",
+         ann_lee().text(0, "UMmu_%2D%2D%2D%2D--Abcdefghijklmnopqrs").bytes(), 38, 65, 74,
+         "ummu/ummup"},
+        {"full_name_field_of_another_name", "UMmu_%2D%2D%2D%2D--Zbcdefghijklmnopqrstuvwxy",
+         ann_lee().text(0, "UMmu_%2D%2D%2D%2D--Abcdefghijklmnopqrs").bytes(), 41, 60, 70,
+         "ummu/ummu"},
+        // 37 characters are a whole name, which only a clash number may follow.
+        {"name_field_of_37_characters_is_a_whole_name",
+         "UMmu_%2D%2D%2D%2D--Abcdefghijklmnopqrstuvwxy",
+         ann_lee().text(0, "UMmu_%2D%2D%2D%2D--Abcdefghijklmnopqr").bytes(), 41, 60, 70,
+         "ummu/ummu"},
         {"range_ends_low", ANN, ann_lee().int32(80, 1).int32(84, 0).int32(92, 5).bytes(), 1, 0, 5,
          "ummu/ummup"},
         {"range_ends_high", ANN, ann_lee().int32(80, 140).int32(84, 180).int32(92, 300).bytes(),
@@ -516,6 +529,144 @@ TEST_F(CrewAddon, SteppingOutSurvivesASaveAndLoad) {
     steps(1);
     EXPECT_EQ(to_parent_ids(fresh_again), SEAT_AND_MEMBER);
     EXPECT_EQ(last_to_parent(fresh_again).pos.x, 41.0);
+}
+
+// --- Transfer vessels carry their member's record -------------------------------------------
+
+constexpr const char* TRANSFER_FILE = "config/UMmutmpT.cfg";
+
+// A transfer record as a sending ship writes it: the name field "UMmu_" and the label, the
+// sender's name in the mesh field, age, pulse, value, weight, and 0 in the last two fields.
+RecordBytes transfer_record(const std::string& name_field, const std::string& sender, int age,
+                            int pulse, int weight) {
+    return RecordBytes()
+        .text(0, name_field)
+        .text(40, sender)
+        .int32(80, age)
+        .int32(84, pulse)
+        .int32(88, 100)
+        .int32(92, weight);
+}
+
+// The transfer vessel "UMmuTVEK2-2" as a sending ship leaves it: made right after the file was
+// written, then given "U-Mm" with (age, pulse, weight).
+vek2sim::Vessel& sent(vek2test::SimWorld& sim, int age, int pulse, int weight) {
+    vek2sim::Vessel& t = sim.create("UMmuTVEK2-2", "UMmu");
+    oapiGetVesselInterface(t.handle)->CreateAttachment(true, _V(age, pulse, weight), _V(0, 0, 0),
+                                                       _V(0, 0, 0), "U-Mm", false);
+    return t;
+}
+
+// One file serves every transfer and every saved world in the folder, so a transfer vessel saved
+// with its member and loaded after another world wrote or took a transfer found another member's
+// record there, or none. It now keeps the record in its own lines and puts it back into the file
+// when it is loaded and at every step.
+TEST_F(CrewAddon, TransferVesselKeepsItsMembersRecordThroughASaveAndInTheFile) {
+    const std::string ann = transfer_record("UMmu_Capt-Ann Lee", "VEK2-1", 41, 65, 74).bytes();
+    const std::string bo = transfer_record("UMmu_Bo Ng", "VEK2-3", 30, 70, 80).bytes();
+    sim.folder.write(TRANSFER_FILE, ann);
+    vek2sim::Vessel& t = sent(sim, 41, 65, 74);
+    EXPECT_TRUE(saved_holds(sim.world, t, "UMMUTRANSFER 41 65 100 74 UMmu_Capt-Ann Lee"));
+    EXPECT_TRUE(saved_holds(sim.world, t, "UMMUTRANSFERFROM VEK2-1"));
+
+    // Gone or overwritten, the file holds her record again after the next step.
+    std::filesystem::remove(std::filesystem::path(sim.folder.path()) / TRANSFER_FILE);
+    steps(1);
+    EXPECT_EQ(sim.folder.read(TRANSFER_FILE), ann);
+    sim.folder.write(TRANSFER_FILE, bo);
+    steps(1);
+    EXPECT_EQ(sim.folder.read(TRANSFER_FILE), ann);
+
+    // Saved, and loaded after another world wrote its own transfer: hers, before any step.
+    const std::string saved = vek2sim::save_scenario(sim.world);
+    ASSERT_TRUE(sim.world.delete_vessel(t));
+    sim.folder.write(TRANSFER_FILE, bo);
+    vek2sim::Error error;
+    ASSERT_TRUE(load(saved, error)) << error.text();
+    EXPECT_EQ(sim.folder.read(TRANSFER_FILE), ann);
+    EXPECT_EQ(vek2sim::save_scenario(sim.world), saved);
+}
+
+// A transfer vessel carries the record only when it is one that a ship writes for the member on
+// its "U-Mm"; any other leaves no lines and the file alone.
+TEST_F(CrewAddon, TransferVesselCarriesOnlyARecordOfTheMemberItWasGiven) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;  // none: no file
+        VECTOR3 given;                    // (age, pulse, weight) on "U-Mm"
+        bool carried;
+    };
+    const RecordBytes ann = transfer_record("UMmu_Capt-Ann Lee", "VEK2-1", 41, 65, 74);
+    const Case cases[] = {
+        {"her record", ann.bytes(), _V(41, 65, 74), true},
+        // A ship writes an age above 120 as 41 and a pulse above 140 as 60.
+        {"numbers held to the record's ranges", RecordBytes(ann).int32(84, 60).bytes(),
+         _V(130, 150, 74), true},
+        {"another member's numbers", ann.bytes(), _V(41, 65, 75), false},
+        {"an ejection's record", RecordBytes(ann).int32(100, 1).bytes(), _V(41, 65, 74), false},
+        {"a name field of nobody", RecordBytes(ann).text(0, "Ann Lee").bytes(), _V(41, 65, 74),
+         false},
+        {"a file one byte short", ann.bytes().substr(0, 103), _V(41, 65, 74), false},
+        {"no file", std::nullopt, _V(41, 65, 74), false},
+    };
+    for (const Case& k : cases) {
+        std::filesystem::remove(std::filesystem::path(sim.folder.path()) / TRANSFER_FILE);
+        if (k.file) sim.folder.write(TRANSFER_FILE, *k.file);
+        vek2sim::Vessel& t = sent(sim, static_cast<int>(k.given.x), static_cast<int>(k.given.y),
+                                  static_cast<int>(k.given.z));
+        EXPECT_EQ(saved_block(sim.world, t).find("UMMUTRANSFER") != std::string::npos, k.carried)
+            << k.name;
+        steps(1);
+        if (!k.carried) {
+            EXPECT_EQ(sim.folder.exists(TRANSFER_FILE), k.file.has_value()) << k.name;
+            if (k.file) {
+                EXPECT_EQ(sim.folder.read(TRANSFER_FILE), *k.file) << k.name;
+            }
+        }
+        ASSERT_TRUE(sim.world.delete_vessel(t)) << k.name;
+    }
+}
+
+// A transfer vessel's lines as a scenario gives them, and the record it then writes into the
+// file when it is loaded; a line that is not whole changes nothing.
+TEST_F(CrewAddon, TransferLinesGiveBackTheRecordByteForByte) {
+    struct Case {
+        const char* lines;
+        std::optional<std::string> file;  // what the load writes into the file; none: nothing
+    };
+    const Case cases[] = {
+        {"UMMUTRANSFER 41 65 100 74 UMmu_Capt-Ann Lee\n  UMMUTRANSFERFROM VEK2-1",
+         transfer_record("UMmu_Capt-Ann Lee", "VEK2-1", 41, 65, 74).bytes()},
+        // Letter case is ignored in the keys; the sender may come first or be missing.
+        {"ummutransferfrom VEK2-1\n  ummutransfer 41 65 100 74 UMmu_Ann",
+         transfer_record("UMmu_Ann", "VEK2-1", 41, 65, 74).bytes()},
+        {"UMMUTRANSFER 41 65 100 74 UMmu_Ann", transfer_record("UMmu_Ann", "", 41, 65, 74).bytes()},
+        // "%" and two hex digits: e acute in Latin-1 (0xE9), a blank at the end (0x20).
+        {"UMMUTRANSFER 41 65 100 74 UMmu_%E9-Ann%20",
+         transfer_record("UMmu_\xE9-Ann ", "", 41, 65, 74).bytes()},
+        {"UMMUTRANSFER 41 65 100 UMmu_Ann", std::nullopt},      // a number missing
+        {"UMMUTRANSFER 121 65 100 74 UMmu_Ann", std::nullopt},  // age beyond 120
+        {"UMMUTRANSFER 41 141 100 74 UMmu_Ann", std::nullopt},  // pulse beyond 140
+        {"UMMUTRANSFER 41 65 100 74 Ann", std::nullopt},        // not "UMmu_"
+        {"UMMUTRANSFER 41 65 100 74 UMmu_", std::nullopt},      // no label
+        {"UMMUTRANSFER 41 65 100 74 UMmu_A%4", std::nullopt},   // a broken escape
+        {"UMMUTRANSFER 41 65 100 74 UMmu_A%00", std::nullopt},  // a zero byte
+        {"UMMUTRANSFER 41 65 100 74 UMmu_Abcdefghijklmnopqrstuvwxyz01234567",
+         std::nullopt},  // 39 characters: more than a ship writes
+    };
+    for (const Case& k : cases) {
+        std::filesystem::remove(std::filesystem::path(sim.folder.path()) / TRANSFER_FILE);
+        vek2sim::Error error;
+        ASSERT_TRUE(load(
+            std::string("vessel UMmuTVEK2-2 UMmu\n  UMMUSTEPPEDOUT 1\n  ") + k.lines + "\nend\n",
+            error))
+            << error.text();
+        EXPECT_EQ(sim.folder.exists(TRANSFER_FILE), k.file.has_value()) << k.lines;
+        if (k.file) {
+            EXPECT_EQ(sim.folder.read(TRANSFER_FILE), *k.file) << k.lines;
+        }
+        ASSERT_TRUE(sim.world.delete_vessel(*sim.world.find(std::string("UMmuTVEK2-2"))));
+    }
 }
 
 }  // namespace

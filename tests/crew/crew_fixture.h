@@ -41,6 +41,8 @@ public:
         }
         if (report_install_warning) crew.show_install_warning("VEK2");
     }
+    /// Opens (1) or closes (0) the airlock with the tests' box, as the vessel's ramp key does.
+    int set_airlock_state(int state);
     crew::CrewManager crew;
     crew::AddCrewDialog dialog;
     std::function<void(CrewVessel&)> during_step;  ///< run once in the next step's post-step
@@ -54,7 +56,8 @@ constexpr const char* MEMBER_ID = "U-Mm";
 
 /// The walking astronaut, as small as the crew system lets it be: a seat attachment to a parent
 /// of its own, and when the crew vessel record was written for it (its name field, blanks as
-/// "_", is the vessel's name, a clash number aside), the member's "U-Mm" after it.
+/// "_", is the vessel's name, a clash number aside, or the start of it when the field is full),
+/// the member's "U-Mm" after it.
 class Astronaut final : public VESSEL2 {
 public:
     Astronaut(OBJHANDLE h, int fm) : VESSEL2(h, fm) {}
@@ -66,8 +69,9 @@ public:
         for (char& c : written)
             if (c == ' ') c = '_';
         const std::string name = GetName();
+        const bool full = written.size() >= 38;  // a longer name is cut to 38
         if (name.compare(0, written.size(), written) != 0 ||
-            name.find_first_not_of("0123456789", written.size()) != std::string::npos)
+            (!full && name.find_first_not_of("0123456789", written.size()) != std::string::npos))
             return;
         CreateAttachment(true, _V(int32_at(r, 80), int32_at(r, 84), int32_at(r, 92)), _V(0, 0, 0),
                          _V(0, 0, 0), MEMBER_ID, false);
@@ -105,6 +109,10 @@ struct Box {
     float x1, x2, y1, y2, z1, z2;
 };
 constexpr Box BOX = {-7.0f, 4.0f, -5.0f, 3.0f, -10.0f, 10.0f};
+
+inline int CrewVessel::set_airlock_state(int state) {
+    return crew.define_airlock(state, BOX.x1, BOX.x2, BOX.y1, BOX.y2, BOX.z1, BOX.z2);
+}
 
 /// The test ship's docking ports: 0 on its top, 1 under its bottom, 14 m from its origin, so
 /// that port 0 of one ship docked to port 1 of another holds that one upright 28 m above.
@@ -147,7 +155,7 @@ public:
 
     /// A ship whose manager is set up, flying at `pos` (m from the default body's centre) with its
     /// axes along the global ones, so places in its frame are exact; it runs the entry work every
-    /// step, its scan timer starting at 0.
+    /// step, its scan timer and its look for transfers to bring back starting at 0.
     CrewVessel& flying_ship(const std::string& name, VECTOR3 pos, int state = 1, int seats = 15) {
         CrewVessel& v = set_up_ship(name, state, seats);
         vek2sim::Vessel& r = record(v);
@@ -158,6 +166,7 @@ public:
         r.rot = _M(1, 0, 0, 0, 1, 0, 0, 0, 1);
         v.run_entries = true;
         v.crew.airlock.scan_timer = 0;
+        v.crew.airlock.orphan_timer = 0;
         return v;
     }
 

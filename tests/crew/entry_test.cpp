@@ -139,9 +139,19 @@ TEST(CrewEntry, TheNameGivesBackTheMemberAndTheAttachmentItsNumbers) {
         {"UMmu_-Di", 30, 70, 80, "/Di/30/70/80"},
         // the name keeps 25 characters
         {"UMmu_Abcdefghijklmnopqrstuvwxyz", 30, 70, 80, "/Abcdefghijklmnopqrstuvwxy/30/70/80"},
-        // a code that held a "-" left escaped and comes back whole; a broken escape stays as it is
-        {"UMmu_A%2DB-Ann_Lee", 41, 65, 74, "A-B/Ann Lee/41/65/74"},
-        {"UMmu_A%2-Bo", 30, 70, 80, "A%2/Bo/30/70/80"},
+        // the name is cleaned, and so is the name last entered, by which the arrival message
+        // finds the member
+        {"UMmu_Sci-Ka'ri", 41, 65, 74, "Sci/Ka ri/41/65/74"},
+        // an escaped code ahead of "--" comes back whole; any other "%" is a character of the code
+        {"UMmu_A%2DB--Ann_Lee", 41, 65, 74, "A-B/Ann Lee/41/65/74"},
+        {"UMmu_%41-Ann_Lee", 41, 65, 74, "%41/Ann Lee/41/65/74"},
+        {"UMmu_A%2DB-Ann_Lee", 41, 65, 74, "A%2D/Ann Lee/41/65/74"},
+        // a broken escape ahead of "--" is read as the plain form reads it: the name after the
+        // first "-", "-Bo" cleaned to " Bo"
+        {"UMmu_A%2--Bo", 30, 70, 80, "A%2/ Bo/30/70/80"},
+        // a name of 44 characters: the code "----" escaped, "--" and 25 characters of name
+        {"UMmu_%2D%2D%2D%2D--Abcdefghijklmnopqrstuvwxy", 30, 70, 80,
+         "----/Abcdefghijklmnopqrstuvwxy/30/70/80"},
     };
     for (const Case& k : cases) {
         CrewWorld sim;
@@ -192,29 +202,22 @@ TEST(CrewEntry, TwoCrewVesselsInsideComeAboardOneAScanLowerIndexFirst) {
     EXPECT_EQ(ship.entries, (std::vector<int>{1, 1}));
 }
 
-TEST(CrewEntry, ATransferVesselForAnotherVesselEndsTheScan) {
-    CrewWorld sim;
-    CrewVessel& ship = sim.flying_ship("Ship", SHIP_POS);
-    // A transfer vessel needs two attachments to a parent, as the crew vessel class gives it:
-    // its seat and the sender's "U-Mm". Where it floats does not matter.
-    vek2sim::Vessel& t = sim.walker("UMmuTOther", ship, _V(100, 0, 0));
-    sim.walker("UMmu_Ann_Lee", ship, _V(0, 0, 0));
-    scan_now(sim, {&ship});
-    EXPECT_EQ(ship.crew.crew_count(), 0);  // the crew vessel after it is not looked at
-    EXPECT_TRUE(exists(sim, "UMmu_Ann_Lee"));
-    EXPECT_TRUE(exists(sim, "UMmuTOther"));
-
-    ASSERT_TRUE(sim.world.delete_vessel(t));
-    scan_now(sim, {&ship});
-    EXPECT_EQ(ship.crew.crew_count(), 1);
-
-    // One that comes later in the list does not stop a crew vessel before it.
-    CrewWorld sim2;
-    CrewVessel& ship2 = sim2.flying_ship("Ship", SHIP_POS);
-    sim2.walker("UMmu_Ann_Lee", ship2, _V(0, 0, 0));
-    sim2.walker("UMmuTOther", ship2, _V(100, 0, 0));
-    scan_now(sim2, {&ship2});
-    EXPECT_EQ(ship2.crew.crew_count(), 1);
+// A transfer vessel for another vessel ended the scan, so one that was never taken (its receiver
+// gone, or its file) and stood first in the vessel list kept every ship from taking in anyone
+// who walked into its airlock. The scan now goes on past it, whether that vessel exists or not.
+TEST(CrewEntry, ATransferVesselForAnotherVesselHoldsUpNoScan) {
+    for (const bool other_exists : {true, false}) {
+        CrewWorld sim;
+        CrewVessel& ship = sim.flying_ship("Ship", SHIP_POS);
+        if (other_exists) sim.flying_ship("Other", _V(SHIP_POS.x + 500, 0, 0));
+        // A transfer vessel needs two attachments to a parent, as the crew vessel class gives
+        // it: its seat and the sender's "U-Mm". Where it floats does not matter.
+        sim.walker("UMmuTOther", ship, _V(100, 0, 0));
+        sim.walker("UMmu_Ann_Lee", ship, _V(0, 0, 0));
+        scan_now(sim, {&ship});
+        EXPECT_EQ(crewtest::roster_text(ship.crew), "/Ann Lee/41/65/74") << other_exists;
+        EXPECT_TRUE(exists(sim, "UMmuTOther")) << other_exists;
+    }
 }
 
 TEST(CrewEntry, TheScanRunsOnTheFirstStepAfterAQuarterSecondHasGathered) {

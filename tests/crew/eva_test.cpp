@@ -124,53 +124,57 @@ TEST(CrewEvaFailure, CrewMemberStaysAboardWhenTheCrewVesselCannotBeMade) {
     EXPECT_EQ(v.crew.airlock.free_seats, 14);
 }
 
-// A function code holding "-" (the add-crew dialog accepts one) goes out escaped in the label,
-// so that the crew vessel's name gives the same member back when they walk in again.
-TEST_F(CrewEva, ACodeHoldingADashLeavesEscapedAndComesBackWhole) {
-    ASSERT_EQ(c.add_member("Ann Lee", 41, 65, 74, "A-B"), 1);
-    EXPECT_EQ(c.eva_member("Ann Lee"), crew::EVA_DONE);
-    ASSERT_NE(sim.world.find(std::string("UMmu_A%2DB-Ann_Lee")), nullptr);
-    EXPECT_EQ(text_at(record_file(sim), 0), "UMmu_A%2DB-Ann Lee");
-    // She walks back in: a crew vessel of that name, carrying her numbers, inside the box.
-    ASSERT_TRUE(sim.world.delete_vessel(*sim.world.find(std::string("UMmu_A%2DB-Ann_Lee"))));
-    sim.walker("UMmu_A%2DB-Ann_Lee", v, _V(0, 0, 0), 41, 65, 74);
-    sim.world.step(0.01);
-    c.airlock.scan_timer = crew::SCAN_INTERVAL;
-    EXPECT_EQ(c.process_entries(), crew::ENTRY_THROUGH_AIRLOCK);
-    EXPECT_EQ(crewtest::roster_text(c), "A-B/Ann Lee/41/65/74");
-}
-
-// A crew vessel's name writes every blank as "_" and the entry reads every "_" as a blank, and it
-// decodes every "%" and two hex digits of a code, though nothing marks a label as escaped. So a
-// function code holding "_" or "%" (the add-crew dialog accepts both) came back from EVA as
-// another code: "L_" as "L ", "D%20" as "D ". Such codes now leave escaped ("_" is 0x5F, "%"
-// 0x25) and come back whole.
-TEST(CrewEvaCodes, ACodeHoldingAnUnderscoreOrAPercentSignLeavesEscapedAndComesBackWhole) {
+// Every member comes back whole from an EVA. A code the crew vessel's name can carry is written
+// as it is ("%" and blanks included); one holding "-", "_" or a byte outside printable ASCII was
+// written with an escape for each such byte but nothing to mark it, so the entry read "%41" as
+// "A", and with two escapes the name grew past the 32 characters the entry read after "UMmu_"
+// (a 25-character name came back cut to 23). Such a code is now written escaped and followed by
+// "--", the name is read whole from a name of up to 44 characters, and the record's 38-character
+// name field keeps the start of it.
+TEST(CrewEvaNames, EveryMemberComesBackWholeFromAnEva) {
+    const std::string name25 = "Abcdefghijklmnopqrstuvwxy";
     struct Case {
         const char* code;
-        const char* vessel;  // the crew vessel's name
-        const char* record;  // the record's name field, blanks kept
+        std::string name;
+        std::string vessel;  // the crew vessel's name
+        std::string record;  // the record's name field, blanks kept, cut to 38
     };
     const Case cases[] = {
-        {"L_", "UMmu_L%5F-Ann_Lee", "UMmu_L%5F-Ann Lee"},
-        {"D%20", "UMmu_D%2520-Ann_Lee", "UMmu_D%2520-Ann Lee"},
+        {"Capt", "Ann Lee", "UMmu_Capt-Ann_Lee", "UMmu_Capt-Ann Lee"},
+        {"", "Ann Lee", "UMmu_Ann_Lee", "UMmu_Ann Lee"},
+        {"%41", "Ann Lee", "UMmu_%41-Ann_Lee", "UMmu_%41-Ann Lee"},
+        {"D%20", "Ann Lee", "UMmu_D%20-Ann_Lee", "UMmu_D%20-Ann Lee"},
+        {"A B", "Ann Lee", "UMmu_A_B-Ann_Lee", "UMmu_A B-Ann Lee"},
+        // "-" is 0x2D, "_" 0x5F, "%" 0x25, e acute (Latin-1) 0xE9.
+        {"A-B", "Ann Lee", "UMmu_A%2DB--Ann_Lee", "UMmu_A%2DB--Ann Lee"},
+        {"L_", "Ann Lee", "UMmu_L%5F--Ann_Lee", "UMmu_L%5F--Ann Lee"},
+        {"A%-", "Ann Lee", "UMmu_A%25%2D--Ann_Lee", "UMmu_A%25%2D--Ann Lee"},
+        {"Doc", name25, "UMmu_Doc-" + name25, "UMmu_Doc-" + name25},
+        // 5 + 7 + 2 + 25 = 39 characters and 5 + 12 + 2 + 25 = 44: the record keeps 38 of them,
+        // 24 and 19 of the name.
+        {"\xE9t\xE9", name25, "UMmu_%E9t%E9--" + name25, "UMmu_%E9t%E9--" + name25.substr(0, 24)},
+        {"----", name25, "UMmu_%2D%2D%2D%2D--" + name25,
+         "UMmu_%2D%2D%2D%2D--" + name25.substr(0, 19)},
     };
     for (const Case& k : cases) {
         CrewWorld sim;
         CrewVessel& v = sim.set_up_ship("Ship", /*state=*/1);
         crew::CrewManager& c = v.crew;
-        ASSERT_EQ(c.add_member("Ann Lee", 41, 65, 74, k.code), 1) << k.code;
-        EXPECT_EQ(c.eva_member("Ann Lee"), crew::EVA_DONE) << k.code;
-        vek2sim::Vessel* out = sim.world.find(std::string(k.vessel));
-        ASSERT_NE(out, nullptr) << k.code;
-        EXPECT_EQ(text_at(record_file(sim), 0), k.record) << k.code;
-        // She walks back in: a crew vessel of that name, carrying her numbers, inside the box.
-        ASSERT_TRUE(sim.world.delete_vessel(*out));
-        sim.walker(k.vessel, v, _V(0, 0, 0), 41, 65, 74);
+        ASSERT_EQ(c.add_member(k.name.c_str(), 41, 65, 74, k.code), 1) << k.vessel;
+        EXPECT_EQ(c.eva_member(k.name.c_str()), crew::EVA_DONE) << k.vessel;
+        vek2sim::Vessel* out = sim.world.find(k.vessel);
+        ASSERT_NE(out, nullptr) << k.vessel;
+        EXPECT_EQ(text_at(record_file(sim), 0), k.record) << k.vessel;
+        // The crew vessel took the record as its own: it carries her numbers on "U-Mm".
+        ASSERT_GE(out->def.attachments.size(), 2u) << k.vessel;
+        EXPECT_EQ(out->def.attachments.back().id, "U-Mm") << k.vessel;
+        // She walks back in: the crew vessel stands inside the box.
+        place(sim.world, *out, sim.record(v), _V(0, 0, 0));
         sim.world.step(0.01);
         c.airlock.scan_timer = crew::SCAN_INTERVAL;
-        EXPECT_EQ(c.process_entries(), crew::ENTRY_THROUGH_AIRLOCK) << k.code;
-        EXPECT_EQ(crewtest::roster_text(c), std::string(k.code) + "/Ann Lee/41/65/74");
+        EXPECT_EQ(c.process_entries(), crew::ENTRY_THROUGH_AIRLOCK) << k.vessel;
+        EXPECT_EQ(crewtest::roster_text(c), std::string(k.code) + "/" + k.name + "/41/65/74")
+            << k.vessel;
     }
 }
 

@@ -56,6 +56,12 @@ TEST_F(CrewScenario, LinesInTheFormatAreReadAsWritten) {
         {"UMMUCREW Sci-Al-+41-065-74x-more", "Sci/Al/41/65/74"},  // sign, zeros, trailing text
         {"UMMUCREW Sci-Al-41-65-74-99", "Sci/Al/41/65/74"},       // a sixth field is not read
         {"UMMUCREW %41-Al-41-65-74", "%41/Al/41/65/74"},          // "%" is only a character here
+        {"UMMUCREW L_-Al-41-65-74", "L_/Al/41/65/74"},            // and so is "_"
+        // Escaped codes ahead of "--", as this system writes them and as it wrote them before,
+        // when "_" and "%" were escaped too: "-" is 0x2D, "_" 0x5F, "%" 0x25.
+        {"UMMUCREW A%2DB--Al-41-65-74", "A-B/Al/41/65/74"},
+        {"UMMUCREW L%5F--Al-41-65-74", "L_/Al/41/65/74"},
+        {"UMMUCREW D%2520--Al-41-65-74", "D%20/Al/41/65/74"},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(c.load_scenario_line(k.line), 1) << k.line;
@@ -154,29 +160,34 @@ TEST_F(CrewScenario, SavingWritesNothingForAnEmptyRosterOrNoFile) {
 // A function code may hold "-" (the add-crew dialog takes any text). Written as it is, the code
 // A-B and the name Ann came back as the code A, the name B, and the rest out of place or refused.
 // Such codes are written escaped and come back whole; the escaped line has an empty name field
-// for a reader of the plain form, which refuses it.
+// for a reader of the plain form, which refuses it. Every other code is written in the plain
+// form: "_" and "%" were escaped as well, so "%41" and "L_" left lines that the plain form reads
+// otherwise.
 TEST(CrewScenarioCodes, FunctionCodesWithSeparatorsAndOtherBytesComeBackWholeAfterSaveAndLoad) {
     struct Case {
         const char* code;
-        const char* back;  // the code read back: a blank comes back as "_", as in the plain form
+        const char* value;  // the value written for Ann Lee (41, 65, 74)
+        const char* back;   // the code read back: a blank comes back as "_", as in the plain form
     };
+    // "-" is 0x2D, "%" 0x25, tab 0x09, line feed 0x0A, e acute (Latin-1) 0xE9, DEL 0x7F.
     const Case cases[] = {
-        {"A-B", "A-B"},
-        {"-", "-"},
-        {"----", "----"},
-        {"-AB", "-AB"},
-        {"A-%", "A-%"},
-        {"%-2D", "%-2D"},
-        {"A%B", "A%B"},
-        {"A B", "A_B"},
-        {"A- B", "A-_B"},
-        {"A_B", "A_B"},
-        {"D%20", "D%20"},
-        {"\t-\n", "\t-\n"},
-        {"\xE9t\xE9", "\xE9t\xE9"},
-        {"A\x7F", "A\x7F"},
-        {"Capt", "Capt"},
-        {"", ""},
+        {"A-B", "A%2DB--Ann_Lee-41-65-74", "A-B"},
+        {"-", "%2D--Ann_Lee-41-65-74", "-"},
+        {"----", "%2D%2D%2D%2D--Ann_Lee-41-65-74", "----"},
+        {"-AB", "%2DAB--Ann_Lee-41-65-74", "-AB"},
+        {"A-%", "A%2D%25--Ann_Lee-41-65-74", "A-%"},
+        {"%-2D", "%25%2D2D--Ann_Lee-41-65-74", "%-2D"},
+        {"A- B", "A%2D_B--Ann_Lee-41-65-74", "A-_B"},
+        {"\t-\n", "%09%2D%0A--Ann_Lee-41-65-74", "\t-\n"},
+        {"\xE9t\xE9", "%E9t%E9--Ann_Lee-41-65-74", "\xE9t\xE9"},
+        {"A\x7F", "A%7F--Ann_Lee-41-65-74", "A\x7F"},
+        {"A%B", "A%B-Ann_Lee-41-65-74", "A%B"},
+        {"%41", "%41-Ann_Lee-41-65-74", "%41"},
+        {"D%20", "D%20-Ann_Lee-41-65-74", "D%20"},
+        {"A B", "A_B-Ann_Lee-41-65-74", "A_B"},
+        {"A_B", "A_B-Ann_Lee-41-65-74", "A_B"},
+        {"Capt", "Capt-Ann_Lee-41-65-74", "Capt"},
+        {"", "-Ann_Lee-41-65-74", ""},
     };
     for (const Case& k : cases) {
         CrewWorld sim;
@@ -185,7 +196,6 @@ TEST(CrewScenarioCodes, FunctionCodesWithSeparatorsAndOtherBytesComeBackWholeAft
         ASSERT_EQ(from.crew.add_member("Bo", 30, 70, 80, "Doc"), 1) << k.code;
         const std::string text = CrewWorld::saved(from.crew);
 
-        // Every value is one word of printable characters.
         std::vector<std::string> values;
         for (std::size_t at = 0; (at = text.find("UMMUCREW ", at)) != std::string::npos;) {
             const std::size_t start = at + 9, end = text.find('\n', start);
@@ -193,16 +203,7 @@ TEST(CrewScenarioCodes, FunctionCodesWithSeparatorsAndOtherBytesComeBackWholeAft
             at = end;
         }
         ASSERT_EQ(values.size(), 2u) << text;
-        for (char ch : values[0]) {
-            const unsigned char u = static_cast<unsigned char>(ch);
-            EXPECT_TRUE(u > 0x20 && u < 0x7F)
-                << k.code << ": byte " << int(u) << " in " << values[0];
-        }
-        const std::size_t first = values[0].find('-');
-        const bool plain =
-            std::string(k.code).find_first_of("-_%\t\n\x7F\xE9") == std::string::npos;
-        // A plain reader takes the name after the first "-": escaped lines leave that empty.
-        EXPECT_EQ(values[0][first + 1] == '-', !plain) << values[0];
+        EXPECT_EQ(values[0], k.value) << k.code;
 
         CrewVessel& to = sim.set_up_ship("To");
         for (const std::string& value : values) {

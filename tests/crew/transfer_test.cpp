@@ -174,9 +174,8 @@ TEST_F(CrewTransfer, TheTransferVesselFloatsAtThePartnersAirlockWithTheMembersRe
     CrewVessel& p = partner();
     ASSERT_EQ(sim.record(p).rvel.z, 5);  // docked: it moves with the ship
     ASSERT_EQ(c.set_eva_placement(_V(-2.0, 1.176, -1.0), _V(0, 0, std::acos(-1.0) / 2)), 1);
-    // What the module-wide buffer holds before: an ejection's record, with its mesh field.
+    // The module-wide buffer held an ejection's record before, with its mesh field.
     ASSERT_EQ(c.eject_member("Bo Ng"), crew::EVA_DONE);
-    const std::string before = sim.folder.read("config/UMmutmp.cfg");
 
     EXPECT_EQ(c.eva_member("Ann Lee"), crew::EVA_TRANSFERRED);
     EXPECT_STREQ(c.last_eva_name(), "Ann Lee");
@@ -209,8 +208,9 @@ TEST_F(CrewTransfer, TheTransferVesselFloatsAtThePartnersAirlockWithTheMembersRe
 
     const std::string r = sim.folder.read(TRANSFER_FILE);
     ASSERT_EQ(r.size(), 104u);
-    EXPECT_EQ(text_at(r, 0), "UMmu_Capt-Ann Lee");       // blanks kept
-    EXPECT_EQ(r.substr(40, 40), before.substr(40, 40));  // the mesh field is not written
+    EXPECT_EQ(text_at(r, 0), "UMmu_Capt-Ann Lee");  // blanks kept
+    // The mesh field, which a receiver does not read, names the sender.
+    EXPECT_EQ(r.substr(40, 40), std::string("Ship") + std::string(36, '\0'));
     EXPECT_EQ(int32_at(r, 80), 41);
     EXPECT_EQ(int32_at(r, 84), 65);
     EXPECT_EQ(int32_at(r, 88), 100);
@@ -403,10 +403,12 @@ TEST(CrewTransferRecord, EveryRecordASenderWritesIsTaken) {
         const char* expected;  // the partner's roster afterwards
     };
     const Case cases[] = {
-        // "A-B-" is written escaped, "A%2DB%2D"; the field keeps "UMmu_" and 33 characters of
-        // "A%2DB%2D-" and the name, and the scan reads 32 after "UMmu_": 9 and 23 of the name.
-        {"a full name field", "Abcdefghijklmnopqrstuvwxy", "A-B-", 41, 65, true,
-         "A-B-/Abcdefghijklmnopqrstuvw/41/65/74"},
+        // The record keeps the label as it is, "UMmu_A-B--" and the name in 35 characters; the
+        // name is what follows the last "-", so it comes back whole with the code.
+        {"a code with separators and a 25-character name", "Abcdefghijklmnopqrstuvwxy", "A-B-", 41,
+         65, true, "A-B-/Abcdefghijklmnopqrstuvwxy/41/65/74"},
+        {"a code with a percent sign", "Ann Lee", "%41", 41, 65, true, "%41/Ann Lee/41/65/74"},
+        {"a code with an underscore", "Ann Lee", "L_", 41, 65, true, "L_/Ann Lee/41/65/74"},
         // Age 130 and pulse 170 are written as 41 and 60 (ranges 0-120 and 0-140).
         {"fallback numbers", "Ann Lee", "Capt", 130, 170, true, "Capt/Ann Lee/41/60/74"},
         {"no code", "Ann Lee", "", 41, 65, true, "/Ann Lee/41/65/74"},
@@ -565,4 +567,125 @@ TEST_F(CrewTransfer, ATransferFileThatCannotBeWrittenMakesNoTransfer) {
     EXPECT_EQ(transfer_vessels(sim), 0);
 }
 
+// --- Transfers whose receiver has gone ------------------------------------------------------
+
+// A transfer vessel whose receiver was deleted was never taken: the member was lost, and every
+// later transfer in the world was refused (-7) while it floated. Now, every quarter second and
+// whatever its airlock, the sender takes the member back when a seat is free, and otherwise lets
+// the member out as a crew vessel at its EVA place; with the sender gone too, whoever looks first
+// lets the member out where the transfer vessel floats. Its record goes with it, and the way is
+// free for the next transfer.
+TEST(CrewTransferOrphans, AMemberSentToAVesselThatHasGoneComesBackToASafePlace) {
+    struct Case {
+        const char* name;
+        bool sender_airlock_open;
+        bool sender_full;          // the seat she left is taken meanwhile
+        bool sender_gone;          // deleted too; a third ship looks
+        std::vector<int> entries;  // the sender's process_entries results
+        const char* sender_roster;
+    };
+    const Case cases[] = {
+        {"back aboard",
+         true,
+         false,
+         false,
+         {crew::ENTRY_RETURNED},
+         "/Bo Ng/30/70/80, Capt/Ann Lee/41/65/74"},
+        {"back aboard, the airlock closed",
+         false,
+         false,
+         false,
+         {crew::ENTRY_RETURNED},
+         "/Bo Ng/30/70/80, Capt/Ann Lee/41/65/74"},
+        {"outside, no seat free",
+         true,
+         true,
+         false,
+         {crew::ENTRY_RETURNED_OUTSIDE},
+         "/Bo Ng/30/70/80"},
+        {"outside where she floated, the sender gone too", true, false, true, {}, ""},
+    };
+    for (const Case& k : cases) {
+        CrewWorld sim;
+        CrewVessel& s = sim.flying_ship("Ship", SHIP_POS);
+        ASSERT_EQ(s.crew.add_member("Ann Lee", 41, 65, 74, "Capt"), 1);
+        ASSERT_EQ(s.crew.add_member("Bo Ng", 30, 70, 80, nullptr), 1);
+        CrewVessel& third = sim.flying_ship("Third", _V(SHIP_POS.x - 500, 0, 0));
+        {
+            CrewVessel& p = sim.flying_ship("Partner", _V(SHIP_POS.x + 500, 0, 0));
+            sim.dock(s, 0, p, 1);
+            ASSERT_EQ(s.crew.eva_member("Ann Lee"), crew::EVA_TRANSFERRED) << k.name;
+            ASSERT_TRUE(sim.world.delete_vessel(sim.record(p))) << k.name;
+        }
+        ASSERT_EQ(s.set_airlock_state(k.sender_airlock_open ? 1 : 0), 1) << k.name;
+        if (k.sender_full) {
+            ASSERT_EQ(s.crew.set_max_seats(1), 1) << k.name;
+        }
+        const VECTOR3 floated = sim.world.find(std::string("UMmuTPartner"))->rpos;
+        if (k.sender_gone) {
+            ASSERT_TRUE(sim.world.delete_vessel(sim.record(s))) << k.name;
+        }
+
+        // The look runs at the third step of 0.1 s (0.3 s is above 0.25).
+        sim.run(0.5);
+        EXPECT_FALSE(exists(sim, "UMmuTPartner")) << k.name;
+        EXPECT_FALSE(sim.folder.exists(TRANSFER_FILE)) << k.name;
+        EXPECT_TRUE(third.entries.empty()) << k.name;
+        const vek2sim::Vessel* out = sim.world.find(std::string("UMmu_Capt-Ann_Lee"));
+        if (k.sender_gone) {
+            ASSERT_NE(out, nullptr) << k.name;
+            // Where the transfer vessel floated, moving as it moved: both fell from rest toward
+            // the Moon's centre (-x) for 0.5 s in all, g t^2 / 2 = 0.1533 m with g = GM / r^2 =
+            // 4.9048695e12 / 1999998.5^2 = 1.22622 m/s^2.
+            EXPECT_NEAR(out->rpos.x, floated.x - 0.1533, 0.001) << k.name;
+            EXPECT_NEAR(out->rpos.y, floated.y, 0.001) << k.name;
+            EXPECT_NEAR(out->rpos.z, floated.z, 0.001) << k.name;
+            continue;
+        }
+        EXPECT_EQ(s.entries, k.entries) << k.name;
+        EXPECT_EQ(crewtest::roster_text(s.crew), k.sender_roster) << k.name;
+        EXPECT_EQ(CrewWorld::empty_mass(s), EMPTY_MASS + (k.sender_full ? 80 : 154)) << k.name;
+        if (k.sender_full) {
+            // At the EVA place (0, 0, 3) of the ship, with her record.
+            ASSERT_NE(out, nullptr) << k.name;
+            EXPECT_NEAR(out->rpos.z, 3, 0.1) << k.name;
+            EXPECT_STREQ(s.crew.last_eva_name(), "Ann Lee") << k.name;
+            const std::string r = sim.folder.read("config/UMmutmp.cfg");
+            EXPECT_EQ(text_at(r, 0), "UMmu_Capt-Ann Lee") << k.name;
+            EXPECT_EQ(int32_at(r, 80), 41) << k.name;
+            EXPECT_EQ(int32_at(r, 92), 74) << k.name;
+        } else {
+            EXPECT_EQ(out, nullptr) << k.name;
+            EXPECT_STREQ(s.crew.last_entered_name(), "Ann Lee") << k.name;
+        }
+        // The way is free: Bo Ng crosses to a new partner.
+        CrewVessel& next = sim.flying_ship("Next", _V(SHIP_POS.x + 900, 0, 0));
+        sim.dock(s, 0, next, 1);
+        ASSERT_EQ(s.set_airlock_state(1), 1) << k.name;
+        EXPECT_EQ(s.crew.eva_member("Bo Ng"), crew::EVA_TRANSFERRED) << k.name;
+    }
+}
+
+// A transfer vessel whose record has gone from the file (one of a crew add-on that does not keep
+// it) can bring its member nowhere. It made every later transfer answer -7 and, standing first
+// in the vessel list, ended every ship's entry scan. Now it waits where it is and holds up no
+// other transfer and no scan; only a second transfer to the same receiver, which would clash
+// with its name, waits for it.
+TEST_F(CrewTransfer, ATransferVesselWithoutItsRecordHoldsUpNothingElse) {
+    CrewVessel& p = partner();
+    ASSERT_EQ(c.eva_member("Ann Lee"), crew::EVA_TRANSFERRED);
+    std::filesystem::remove(std::filesystem::path(sim.folder.path()) / TRANSFER_FILE);
+    EXPECT_EQ(c.eva_member("Bo Ng"), crew::EVA_TRANSFER_PENDING);  // the same receiver
+    // Another ship walks a member into its airlock, and takes a transfer from this one.
+    CrewVessel& other = sim.flying_ship("Other", _V(SHIP_POS.x - 500, 0, 0));
+    ASSERT_TRUE(undock(sim.world, sim.record(ship), 0));
+    place(sim.world, sim.record(p), sim.record(ship), _V(0, 1000, 0));  // out of the way
+    sim.dock(ship, 0, other, 1);
+    sim.walker("UMmu_Cy", other, _V(0, 0, 0), 50, 60, 70);
+    EXPECT_EQ(c.eva_member("Bo Ng"), crew::EVA_TRANSFERRED);
+    sim.run(1.0);
+    EXPECT_EQ(crewtest::roster_text(other.crew), "/Cy/50/60/70, /Bo Ng/30/70/80");
+    EXPECT_TRUE(exists(sim, "UMmuTPartner"));
+    EXPECT_EQ(p.crew.crew_count(), 0);
+}
 }  // namespace

@@ -221,6 +221,43 @@ TEST_F(Crew, ASecondTransferWaitsUntilTheFirstIsTakenAboard) {
     EXPECT_STREQ(v.hud_message, "Transfer to docked ship Ok - Bo Ng transfered");
 }
 
+// A member sent across to a ship that is deleted before it takes her comes back: aboard when a
+// seat is free, else outside at the EVA place; the HUD says which.
+TEST(CrewTransferBack, TheHudSaysWhereAMemberSentToAShipThatHasGoneIs) {
+    struct Case {
+        int seats;  // of VEK2-1 once she has left
+        const char* hud;
+        int aboard;
+    };
+    const Case cases[] = {
+        {15, "Transfer failed, docked ship gone - Capt \"Ann Lee\" aged 41 is back aboard", 2},
+        {1, "Transfer failed, docked ship gone - Ann Lee is outside, no seat free", 1},
+    };
+    for (const Case& k : cases) {
+        Vek2World sim{/*with_sound=*/false};
+        VEK2& v = sim.vek2("VEK2-1");
+        ASSERT_EQ(v.crew.add_member("Ann Lee", 41, 65, 74, "Capt"), 1);
+        ASSERT_EQ(v.crew.add_member("Bo Ng", 30, 70, 80, nullptr), 1);
+        VEK2& partner = sim.vek2("VEK2-2");
+        vek2sim::Error error;
+        ASSERT_TRUE(
+            dock(sim.world, *sim.world.find("VEK2-1"), 0, *sim.world.find("VEK2-2"), 0, error))
+            << error;
+        const vek2_crew::AirlockBox& b = vek2_crew::AIRLOCK_BOX;
+        for (VEK2* ship : {&v, &partner})
+            ship->crew.define_airlock(vek2_crew::AIRLOCK_OPEN, b.x1, b.x2, b.y1, b.y2, b.z1, b.z2);
+        EXPECT_EQ(press_key(sim.world, OAPI_KEY_E, false, false), 1);
+        ASSERT_STREQ(v.hud_message, "Transfer to docked ship Ok - Ann Lee transfered");
+        ASSERT_EQ(v.crew.set_max_seats(k.seats), 1);
+        ASSERT_TRUE(sim.world.delete_vessel(*sim.world.find("VEK2-2")));
+        // The look for transfers to bring back runs every quarter second.
+        for (int i = 0; i < 30 && sim.world.find("UMmuTVEK2-2") != nullptr; ++i)
+            sim.world.step(0.05);
+        EXPECT_STREQ(v.hud_message, k.hud) << k.seats;
+        EXPECT_EQ(v.crew.crew_count(), k.aboard) << k.seats;
+    }
+}
+
 TEST(CrewWithoutTheAddOn, TheDebugLineSaysTheCrewIsNotSetUpAndNothingElseChanges) {
     Vek2World sim(/*with_sound=*/false, /*with_crew_addon=*/false);
     VEK2& v = sim.vek2("VEK2-1");

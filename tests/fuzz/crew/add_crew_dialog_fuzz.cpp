@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "addons/crew/ummu.h"
-#include "crew/function_code.h"
 #include "crew/text.h"
 #include "crew_fuzz_world.h"
 #include "host/ascii.h"
@@ -50,14 +49,6 @@ void ummu_exit(VESSEL* v) {
     delete static_cast<UMmu*>(v);
 }
 
-// Characters of the label that a crew vessel's name carries: the code as written ("-" and bytes
-// beyond ASCII escaped), "-" and the name.
-std::size_t label_chars(const Person& p) {
-    std::size_t n = 0;
-    crew::function_code::write(p.code.c_str(), ' ', [&](char) { ++n; });
-    return n + (n > 0 ? 1 : 0) + p.name.size();
-}
-
 // The first member's slot whose name is `name`, letter case ignored, as the crew manager finds it.
 std::size_t slot_of(const std::vector<Person>& crew, const std::string& name) {
     for (std::size_t s = 0; s < crew.size(); ++s)
@@ -67,8 +58,8 @@ std::size_t slot_of(const std::vector<Person>& crew, const std::string& name) {
 }
 
 // The member the dialog added last goes out on EVA as a crew vessel of the add-on's class, steps
-// away from the airlock and walks back in: the same person comes back, as long as the label fits
-// a crew vessel's name ("UMmu_" and 33 characters; a longer one cuts the name).
+// away from the airlock and walks back in: the same person comes back, whatever the code and
+// however long the name.
 void eva_and_back(crewfuzz::World& w, crewfuzz::Ship& ship) {
     const std::vector<Person> before = crewfuzz::roster_of(ship.crew);
     if (before.empty()) return;
@@ -100,11 +91,7 @@ void eva_and_back(crewfuzz::World& w, crewfuzz::Ship& ship) {
     check(back.age == left.age && back.pulse == left.pulse && back.weight == left.weight,
           "the member's numbers come back");
     check(back.code == left.code, "the member's function code comes back");
-    if (label_chars(left) <= 32)
-        check(back.name == left.name, "the member's name comes back");
-    else
-        check(left.name.compare(0, back.name.size(), back.name) == 0,
-              "a name cut by the crew vessel's name comes back as its start");
+    check(back.name == left.name, "the member's name comes back whole");
 }
 
 // The characters of a text up to its first NUL, as the box's callback sees it.

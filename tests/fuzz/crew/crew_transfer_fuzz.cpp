@@ -58,8 +58,8 @@ struct Carried {
 };
 
 // True when the file begins with a whole record that a sender writes for the member `carried`:
-// the name field ends within 38 characters and is "UMmu_" and a label whose part after its first
-// "-" (or all of it, 32 characters as the scan reads them) is not empty; age 0-120, pulse 0-140
+// the name field ends within 38 characters and is "UMmu_" and a label whose part after its last
+// "-" (or all of it) is not empty; age 0-120, pulse 0-140
 // and value 0-4000, the record's limits; 0 at offsets 96 and 100; and the carried numbers, age
 // and pulse held to the record's limits (41 and 60 outside them), equal the record's.
 bool is_record_of(const std::string& file, const Carried& carried) {
@@ -68,8 +68,8 @@ bool is_record_of(const std::string& file, const Carried& carried) {
     if (end > 38) return false;
     const std::string name = file.substr(0, end);
     if (name.rfind("UMmu_", 0) != 0) return false;
-    std::string label = name.substr(5, 32);
-    const std::size_t dash = label.find('-');
+    std::string label = name.substr(5);
+    const std::size_t dash = label.rfind('-');
     if (dash != std::string::npos) label = label.substr(dash + 1);
     if (label.empty()) return false;
     const int age = int32_at(file, 80), pulse = int32_at(file, 84), value = int32_at(file, 88);
