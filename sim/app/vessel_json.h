@@ -9,6 +9,7 @@
 #include "sim/core/constants.h"
 #include "sim/core/docking.h"
 #include "sim/core/flight_figures.h"
+#include "sim/core/geodesy.h"
 #include "sim/core/physics.h"
 #include "sim/core/world.h"
 
@@ -202,11 +203,16 @@ void write_vessel_definition(Writer& j, const Vessel& v) {
     j.end_object();
 }
 
-/// A vessel in a frame of serve's stream: its pose, flight figures, thruster levels, exhaust
-/// streams, animation states and the transform of every mesh group its animations move. A
-/// writer that sorts the keys of an object (a JSON value does) writes them in that order.
+/// One of a vessel's own lines as its module saves it: key and value text.
+using OwnLine = std::pair<std::string, std::string>;
+
+/// A vessel in a frame of serve's stream: its pose, where it is over its body, flight figures,
+/// thrusters (levels, and where each sits and pushes), exhaust streams, attachment points,
+/// animation states, the transform of every mesh group its animations move, and `lines`, the
+/// lines its module would save now (own_lines, sim/formats/scenario_io.h). A writer that sorts
+/// the keys of an object (a JSON value does) writes them in that order.
 template <class Writer>
-void write_vessel_state(Writer& j, const Vessel& v) {
+void write_vessel_state(Writer& j, const Vessel& v, const std::vector<OwnLine>& lines) {
     const FlightFigures f = flight_figures(v);
     j.begin_object();
     j.key("name").value(v.name);
@@ -221,6 +227,14 @@ void write_vessel_state(Writer& j, const Vessel& v) {
         j.key("body").null();
     }
     j.key("body_radius").value(v.body ? v.body->radius : 0.0);
+    // Longitude and latitude in the body's own axes, degrees: where the ground under the vessel
+    // is, so that a page can lay out the ground as it lies and not as the vessel moves.
+    if (v.body) {
+        const Geodetic g = geodetic(*v.body, to_body_axes(*v.body, relative_position(v)));
+        j.key("lon").value(g.lon / DEG).key("lat").value(g.lat / DEG);
+    } else {
+        j.key("lon").null().key("lat").null();
+    }
     j.key("status").value(status_name(f.status));
     j.key("pos").value(relative_position(v));
     j.key("vel").value(relative_velocity(v));
@@ -234,6 +248,15 @@ void write_vessel_state(Writer& j, const Vessel& v) {
     write_meshes(j, v.def);
     j.key("thrusters").begin_array();
     for (const double level : v.def.thruster_levels) j.value(level);
+    j.end_array();
+    // Where each thruster sits, which way it pushes (vessel frame) and its thrust at full level,
+    // N: a thruster with no exhaust stream of its own has its flame drawn from there.
+    j.key("thruster_specs").begin_array();
+    for (const Thruster& t : v.def.thrusters) {
+        j.begin_object();
+        j.key("pos").value(t.pos).key("dir").value(t.dir).key("max").value(t.max0);
+        j.end_object();
+    }
     j.end_array();
     // Where each exhaust stream leaves and which way its thruster pushes (vessel frame), so a
     // page can draw its flame along -dir, as long as its thruster's level.
@@ -252,6 +275,22 @@ void write_vessel_state(Writer& j, const Vessel& v) {
         } else {
             j.key("dir").null();
         }
+        j.end_object();
+    }
+    j.end_array();
+    // The attachment points as the vessel set them: a crew airlock advertises itself on one.
+    j.key("attachments").begin_array();
+    for (const Attachment& a : v.def.attachments) {
+        j.begin_object();
+        j.key("id").value(a.id).key("to_parent").value(a.toparent);
+        j.key("pos").value(a.pos).key("dir").value(a.dir).key("rot").value(a.rot);
+        j.end_object();
+    }
+    j.end_array();
+    j.key("lines").begin_array();
+    for (const auto& [key, value] : lines) {
+        j.begin_object();
+        j.key("key").value(key).key("value").value(value);
         j.end_object();
     }
     j.end_array();

@@ -492,6 +492,11 @@ void ScenarioWriter::write(const char* item, const char* value) {
     text += '\n';
 }
 
+void ScenarioWriter::write_own(const char* item, const char* value) {
+    write(item, value);
+    own_lines.emplace_back(item ? item : "", value ? value : "");
+}
+
 void parse_host_line(World& world, LoadState& s, const char* line) {
     if (!line) return;
     const Words words = split_words(line);
@@ -618,6 +623,14 @@ std::string saved_block(World& world, Vessel& v, Error* error, bool with_kept) {
     if (with_kept) write_kept_lines(v, writer);
     if (error) *error = writer.error;
     return writer.text;
+}
+
+std::vector<std::pair<std::string, std::string>> own_lines(World& world, Vessel& v) {
+    ScenarioWriter writer;
+    world.events().record(v.name, "clbkSaveState");
+    World::Calling calling(world, &v);
+    v.iface->clbkSaveState(writer.handle());
+    return std::move(writer.own_lines);
 }
 
 }  // namespace vek2sim

@@ -47,7 +47,11 @@ struct ScenarioReader : FileObject {
 struct ScenarioWriter : FileObject {
     ScenarioWriter() : FileObject(SCENARIO_OUT) {}
     void write(const char* item, const char* value);
+    /// A line that the module writes itself (oapiWriteScenario_string): written as `write`
+    /// writes it, and kept as its key and value in `own_lines`.
+    void write_own(const char* item, const char* value);
     std::string text;
+    std::vector<std::pair<std::string, std::string>> own_lines;
     /// Why the host's lines were not written (a state that would not load again); empty when
     /// they were.
     Error error;
@@ -112,5 +116,10 @@ bool load_vessel_state(World& world, Vessel& v, const std::string& file, const S
 /// its kept_lines unless `with_kept` is false. `error`, when given, says why the host lines were
 /// not written (a state that would not load again), or nothing.
 std::string saved_block(World& world, Vessel& v, Error* error = nullptr, bool with_kept = true);
+
+/// The lines that the vessel's module writes itself when it is saved now (its clbkSaveState,
+/// without the host's lines and the kept ones), as key and value, in their order: what the
+/// module keeps of its own state, such as a moving part's status and position.
+std::vector<std::pair<std::string, std::string>> own_lines(World& world, Vessel& v);
 
 }  // namespace vek2sim

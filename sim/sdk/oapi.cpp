@@ -113,7 +113,7 @@ bool oapiReadScenario_nextline(FILEHANDLE scn, char*& line) {
 void oapiWriteScenario_string(FILEHANDLE scn, const char* item, const char* string) {
     auto* file = reinterpret_cast<vek2sim::FileObject*>(scn);
     if (!file || file->kind != vek2sim::FileObject::SCENARIO_OUT || !item) return;
-    static_cast<vek2sim::ScenarioWriter*>(file)->write(item, string);
+    static_cast<vek2sim::ScenarioWriter*>(file)->write_own(item, string);
 }
 
 // --- Dialogs -------------------------------------------------------------------------------

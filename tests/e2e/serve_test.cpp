@@ -421,6 +421,42 @@ TEST_F(ServeTest, KeyGMovesTheGearOnTheStream) {
     EXPECT_NE(keys[0].find(" key VEK2-1 G"), std::string::npos) << keys[0];
 }
 
+// The stream says what the page draws the parts and the panel from: where the vessel is on its
+// body, where each thruster sits and pushes, the crew airlock it advertises and the lines its
+// module would save, which follow the keys.
+TEST_F(ServeTest, TheStreamCarriesTheThrustersTheAirlockAndTheVesselsOwnLines) {
+    start();
+    const json v = state()["vessels"][0];
+    // The demo's VEK2 is landed at longitude 23.47, latitude 0.67.
+    EXPECT_NEAR(v["lon"].get<double>(), 23.47, 1e-9);
+    EXPECT_NEAR(v["lat"].get<double>(), 0.67, 1e-9);
+    // Class set-up: 23 thrusters; the third, the hover engine, at the origin pushing up with
+    // 1 MN; the first attitude thruster at (6, 0, 10) pushing down with 750 kN.
+    ASSERT_EQ(v["thruster_specs"].size(), 23u);
+    EXPECT_EQ(v["thruster_specs"][2], json::parse(R"({"pos":[0,0,0],"dir":[0,1,0],"max":1e6})"));
+    EXPECT_EQ(v["thruster_specs"][3],
+              json::parse(R"({"pos":[6,0,10],"dir":[0,-1,0],"max":7.5e5})"));
+    // The airlock's point "UMmu" carries the box (x1, x2, y1 | y2, z1, z2) = (-7, 4, -5 | 3,
+    // -10, 10), closed, and 15 seats less none aboard free.
+    ASSERT_EQ(v["attachments"].size(), 1u);
+    EXPECT_EQ(v["attachments"][0]["id"], "UMmu");
+    EXPECT_EQ(v["attachments"][0]["pos"], json::parse("[-7, 4, -5]"));
+    EXPECT_EQ(v["attachments"][0]["dir"], json::parse("[3, -10, 10]"));
+    EXPECT_EQ(v["attachments"][0]["rot"], json::parse("[0, 0, 15]"));
+    // The module's own lines and no host line: a block without them starts all closed, unarmed.
+    EXPECT_EQ(v["lines"], json::parse(R"([{"key":"GEAR","value":"0 0.0000"},
+        {"key":"RAMP","value":"0 0.0000"},{"key":"LAND","value":"0 0.0000"},
+        {"key":"ENGINESTART","value":"0 "}])"));
+    // G: the gear's status is 3, opening, and its position grows by 0.3 a second.
+    ASSERT_EQ(post(json{{"command", "key"}, {"key", "G"}}), 200);
+    const json s = wait_for([](const json& j) {
+        const std::string gear = j["vessels"][0]["lines"][0]["value"];
+        return gear.rfind("3 ", 0) == 0 && gear != "3 0.0000";
+    });
+    EXPECT_EQ(s["vessels"][0]["lines"][0]["value"].get<std::string>().substr(0, 2), "3 ")
+        << s["vessels"][0]["lines"];
+}
+
 TEST_F(ServeTest, PauseHoldsTheClockWhileInputsStillRun) {
     start();
     ASSERT_EQ(post(json{{"command", "pause"}, {"paused", true}}), 200);

@@ -243,8 +243,9 @@ TEST_F(Vek2Meshes, StandOnTheTouchdownPlane) {
 
 // The gear as the vessel shows it: extended, its feet stand on the touchdown plane; retracted,
 // every member is folded up under the hull, no lower than half a metre below the gear's upper
-// hinges (y = -7.5992 m: the first hinge's beam hangs 0.25 m under it, and the lowest folded
-// hinge is leg A's third at about -7.41 m), from a fresh vessel and after G and 3.4 s.
+// hinges (y = -7.5992 m: the beams, 1.1 m thick, lie slanted and reach less than their half
+// thickness of 0.55 m under their hinges, and the lowest folded hinge is leg A's third at about
+// -7.41 m), from a fresh vessel and after G and 3.4 s.
 TEST_F(Vek2Meshes, ShowTheGearDownWhenExtendedAndFoldedWhenRetracted) {
     auto lowest_gear_point = [&] {
         double lowest = 1e9;

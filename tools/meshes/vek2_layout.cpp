@@ -1,6 +1,7 @@
 // Where each part of VEK2 goes. The catalogue gives every moving part's group, its hinge or
 // pivot and what carries it; class set-up gives the touchdown points, the thrusters and the
-// exhaust streams. The sizes below are only how thick the schematic solids are drawn.
+// exhaust streams. The sizes below are only how thick the schematic solids are drawn: thick
+// enough, and the moving parts bright enough, to be seen from a camera that takes in the ship.
 #include "tools/meshes/vek2_layout.h"
 
 #include <algorithm>
@@ -27,17 +28,17 @@ constexpr double NOZZLE_LENGTH = 1.0;
 constexpr double EXHAUST_REACH = 5.0;    // a stream farther than this from every pod has none
 constexpr double PAD_MARGIN = 0.1;       // a pod's pad stands this far out of its housing
 constexpr double PAD_HALF_LENGTH = 0.3;  // and is a collar this long about the pivot
-constexpr double GEAR_BEAM = 0.5;        // gear members' cross-section
-constexpr double FOOT_HALF = 0.6;        // a gear foot's half width
+constexpr double GEAR_BEAM = 1.1;        // gear members' cross-section
+constexpr double FOOT_HALF = 1.1;        // a gear foot's half width
 constexpr double FOOT_ABOVE_HINGE = 0.3;
 constexpr double SLIDE_HALF[3] = {0.1, 0.3, 0.5};
-constexpr double BRACE_HALF = 0.3;  // a turn at the end of no chain: a small flap at its hinge
+constexpr double BRACE_HALF = 0.5;  // a turn at the end of no chain: a small flap at its hinge
 constexpr double LEG_LENGTH = 3.5;  // a landing leg, stowed pointing outward from its hinge
-constexpr double LEG_BEAM = 0.6;
-constexpr double LEG_FOOT_HALF = 0.6;
+constexpr double LEG_BEAM = 1.0;
+constexpr double LEG_FOOT_HALF = 0.9;
 constexpr double LEG_FITTING_HALF = 0.5;
 constexpr double LEG_PAD_RAISE = 0.35;
-constexpr double RAMP_WIDTH = 6.0;
+constexpr double RAMP_WIDTH = 8.0;
 constexpr double RAMP_THICKNESS = 0.3;
 constexpr double RAMP_RAIL = 0.3;
 constexpr double STRUT = 0.5;     // the struts that hold pods and legs on the hull
@@ -53,9 +54,9 @@ constexpr double HULL_TOP_GAP = 0.1;  // between the hull's top and the top pods
 
 const Material HULL = {"hull", {0.62f, 0.64f, 0.68f, 1}};
 const Material POD = {"pod", {0.25f, 0.40f, 0.72f, 1}};
-const Material GEAR = {"gear", {0.85f, 0.70f, 0.10f, 1}};
-const Material LEGS = {"legs", {0.85f, 0.40f, 0.10f, 1}};
-const Material RAMP = {"ramp", {0.30f, 0.62f, 0.30f, 1}};
+const Material GEAR = {"gear", {0.95f, 0.78f, 0.08f, 1}};
+const Material LEGS = {"legs", {0.90f, 0.28f, 0.10f, 1}};
+const Material RAMP = {"ramp", {0.18f, 0.72f, 0.30f, 1}};
 const Material PAD_ON = {"pad lit", {1.0f, 0.55f, 0.10f, 1}, {1.0f, 0.45f, 0.05f}};
 const Material PAD_OFF = {"pad dark", {0.20f, 0.20f, 0.22f, 1}};
 

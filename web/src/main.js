@@ -6,6 +6,7 @@ import "./style.css";
 import { CockpitScene } from "./scene.js";
 import { Plots } from "./plots.js";
 import { engine_key, vessel_key, show_key_map } from "./keys.js";
+import { DOORS, door, engines_armed, crew_aboard, airlock, suit, SelectedCrew } from "./parts.js";
 
 const $ = (id) => document.getElementById(id);
 const state = {
@@ -14,6 +15,8 @@ const state = {
   box: null,  // the input box the form answers: {vessel, title, initial}
   levels: new Map(),  // "vessel/group" -> level the page asked for
   held: new Set(),  // attitude groups held by a key that is down
+  selected: new SelectedCrew(),  // the crew slot each vessel's E acts on
+  key_map_of: null,  // the kind of vessel whose keys the key map shows
 };
 
 function say(text) {
@@ -62,10 +65,13 @@ function level_of(group) {
   return state.levels.get(`${vessel}/${group}`) || 0;
 }
 
-function show_levels() {
-  const text = ["hover", "main", "retro"]
-    .map((g) => `${g} ${Math.round(level_of(g) * 100)}%`).join(", ");
-  $("levels").textContent = text;
+// The engine levels that the page holds, for a vessel with engines; a crew member's jets are
+// shown with her suit instead.
+function show_levels(focus) {
+  const engines = focus && focus.class !== "UMmu";
+  $("levels").hidden = !engines;
+  $("levels").textContent = engines ? ["hover", "main", "retro"]
+    .map((g) => `${g} ${Math.round(level_of(g) * 100)}%`).join(", ") : "";
 }
 
 // --- Keys ---------------------------------------------------------------------------------------
@@ -117,6 +123,8 @@ document.addEventListener("keydown", (event) => {
   const key = vessel_key(event);
   if (!key) return;
   event.preventDefault();
+  const focus = state.frame && state.frame.focus;
+  if (key === "ESC" && focus) state.selected.ejected(focus);
   send({ command: "key", key, shift: event.shiftKey, ctrl: event.ctrlKey });
 });
 
@@ -221,6 +229,72 @@ function show_figures(v) {
     $(`figure-${field}`).textContent = v ? `${v.figures[field].toFixed(decimals)} ${unit}` : "";
 }
 
+// The moving parts, the engines-armed switch and the crew of a VEK2, or a crew member's suit, as
+// their own lines say them (parts.js); nothing for a vessel of another kind.
+function show_parts(v) {
+  const rows = [];
+  let crew = [];
+  if (v) {
+    const percent = (p) => (p === null ? "" : ` ${Math.round(p * 100)} %`);
+    for (const d of DOORS) {
+      const part = door(v, d.key);
+      if (part) rows.push([d.name, `${part.status}${percent(part.position)}`, `part-${d.name}`]);
+    }
+    const lock = airlock(v);
+    if (lock) rows.push(["airlock", lock.open ? "open" : "closed", "part-airlock"]);
+    const armed = engines_armed(v);
+    if (rows.length) {
+      rows.push(["engines", armed === null ? "switch neither way" : armed ? "armed" : "not armed",
+        "part-engines"]);
+      crew = crew_aboard(v);
+      rows.push(["crew aboard", String(crew.length), "part-crew"]);
+      if (lock) rows.push(["seats free", String(lock.free_seats), "part-seats"]);
+    }
+    const s = suit(v);
+    if (s) {
+      const jets = v.thrusters.length ? Math.round(v.thrusters[0] * 100) : 0;
+      rows.push(["jets", s.jets, "part-jets"], ["jets' thrust", `${jets} %`, "part-jets-level"],
+        ["propellant", `${v.figures.prop.toFixed(1)} kg`, "part-propellant"],
+        ["walk", s.walk, "part-walk"], ["turn", s.turn, "part-turn"]);
+    }
+  }
+  $("parts-section").hidden = rows.length === 0;
+  $("parts-title").textContent = v && rows.length ? v.name : "Vessel";
+  const dl = $("parts");
+  const shown = [...dl.querySelectorAll("dd")].map((dd) => dd.id).join(" ");
+  if (shown !== rows.map((r) => r[2]).join(" ")) {
+    dl.replaceChildren(...rows.flatMap(([label, , id]) => {
+      const dt = document.createElement("dt");
+      dt.textContent = label;
+      const dd = document.createElement("dd");
+      dd.id = id;
+      return [dt, dd];
+    }));
+  }
+  for (const [, text, id] of rows) $(id).textContent = text;
+  const selected = v ? state.selected.of(v.name) : 0;
+  const items = crew.map((m, slot) => {
+    const li = document.createElement("li");
+    li.textContent = `${m.code ? m.code + " " : ""}${m.name}, ${m.age}`;
+    li.setAttribute("aria-current", slot === selected ? "true" : "false");
+    return li;
+  });
+  const list = $("crew");
+  const text = (li) => li.textContent + li.getAttribute("aria-current");
+  if (items.map(text).join("\n") !== [...list.children].map(text).join("\n"))
+    list.replaceChildren(...items);
+}
+
+// The key map shows the focus vessel's keys.
+function show_keys(focus) {
+  const kind = focus ? focus.class : null;
+  if (kind !== state.key_map_of) {
+    state.key_map_of = kind;
+    show_key_map($("keys").tBodies[0], kind);
+  }
+  $("keys-kind").textContent = focus ? `for ${focus.name} (${focus.class})` : "";
+}
+
 let plots = null;
 
 function show(frame) {
@@ -235,15 +309,22 @@ function show(frame) {
   $("pause").textContent = frame.paused ? "Resume" : "Pause";
   $("pause").setAttribute("aria-pressed", frame.paused ? "true" : "false");
   show_box(frame.inputbox);
+  state.selected.see(frame);
   show_vessels(frame);
   show_figures(focus);
-  show_levels();
+  show_levels(focus);
+  show_parts(focus);
+  show_keys(focus);
   window.vek2.view.update(frame);
   plots.update(frame);
 }
 
 async function start() {
-  show_key_map($("keys").tBodies[0]);
+  show_key_map($("keys").tBodies[0], null);
+  $("keys-toggle").addEventListener("click", () => {
+    const folded = $("keymap").classList.toggle("folded");
+    $("keys-toggle").setAttribute("aria-expanded", folded ? "false" : "true");
+  });
   let index = {};
   try {
     index = await (await fetch("meshes/index.json")).json();
@@ -255,7 +336,8 @@ async function start() {
     const file = index[name.replace(/\\/g, "/").toLowerCase()];
     return file ? `meshes/${file}` : null;
   };
-  const view = new CockpitScene($("view"), mesh_url);
+  const view = new CockpitScene($("view"), mesh_url,
+    (name) => send({ command: "focus", vessel: name }));
   plots = new Plots($("plots"));
   window.vek2 = { view, scene: view.scene, state, send, plots };
   $("pause").addEventListener("click", () =>

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/app/vessel_json.h"
+#include "sim/formats/scenario_io.h"
 
 namespace vek2sim {
 
@@ -82,9 +83,9 @@ std::string snapshot(World& world, bool paused, double speed) {
     JsonBuilder vessels;
     vessels.begin_array();
     for (const auto& owned : world.vessels()) {
-        const Vessel& v = *owned;
+        Vessel& v = *owned;
         if (v.deleted) continue;
-        write_vessel_state(vessels, v);
+        write_vessel_state(vessels, v, own_lines(world, v));
     }
     vessels.end_array();
     const InputBox& box = world.display().input_box;
