@@ -321,6 +321,14 @@ void UMmu::clbkPreStep(double, double simdt, double) {
     }
 
     if (on_feet) jets_off_on_the_ground();
+    // Coming down, she stops sinking only where the ground holds her: after half a second of it
+    // (a bounce, before she stands) the jets go off, or they would go on pushing her about.
+    const bool held_up = controls.jets == ummu::Jets::DOWN && vertical_speed(vs) > -0.1;
+    held_up_time = held_up ? held_up_time + simdt : 0;
+    if (held_up_time >= 0.5) {
+        jets_off_on_the_ground();
+        held_up_time = 0;
+    }
     if (controls.jets == ummu::Jets::OFF) {
         regulator = {};
         return;

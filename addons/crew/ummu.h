@@ -103,6 +103,7 @@ private:
     bool stepped_out = false;  // "U-Mm" exists: the vessel offers itself for entry
     THRUSTER_HANDLE th_jets = nullptr;
     ummu::JetRegulator regulator;
+    double held_up_time = 0;  ///< how long, coming down on the jets, she has not sunk, s
     ATTACHMENTHANDLE member_attachment = nullptr;  // "U-Mm" as this vessel made it; null for
                                                    // none or one that a sending ship made
     UINT mesh_index = 0;

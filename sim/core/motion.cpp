@@ -79,6 +79,9 @@ struct Part {
     // origin's (the whole of it): the springs are sized by them, so that standing level is
     // where they balance.
     double share[4] = {1.0 / 3, 1.0 / 3, 1.0 / 3, 1};
+    // How far its gear gives under the weight and reaches below its points: GROUND_SINK, or
+    // less where a tall vessel on close points would not stand on springs that soft.
+    double sink = GROUND_SINK;
 };
 
 // The rigid body that moves: its parts, mass (as the thrust pushes it through the step),
@@ -205,9 +208,15 @@ void each_point(const Mover& m, Visit visit) {
         const Part& part = m.parts[i];
         for (int j = 0; j < 3; ++j)
             visit(add(part.pos, mul(part.rot, part.vessel->def.touchdown[j])), i, part.share[j],
-                  GROUND_SINK);
+                  part.sink);
         visit(part.pos, i, part.share[3], 0.0);
     }
+}
+
+// How much stiffer than one that gives GROUND_SINK is the spring of a point whose gear reaches
+// `reach` below it (the origin, reach 0, has the plain one).
+double stiffer(double reach) {
+    return reach > 0 ? GROUND_SINK / reach : 1.0;
 }
 
 // How a vessel standing level on its three touchdown points shares its weight among them: the
@@ -231,6 +240,27 @@ void weight_shares(const Vessel& v, double* share) {
     for (double& x : n) sum += x = std::max(x, 0.1);
     for (int j = 0; j < 3; ++j) share[j] = n[j] / sum;
     share[3] = 1;
+}
+
+// How far the gear of `v` gives under its weight: GROUND_SINK, or less where that would not hold
+// it up. Leaning by a small angle a, the weight turns it further by m g h a (h the origin's
+// height over its points) and the springs turn it back by (m g / sink) M a, M the smallest second
+// moment of the shares about the origin's foot (sum s x^2 about the narrowest way): standing
+// wants M / sink > h, and the gear gives at most M / (1.5 h), a margin of half as much again.
+// A person on feet 0.15 m apart 0.9 m under her centre gets 8 mm; a VEK2 keeps its 5 cm.
+double gear_sink(const Vessel& v, const double* share) {
+    const MATRIX3 T = stance(v);
+    double xx = 0, zz = 0, xz = 0;
+    for (int j = 0; j < 3; ++j) {
+        const VECTOR3 p = mul(T, v.def.touchdown[j]);
+        xx += share[j] * p.x * p.x;
+        zz += share[j] * p.z * p.z;
+        xz += share[j] * p.x * p.z;
+    }
+    const double mean = (xx + zz) / 2, half = std::sqrt((xx - zz) * (xx - zz) / 4 + xz * xz);
+    const double narrowest = mean - half, height = touchdown_height(v);
+    if (!(height > 0) || !(narrowest > 0)) return GROUND_SINK;
+    return std::clamp(narrowest / (1.5 * height), 1e-3, GROUND_SINK);
 }
 
 Loads loads_at(const Mover& m, const State& s) {
@@ -265,7 +295,8 @@ Loads loads_at(const Mover& m, const State& s) {
             if (!(c.depth > 0)) return;
             out.contact = true;
             const double n =
-                share * (m.stiffness * c.depth - m.damping * dot(c.velocity, c.normal));
+                share * (stiffer(reach) * m.stiffness * c.depth -
+                         std::sqrt(stiffer(reach)) * m.damping * dot(c.velocity, c.normal));
             if (!(n > 0)) return;
             const VECTOR3 f = scale(c.normal, n);
             out.force = add(out.force, f);
@@ -294,7 +325,8 @@ void apply_friction(const Mover& m, State& s, double h) {
         const PointContact c = against_ground(m, s, w_global, p, reach);
         if (!(c.depth > 0)) return;
         const double vn = dot(c.velocity, c.normal);
-        const double n = share * (m.stiffness * c.depth - m.damping * vn);
+        const double n = share * (stiffer(reach) * m.stiffness * c.depth -
+                                  std::sqrt(stiffer(reach)) * m.damping * vn);
         if (!(n > 0)) return;
         const VECTOR3 slip = sub(c.velocity, scale(c.normal, vn));
         presses[count++] = {p, c.normal, slip, n, &m.parts[part]};
@@ -368,7 +400,9 @@ int substeps(const Mover& m, const State& s, const Loads& loads, double dt) {
         for (double I : {m.inertia.x, m.inertia.y, m.inertia.z})
             if (I > 0) rho2 = rho2 > 0 ? std::min(rho2, I / m.mass) : I / m.mass;
         const double rock = rho2 > 0 ? 1 + reach2 / rho2 : 1;
-        rate = std::max(rate, std::sqrt(g / GROUND_SINK * rock) / GROUND_SWING_SHARE);
+        double sink = GROUND_SINK;
+        for (size_t i = 0; i < m.count; ++i) sink = std::min(sink, m.parts[i].sink);
+        rate = std::max(rate, std::sqrt(g / sink * rock) / GROUND_SWING_SHARE);
     }
     if (m.air && m.pushed) {
         // Drag that grows with the square of the flow u stops it at the rate rho cw A |u| / m,
@@ -508,7 +542,11 @@ void move(Mover& m, State& s, double dt, bool& contact, MotionReport& report) {
         const double g = m.body->gm / std::max(dot(s.x, s.x), 1.0);
         m.stiffness = m.mass * g / GROUND_SINK;
         m.damping = 2 * DAMPING_RATIO * std::sqrt(m.stiffness * m.mass);
-        for (size_t i = 0; i < m.count; ++i) weight_shares(*m.parts[i].vessel, m.parts[i].share);
+        for (size_t i = 0; i < m.count; ++i) {
+            Part& part = m.parts[i];
+            weight_shares(*part.vessel, part.share);
+            part.sink = gear_sink(*part.vessel, part.share);
+        }
     }
     Loads loads = loads_at(m, s);
     // Where the vessel stands now says whether it touches: one put somewhere else since the last
