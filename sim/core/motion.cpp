@@ -69,6 +69,12 @@ VECTOR3 gravity_at(const Body& body, const VECTOR3& r) {
     return _V(r.x * side, r.y * polar, r.z * side);
 }
 
+// The strength of the body's pull at `r`, GM / r^2, m/s^2 (for sizing springs and steps; the
+// centre itself is taken as a metre out).
+double pull(const Body& body, const VECTOR3& r) {
+    return body.gm / std::max(dot(r, r), 1.0);
+}
+
 // A member of the moving body: its vessel, its frame in the body's principal frame and its
 // origin there, relative to the centre of mass.
 struct Part {
@@ -375,7 +381,7 @@ bool may_touch(const Mover& m, const State& s, double dt) {
     const double reach = m.reach;
     const Body& body = *m.body;
     const double height = length(s.x) - std::max(body.radius, body.equatorial_radius);
-    const double g = body.gm / std::max(dot(s.x, s.x), 1.0);
+    const double g = pull(body, s.x);
     const double speed = length(sub(s.v, ground_velocity(body, s.x)));
     double push = 0;
     for (size_t i = 0; i < m.count; ++i) push += length(m.parts[i].vessel->force);
@@ -385,13 +391,13 @@ bool may_touch(const Mover& m, const State& s, double dt) {
 
 // How many sub-steps the step needs: enough for the springs' fastest swing where the body may
 // meet the ground, and for the air's drag and turning where it flies through air.
-int substeps(const Mover& m, const State& s, const Loads& loads, double dt) {
+int substeps(const Mover& m, const State& s, double dt) {
     double rate = 0;
     if (m.near && m.pushed) {
         // The springs: together k = m g / GROUND_SINK, so the body bobs at
         // sqrt(g / GROUND_SINK); a point at distance d from the centre rocks it faster, by
         // sqrt(1 + d^2 / rho^2), rho^2 the smallest moment per unit mass.
-        const double g = m.body->gm / std::max(dot(s.x, s.x), 1.0);
+        const double g = pull(*m.body, s.x);
         double reach2 = 0;
         each_point(m, [&](const VECTOR3& p, size_t, double, double) {
             reach2 = std::max(reach2, dot(p, p));
@@ -427,7 +433,7 @@ int substeps(const Mover& m, const State& s, const Loads& loads, double dt) {
                 const double s5 = d.size * d.size * d.size * d.size * d.size;
                 spin_drag += rho * s5 * std::max({d.rot_drag.x, d.rot_drag.y, d.rot_drag.z});
             }
-            const double g = body.gm / std::max(dot(s.x, s.x), 1.0);
+            const double g = pull(body, s.x);
             const double speed =
                 length(sub(s.v, ground_velocity(body, s.x))) + (g + push / m.mass) * dt;
             rate = std::max(rate, rho * area * speed / m.mass);
@@ -439,7 +445,6 @@ int substeps(const Mover& m, const State& s, const Loads& loads, double dt) {
                 rate = std::max(rate, spin_drag * length(rate_of(m, s)) / smallest);
             }
         }
-        (void)loads;
     }
     const double n = std::ceil(rate * dt / SWING_PER_SUBSTEP);
     return n > 1 ? static_cast<int>(std::min<double>(n, MAX_SUBSTEPS)) : 1;
@@ -539,7 +544,7 @@ void sub_step(const Mover& m, State& s, Loads& loads, double h, bool velocity_lo
 void move(Mover& m, State& s, double dt, bool& contact, MotionReport& report) {
     m.near = m.pushed && may_touch(m, s, dt);
     if (m.near) {
-        const double g = m.body->gm / std::max(dot(s.x, s.x), 1.0);
+        const double g = pull(*m.body, s.x);
         m.stiffness = m.mass * g / GROUND_SINK;
         m.damping = 2 * DAMPING_RATIO * std::sqrt(m.stiffness * m.mass);
         for (size_t i = 0; i < m.count; ++i) {
@@ -552,7 +557,7 @@ void move(Mover& m, State& s, double dt, bool& contact, MotionReport& report) {
     // Where the vessel stands now says whether it touches: one put somewhere else since the last
     // step (placed, docked, loaded) has not lifted off from where it was.
     contact = contact && m.near && loads.contact;
-    const int n = substeps(m, s, loads, dt);
+    const int n = substeps(m, s, dt);
     const double h = dt / n;
     const bool velocity_loads = m.air || m.near;
     for (int k = 0; k < n; ++k) {
