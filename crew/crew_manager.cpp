@@ -12,6 +12,7 @@
 
 #include "crew/crew_data.h"
 #include "crew/crew_tables.h"
+#include "crew/crew_vessel.h"
 #include "crew/text.h"
 #include "host/ascii.h"
 #include "host/platform/platform.h"
@@ -146,6 +147,7 @@ int CrewManager::init(OBJHANDLE h) {
     restart(h);
     state_flags = STATE_INITIALISED;
     if (m.crew_manager_count < INT_MAX) ++m.crew_manager_count;
+    note_crew_manager_made();
     return INIT_READY;
 }
 

@@ -42,6 +42,11 @@ constexpr int OBJECT_NAME_SIZE = 95;
 /// starting with "UMmu", with at least two attachments to a parent, named "UMmuT" and the name
 /// of the vessel it is meant for.
 bool is_transfer_vessel(const VESSEL& v, const char* name);
+/// Whether the simulation holds any transfer vessel, for a simulation of `count` vessels: a walk
+/// over them once a step, shared by every vessel that asks in that step.
+bool any_transfer_vessel(int count);
+/// Counts a crew manager made ready: a survey taken before it is taken again.
+void note_crew_manager_made();
 /// True when `addressee` (a transfer vessel's name after "UMmuT") is meant for the vessel named
 /// `vessel_name`: the sender writes "_" for a blank and cuts the whole name to 38 characters.
 bool names_vessel(const char* addressee, const char* vessel_name);

@@ -2,6 +2,8 @@
 // transfer vessel that the sender makes at the partner's airlock, named "UMmuT" and the
 // partner's name, with the member's record in the transfer file. The partner's entry scan picks
 // both up.
+#include <atomic>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -23,6 +25,26 @@ bool is_airlock_point(const VESSEL& v, ATTACHMENTHANDLE a) {
     const char* id = a != nullptr ? v.GetAttachmentId(a) : nullptr;
     return id != nullptr && std::strcmp(id, AIRLOCK_ATTACHMENT_ID) == 0;
 }
+
+// One walk over the vessels, once each SCAN_INTERVAL, tells every VEK2 that looks meanwhile
+// whether the simulation holds a transfer vessel at all; without one, which is nearly always,
+// there is nothing to bring back, and a thousand ships looking every SCAN_INTERVAL would otherwise
+// walk a thousand vessels each. The walk is taken again in the next interval, or sooner once the
+// vessel count, the first vessel or the crew managers made so far change (a new one may be in
+// another simulation that reuses an address). A transfer vessel made in an interval in which
+// another vessel went, so that the count stayed, is seen in the next one. Kept per thread: a
+// simulation's callbacks run on the thread that steps it.
+std::atomic<unsigned long long> g_managers_made{0};
+
+struct TransferSurvey {
+    unsigned long long managers_made = 0;
+    double interval = -1;  ///< the number of the SCAN_INTERVAL it was taken in
+    int count = -1;
+    OBJHANDLE first = nullptr;
+    const VESSEL* first_iface = nullptr;
+    bool any = true;  ///< a transfer vessel was seen
+};
+thread_local TransferSurvey t_survey;
 
 // A vessel's name, at most OBJECT_NAME_SIZE - 1 characters.
 struct ObjectName {
@@ -205,6 +227,34 @@ bool is_transfer_vessel(const VESSEL& v, const char* name) {
            std::strncmp(name, TRANSFER_VESSEL_PREFIX, std::strlen(TRANSFER_VESSEL_PREFIX)) == 0;
 }
 
+void note_crew_manager_made() {
+    g_managers_made.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool any_transfer_vessel(int count) {
+    TransferSurvey& s = t_survey;
+    const OBJHANDLE first = count > 0 ? oapiGetVesselByIndex(0) : nullptr;
+    const VESSEL* first_iface = first != nullptr ? oapiGetVesselInterface(first) : nullptr;
+    const unsigned long long made = g_managers_made.load(std::memory_order_relaxed);
+    const double interval = std::floor(oapiGetSimTime() / SCAN_INTERVAL);
+    if (s.managers_made == made && s.interval == interval && s.count == count && s.first == first &&
+        s.first_iface == first_iface)
+        return s.any;
+    s = {made, interval, count, first, first_iface, false};
+    const std::size_t prefix = std::strlen(CREW_CLASS_PREFIX);
+    for (int i = 0; i < count && !s.any; ++i) {
+        OBJHANDLE h = oapiGetVesselByIndex(i);
+        const VESSEL* v = h != nullptr ? oapiGetVesselInterface(h) : nullptr;
+        const char* class_name = v != nullptr ? v->GetClassName() : nullptr;
+        // The class first: it rules out all but the crew vessels without copying a name.
+        if (class_name == nullptr || std::strncmp(class_name, CREW_CLASS_PREFIX, prefix) != 0)
+            continue;
+        const ObjectName name(h);
+        s.any = is_transfer_vessel(*v, name.text);
+    }
+    return s.any;
+}
+
 int CrewManager::bring_back_transfers() {
     airlock.orphan_timer += oapiGetSimStep();
     if (airlock.orphan_timer <= SCAN_INTERVAL) return ENTRY_NONE;
@@ -215,6 +265,7 @@ int CrewManager::bring_back_transfers() {
     std::string file;
     bool read = false, have = false;
     const int count = static_cast<int>(oapiGetVesselCount());
+    if (!any_transfer_vessel(count)) return ENTRY_NONE;
     for (int i = 0; i < count; ++i) {
         OBJHANDLE h = oapiGetVesselByIndex(i);
         const VESSEL* v = h != nullptr && h != vessel ? oapiGetVesselInterface(h) : nullptr;

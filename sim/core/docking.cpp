@@ -21,6 +21,7 @@ Vessel* docked_at(const World& world, const Vessel& v, size_t port) {
 }
 
 bool has_mate(const World& world, const Vessel& v) {
+    if (v.mated_ports == 0) return false;
     for (size_t port = 0; port < v.def.docks.size(); ++port)
         if (docked_at(world, v, port)) return true;
     return false;
@@ -103,6 +104,8 @@ bool dock(World& world, Vessel& a, UINT port_a, Vessel& b, UINT port_b, Error& e
     a.def.docks[port_a].mate_port = static_cast<int>(port_b);
     b.def.docks[port_b].mate = a.handle;
     b.def.docks[port_b].mate_port = static_cast<int>(port_a);
+    ++a.mated_ports;
+    ++b.mated_ports;
     // b and the vessels docked to it take their places at a's port and move with a's set.
     collect_docked_set(world, stays, set);
     hold_together(set, 0);
@@ -126,11 +129,13 @@ bool undock_port(World& world, Vessel& a, UINT port_a) {
     const UINT port_b = static_cast<UINT>(a.def.docks[port_a].mate_port);
     a.def.docks[port_a].mate = nullptr;
     a.def.docks[port_a].mate_port = -1;
+    --a.mated_ports;
     // Each vessel already holds its own velocity: it flies on with it.
     std::string args = format("%s %u", a.name.c_str(), port_a);
     if (b) {
         b->def.docks[port_b].mate = nullptr;
         b->def.docks[port_b].mate_port = -1;
+        --b->mated_ports;
         args += format(" %s %u", b->name.c_str(), port_b);
     }
     world.log().event(world.time().simt, "undocked", args);

@@ -129,19 +129,11 @@ void set_column(MATRIX3& R, int i, const VECTOR3& c) {
     R.data[3 + i] = c.y;
     R.data[6 + i] = c.z;
 }
-double& part_of(VECTOR3& v, int i) {
-    return i == 0 ? v.x : i == 1 ? v.y : v.z;
-}
 
-// The free turn about principal axis `a` by `angle`: the frame turns about it, the angular
-// momentum, fixed in space, turns the other way in the frame.
-void turn_about(int a, double angle, State& s) {
-    if (angle == 0) return;
-    const int b = (a + 1) % 3, c = (a + 2) % 3;
-    // A small turn (under a hundredth of a radian, as at a frame's step) by its series, whose
-    // next terms are below 1e-18 of the angle: a sine and cosine of the library cost ten times
-    // more.
-    double co, si;
+// The sine and cosine of a turn: a small one (under a hundredth of a radian, as at a frame's
+// step) by its series, whose next terms are below 1e-18 of the angle; a sine and cosine of the
+// library cost ten times more.
+inline void sine_cosine(double angle, double& si, double& co) {
     if (std::fabs(angle) < 1e-2) {
         const double a2 = angle * angle;
         si = angle * (1 - a2 / 6 * (1 - a2 / 20 * (1 - a2 / 42)));
@@ -150,26 +142,45 @@ void turn_about(int a, double angle, State& s) {
         co = std::cos(angle);
         si = std::sin(angle);
     }
-    const VECTOR3 rb = column(s.R, b), rc = column(s.R, c);
-    set_column(s.R, b, add(scale(rb, co), scale(rc, si)));
-    set_column(s.R, c, add(scale(rb, -si), scale(rc, co)));
-    double& lb = part_of(s.L, b);
-    double& lc = part_of(s.L, c);
-    const double nb = co * lb + si * lc, nc = -si * lb + co * lc;
-    lb = nb;
-    lc = nc;
+}
+
+// The free turn about principal axis A by `angle`: the frame turns about it (its columns B and
+// C, the next two axes in turn, turn into each other), and the angular momentum, fixed in space,
+// turns the other way in the frame.
+template <int A>
+void turn_about(double angle, State& s) {
+    if (angle == 0) return;
+    constexpr int B = (A + 1) % 3, C = (A + 2) % 3;
+    double si, co;
+    sine_cosine(angle, si, co);
+    double* r = s.R.data;
+    for (int row = 0; row < 9; row += 3) {
+        const double rb = r[row + B], rc = r[row + C];
+        r[row + B] = rb * co + rc * si;
+        r[row + C] = rb * -si + rc * co;
+    }
+    double* l = s.L.data;
+    const double lb = l[B], lc = l[C];
+    l[B] = co * lb + si * lc;
+    l[C] = -si * lb + co * lc;
+}
+
+// The rate about principal axis A: its angular momentum over its moment, or the rate it keeps
+// where it has none.
+template <int A>
+double axis_rate(const Mover& m, const State& s) {
+    const double I = m.inertia.data[A];
+    return I > 0 ? s.L.data[A] / I : s.w.data[A];
 }
 
 void free_turn(const Mover& m, double h, State& s) {
     if (s.L.x == 0 && s.L.y == 0 && s.L.z == 0 && s.w.x == 0 && s.w.y == 0 && s.w.z == 0) return;
-    static constexpr int AXES[5] = {0, 1, 2, 1, 0};
-    static constexpr double SHARE[5] = {0.5, 0.5, 1, 0.5, 0.5};
-    for (int k = 0; k < 5; ++k) {
-        const int a = AXES[k];
-        const double I = a == 0 ? m.inertia.x : a == 1 ? m.inertia.y : m.inertia.z;
-        const double rate = I > 0 ? part_of(s.L, a) / I : part_of(s.w, a);
-        turn_about(a, rate * h * SHARE[k], s);
-    }
+    // x by half a step, y by half, z by a whole, y and x by half again.
+    turn_about<0>(axis_rate<0>(m, s) * h * 0.5, s);
+    turn_about<1>(axis_rate<1>(m, s) * h * 0.5, s);
+    turn_about<2>(axis_rate<2>(m, s) * h * 1.0, s);
+    turn_about<1>(axis_rate<1>(m, s) * h * 0.5, s);
+    turn_about<0>(axis_rate<0>(m, s) * h * 0.5, s);
 }
 
 // What acts on the body at one state, besides gravity: force (global axes) and torque
@@ -539,10 +550,54 @@ void sub_step(const Mover& m, State& s, Loads& loads, double h, bool velocity_lo
     }
 }
 
+// Gravity at `x` for the vessel `v` on `body`: the figure the vessel kept from its last step
+// where it was worked out for this very point, which is where the last step ended.
+VECTOR3 kept_gravity(Vessel& v, const Body& body, const VECTOR3& x) {
+    KeptGravity& k = v.kept_gravity;
+    if (k.body != &body || k.at.x != x.x || k.at.y != x.y || k.at.z != x.z) {
+        k.body = &body;
+        k.at = x;
+        k.g = gravity_at(body, x);
+    }
+    return k.g;
+}
+
+// The step of a vessel alone that flies through no air, out of reach of the ground: the
+// sub-step's half kick, drift and free turn and second half kick, once over the whole step, with
+// the same sums, thrust its only load. Gravity at the step's end is kept for the next one.
+void coast(Mover& m, State& s, double dt) {
+    Vessel& v = *m.parts[0].vessel;
+    const Body& body = *m.body;
+    const VECTOR3 g0 = kept_gravity(v, body, s.x);
+    if (!m.pushed) {
+        s.v = add(s.v, scale(g0, dt / 2));
+        s.x = add(s.x, scale(s.v, dt));
+        free_turn(m, dt, s);
+        s.v = add(s.v, scale(kept_gravity(v, body, s.x), dt / 2));
+        s.R = orthonormal(s.R);
+        return;
+    }
+    const double im = 1 / m.mass;
+    const VECTOR3 f = v.force, t = v.torque;
+    s.v = add(s.v, scale(add(g0, scale(mul(s.R, f), im)), dt / 2));
+    s.L = add(s.L, scale(t, dt / 2));
+    s.x = add(s.x, scale(s.v, dt));
+    free_turn(m, dt, s);
+    const VECTOR3 g1 = kept_gravity(v, body, s.x);
+    s.v = add(s.v, scale(add(g1, scale(mul(s.R, f), im)), dt / 2));
+    s.L = add(s.L, scale(t, dt / 2));
+    s.R = orthonormal(s.R);
+}
+
 // Moves the body by `dt` from `s`, reporting its touchdowns and lift-offs; `contact` says
 // whether it starts on the ground and is left as it ends.
 void move(Mover& m, State& s, double dt, bool& contact, MotionReport& report) {
     m.near = m.pushed && may_touch(m, s, dt);
+    if (!m.near && !m.air && m.count == 1) {
+        coast(m, s, dt);
+        contact = false;
+        return;
+    }
     if (m.near) {
         const double g = pull(*m.body, s.x);
         m.stiffness = m.mass * g / GROUND_SINK;
@@ -791,10 +846,10 @@ void add_air_loads(const Vessel& v, VECTOR3& force, VECTOR3& torque) {
     torque = add(torque, rotational_drag(v, turn, air.density));
 }
 
-MotionReport integrate(Vessel& v, double dt) {
+void integrate(Vessel& v, double dt, MotionReport& report) {
     keep_frame(v);
-    MotionReport report;
-    if (!(dt > 0) || !v.body) return report;
+    report.count = 0;
+    if (!(dt > 0) || !v.body) return;
     Part part;
     part.vessel = &v;
     Mover m;
@@ -806,7 +861,7 @@ MotionReport integrate(Vessel& v, double dt) {
         const MATRIX3 R = global_rotation(v);
         if (!thrusting(m) ||
             ground_holds(v, relative_position(v), end_mass, mul(R, v.force), mul(R, v.torque)))
-            return report;
+            return;
         unland(v, dt);
     }
     m.pushed = end_mass > 0;
@@ -820,10 +875,10 @@ MotionReport integrate(Vessel& v, double dt) {
     s.R = v.rot;
     s.w = v.vrot;
     s.L = _V(m.inertia.x * v.vrot.x, m.inertia.y * v.vrot.y, m.inertia.z * v.vrot.z);
-    m.reach = reach_of(m);
+    m.reach = v.kept_frame.reach;
     if (!v.contact && buried_part(m, s) >= 0) {
         report.add(set_down(v));
-        return report;
+        return;
     }
     bool contact = v.contact;
     move(m, s, dt, contact, report);
@@ -837,12 +892,11 @@ MotionReport integrate(Vessel& v, double dt) {
         (!thrusting(m) ||
          ground_holds(v, v.rpos, end_mass, mul(v.rot, v.force), mul(v.rot, v.torque))))
         land(v);
-    return report;
 }
 
-MotionReport integrate_set(const DockedSet& set, double dt) {
-    MotionReport report;
-    if (!(dt > 0) || set.members.empty() || !set.members.front()->body) return report;
+void integrate_set(const DockedSet& set, double dt, MotionReport& report) {
+    report.count = 0;
+    if (!(dt > 0) || set.members.empty() || !set.members.front()->body) return;
     Vessel& ref = *set.members.front();
     for (Vessel* member : set.members) keep_frame(*member);
 
@@ -884,7 +938,7 @@ MotionReport integrate_set(const DockedSet& set, double dt) {
         const VECTOR3 com = add(relative_position(ref), mul(R, centre));
         if (!thrusting(m) || ground_holds(ref, com, mass, mul(R, force), mul(R, torque))) {
             hold_together(set, 0);  // the ground holds the whole set
-            return report;
+            return;
         }
         unland(ref, dt);
         hold_together(set, 0);
@@ -931,7 +985,7 @@ MotionReport integrate_set(const DockedSet& set, double dt) {
             report.add(set_down(*set.members[static_cast<size_t>(deep)]));
             hold_together(set, static_cast<size_t>(deep));
             for (Vessel* member : set.members) member->contact = true;
-            return report;
+            return;
         }
     }
     bool contact = ref.contact;
@@ -969,7 +1023,6 @@ MotionReport integrate_set(const DockedSet& set, double dt) {
             break;
         }
     }
-    return report;
 }
 
 }  // namespace vek2sim

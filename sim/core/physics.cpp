@@ -183,6 +183,10 @@ void keep_frame(Vessel& v) {
         k.has_place = false;  // the place stands on the stance
         k.stance = stance_of(v.def.touchdown);
         k.height = height_of(k.stance, v.def.touchdown);
+        // As the motion's reach of a vessel alone: the farthest of the points and the origin.
+        double reach = 0;
+        for (const VECTOR3& t : v.def.touchdown) reach = std::max(reach, dot(t, t));
+        k.reach = std::sqrt(std::max(reach, 0.0));
         for (int i = 0; i < 3; ++i) k.touchdown[i] = v.def.touchdown[i];
         k.has_stance = true;
     }
@@ -253,7 +257,13 @@ void set_rotation(Vessel& v, const MATRIX3& R) {
     if (n * n + e * e > 1e-24) v.heading = std::atan2(e, n);
 }
 
-void gather_forces(Vessel& v, double dt) {
+namespace {
+
+// The thrust of every firing thruster, each tank burning what its thrusters take of it over `dt`:
+// a tank that holds less than the step would burn runs dry within the step, and the thrust over
+// the step is what its propellant gives, so that a gram fired for a step gives a gram's impulse.
+// A thrust beyond any number burns the tank empty.
+void burn_thrusters(Vessel& v, double dt) {
     VECTOR3 force{}, torque{};
     double burnt = 0;
     // The levels lie together; only a thruster that has one is read further.
@@ -270,9 +280,6 @@ void gather_forces(Vessel& v, double dt) {
         if (tank && t.isp0 > 0 && dt > 0) {
             const double efficiency = tank->efficiency > 0 ? tank->efficiency : 1;
             double burn = thrust / (t.isp0 * efficiency) * dt;
-            // A tank that holds less than the step would burn runs dry within the step: the
-            // thrust over the step is what its propellant gives, so that a gram fired for a step
-            // gives a gram's impulse. A thrust beyond any number burns the tank empty.
             if (burn > tank->mass && std::isfinite(burn)) {
                 thrust *= tank->mass / burn;
                 burn = tank->mass;
@@ -290,6 +297,73 @@ void gather_forces(Vessel& v, double dt) {
     v.burnt = burnt;
 }
 
+// Makes the kept thrust for the thrusters as they are, by the same sums in the same order as
+// burn_thrusters, so that a step taken from it is the same to the bit; invalid where a firing
+// thruster draws on a tank beyond the first few.
+void keep_thrust(Vessel& v) {
+    ThrustCache& c = v.thrust;
+    c.version = v.def.thrust_version;
+    c.valid = false;
+    c.force = c.torque = _V(0, 0, 0);
+    c.burns.clear();
+    // Room for every thruster once, so that a step that changes a level allocates nothing.
+    if (c.burns.capacity() < v.def.thrusters.size()) c.burns.reserve(v.def.thrusters.size());
+    for (double& r : c.tank_rate) r = -1;
+    const RecordList<double, 32>& levels = v.def.thruster_levels;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const double level = levels[i];
+        if (level <= 0) continue;
+        const Thruster& t = v.def.thrusters[i];
+        if (t.max0 <= 0) continue;
+        const double thrust = level * t.max0;
+        if (t.propellant >= 0) {
+            const auto k = static_cast<size_t>(t.propellant);
+            if (k >= ThrustCache::TANKS) return;
+            if (c.tank_rate[k] < 0) c.tank_rate[k] = 0;
+            if (t.isp0 > 0) {
+                const Propellant& tank = v.def.propellants[k];
+                const double efficiency = tank.efficiency > 0 ? tank.efficiency : 1;
+                const double rate = thrust / (t.isp0 * efficiency);
+                c.burns.push_back({t.propellant, rate});
+                c.tank_rate[k] += rate;
+            }
+        }
+        VECTOR3 f = scale(t.dir, thrust);
+        c.force = add(c.force, f);
+        c.torque = add(c.torque, cross(t.pos, f));
+    }
+    c.valid = true;
+}
+
+}  // namespace
+
+void gather_forces(Vessel& v, double dt) {
+    ThrustCache& c = v.thrust;
+    if (c.version != v.def.thrust_version || !c.valid) keep_thrust(v);
+    // The kept thrust holds while every tank it draws on keeps some propellant through the
+    // step, with a margin for the rounding of the burns taken one by one.
+    bool holds = c.valid;
+    const double step = dt > 0 ? dt : 0;
+    for (size_t k = 0; holds && k < ThrustCache::TANKS; ++k)
+        if (c.tank_rate[k] >= 0)
+            holds = v.def.propellants[k].mass > c.tank_rate[k] * step * (1 + 1e-9);
+    if (!holds) {
+        burn_thrusters(v, dt);
+        return;
+    }
+    double burnt = 0;
+    if (dt > 0) {
+        for (const ThrustCache::Burn& b : c.burns) {
+            const double burn = b.rate * dt;
+            v.def.propellants[static_cast<size_t>(b.tank)].mass -= burn;
+            burnt += burn;
+        }
+    }
+    v.force = c.force;
+    v.torque = c.torque;
+    v.burnt = burnt;
+}
+
 namespace {
 
 bool finite(const VECTOR3& v) {
@@ -298,7 +372,10 @@ bool finite(const VECTOR3& v) {
 
 }  // namespace
 
-const char* state_fault(const Vessel& v) {
+namespace {
+
+// The state's faults, each figure looked at on its own.
+const char* state_fault_in_full(const Vessel& v) {
     bool finite_state = true;
     for (const Propellant& p : v.def.propellants)
         finite_state = finite_state && std::isfinite(p.mass);
@@ -316,6 +393,27 @@ const char* state_fault(const Vessel& v) {
     return nullptr;
 }
 
+}  // namespace
+
+const char* state_fault(const Vessel& v) {
+    // A sum of figures is finite only when each of them is (one that is not a number, or endless,
+    // makes it so too); a sum of figures within the bounds cannot overflow. Within the bounds
+    // the squares tell as the lengths do.
+    double sum = 0;
+    for (const Propellant& p : v.def.propellants) sum += p.mass;
+    if (v.status != LANDED) {
+        for (double x : v.rot.data) sum += x;
+        const double r2 = dot(v.rpos, v.rpos), v2 = dot(v.rvel, v.rvel), w2 = dot(v.vrot, v.vrot);
+        sum += r2 + v2 + w2;
+        if (std::isfinite(sum) && r2 <= MAX_DISTANCE * MAX_DISTANCE &&
+            v2 <= MAX_SPEED * MAX_SPEED && w2 <= MAX_TURN_RATE * MAX_TURN_RATE)
+            return nullptr;
+    } else if (std::isfinite(sum + v.longitude + v.latitude + v.heading)) {
+        return nullptr;
+    }
+    return state_fault_in_full(v);
+}
+
 FlightState flight_state(const Vessel& v) {
     return {v.body, v.status, v.longitude, v.latitude, v.heading, v.rpos, v.rvel, v.vrot, v.rot};
 }
@@ -331,6 +429,7 @@ void stop_on_fault(Vessel& v, const FlightState& before) {
     v.rot = before.rot;
     v.rvel = v.vrot = _V(0, 0, 0);
     for (double& level : v.def.thruster_levels) level = 0;
+    v.def.thrust_changed();
     for (Propellant& p : v.def.propellants)
         if (!std::isfinite(p.mass)) p.mass = 0;
     if (state_fault(v)) {

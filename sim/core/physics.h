@@ -122,7 +122,12 @@ struct MotionReport {
 /// with its body, and the springs and friction of its touchdown points where they meet the
 /// ground. A landed vessel stays where it stands while no thruster fires; a vessel that has come
 /// to rest on its points for a second, level, is landed again.
-MotionReport integrate(Vessel& v, double dt);
+void integrate(Vessel& v, double dt, MotionReport& report);
+inline MotionReport integrate(Vessel& v, double dt) {
+    MotionReport report;
+    integrate(v, dt, report);
+    return report;
+}
 
 /// How one vessel sits in another's frame: the rotation from its frame to the other's, and its
 /// origin in the other's frame (metres).
@@ -156,7 +161,12 @@ void hold_together(const DockedSet& set, size_t index);
 /// summed mass, thrust, air and contact forces and torques about the common centre of mass,
 /// inertia from every member's moments and place, turned about its principal axes. It lifts off
 /// and lands as one vessel does, on the touchdown points of any member.
-MotionReport integrate_set(const DockedSet& set, double dt);
+void integrate_set(const DockedSet& set, double dt, MotionReport& report);
+inline MotionReport integrate_set(const DockedSet& set, double dt) {
+    MotionReport report;
+    integrate_set(set, dt, report);
+    return report;
+}
 
 /// The vessel's position relative to its body, global axes, metres, as it stands now (landed:
 /// on the surface, its touchdown points on the ground).

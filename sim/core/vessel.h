@@ -28,12 +28,37 @@ struct KeptFrame {
     VECTOR3 touchdown[3] = {};
     MATRIX3 stance{};
     double height = 0;  ///< the origin's height above the plane of the points, metres
+    double reach = 0;   ///< the farthest point's distance from the origin, metres
     // The place of a landed vessel, for this stance and these figures, in its body's own axes
     // (turned into global axes by the body's spin when read).
     bool has_place = false;
     double radius = 0, longitude = 0, latitude = 0, heading = 0;
     MATRIX3 rot{};   ///< vessel frame to the body's axes
     VECTOR3 rpos{};  ///< relative to the body's centre, its own axes, metres
+};
+
+/// Gravity as the physics last worked it out for a vessel: on `body`, at `at` (relative to the
+/// body's centre, global axes, m), `g` (m/s^2).
+struct KeptGravity {
+    const Body* body = nullptr;
+    VECTOR3 at{}, g{};
+};
+
+/// The thrust of a vessel's firing thrusters as it stood when its definition's thrust_version
+/// was `version`, with full tanks: force and torque (vessel frame, N, N m), and the propellant
+/// flow of each burning thruster in thruster order (kg/s) with the flow of each tank in all. A
+/// step with every tank holding more than it burns takes the thrust from here.
+struct ThrustCache {
+    static constexpr std::size_t TANKS = 4;  ///< the tanks a kept thrust can draw on
+    struct Burn {
+        int tank = -1;
+        double rate = 0;  ///< kg/s
+    };
+    bool valid = false;
+    std::uint64_t version = 0;
+    VECTOR3 force{}, torque{};
+    std::vector<Burn> burns;
+    double tank_rate[TANKS] = {};  ///< kg/s; -1 for a tank no firing thruster draws on
 };
 
 /// Whether a vessel stands on its body or flies; the values are VESSELSTATUS's `status`.
@@ -46,6 +71,7 @@ struct Vessel {
     std::string name;
     const VesselClass* vclass = nullptr;
     VESSEL2* iface = nullptr;  ///< the module's object, from ovcInit
+    bool pre_step = true;      ///< its class has a clbkPreStep of its own, to be called
 
     // Where the vessel is. Landed: on `body` at longitude, latitude (radians) with heading
     // (radians from north toward east). Flying: position and velocity relative to `body` in
@@ -59,10 +85,15 @@ struct Vessel {
 
     VECTOR3 force{}, torque{};  ///< thrust of the last step, vessel frame (N, N m)
     double burnt = 0;           ///< propellant the last step burnt, kg
+    ThrustCache thrust;         ///< the physics' business
+    KeptGravity kept_gravity;   ///< the physics' business
     /// In flight with a touchdown point pressed into the ground (a landed vessel is on it too).
     bool contact = false;
     double rest_time = 0;  ///< how long it has lain at rest on its points, s
     KeptFrame kept_frame;  ///< its stance and landed place, kept by the physics
+
+    /// How many of its ports have a mate: none, and it moves alone without a look at its ports.
+    int mated_ports = 0;
 
     VesselDefinition def;  ///< what the module defined
     /// Lines of its scenario block that neither its module nor the host took, in the block's

@@ -6,6 +6,7 @@
 // memory.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -144,6 +145,11 @@ struct VesselDefinition {
     /// address of its level here, so that the calls made every step (GetThrusterLevel,
     /// SetThrusterLevel) reach the level alone; the others find the record by the level's index.
     RecordList<double, 32> thruster_levels;
+    /// Counts the changes of what the thrust is made of: a thruster's level, maximum, specific
+    /// impulse, place, direction or tank, a thruster or tank made. The physics keeps a vessel's
+    /// thrust until it changes.
+    std::uint64_t thrust_version = 0;
+    void thrust_changed() { ++thrust_version; }
     RecordList<ThrusterGroup, 16> groups;
     /// The index in `groups` of the group of each standard type (THGROUP_MAIN to
     /// THGROUP_ATT_BACK), -1 where there is none, so that a step finds a group at once.

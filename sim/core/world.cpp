@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "sim/core/docking.h"
 #include "sim/core/file_object.h"
@@ -21,6 +23,38 @@ double finite(double x) {
 }
 VECTOR3 finite(const VECTOR3& v) {
     return _V(finite(v.x), finite(v.y), finite(v.z));
+}
+
+// Whether the class of `object` has a clbkPreStep of its own rather than VESSEL2's, which does
+// nothing: read from the two objects' tables of virtual functions, where g++ and clang lay them
+// out (the Itanium C++ ABI, MinGW's too: a pointer to a virtual member holds one plus the
+// entry's offset in the table). Anywhere else, or where the entry is not where that says, every
+// class counts as having its own, and is called.
+bool overrides_pre_step(const VESSEL2& object) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    struct Plain final : VESSEL2 {
+        Plain() : VESSEL2(nullptr, 1) {}
+    };
+    static const Plain plain;
+    const auto member = &VESSEL2::clbkPreStep;
+    struct {
+        std::uintptr_t ptr;
+        std::ptrdiff_t adjust;
+    } layout;
+    static_assert(sizeof member == sizeof layout);
+    std::memcpy(&layout, &member, sizeof layout);
+    if ((layout.ptr & 1) == 0 || layout.adjust != 0) return true;
+    const std::size_t entry = (layout.ptr - 1) / sizeof(void*);
+    const auto slot = [entry](const void* o) {
+        void* const* table;
+        std::memcpy(&table, o, sizeof table);
+        return table[entry];
+    };
+    return slot(&object) != slot(&plain);
+#else
+    (void)object;
+    return true;
+#endif
 }
 
 }  // namespace
@@ -85,6 +119,7 @@ Vessel* World::create_vessel(const std::string& name, const std::string& class_n
     }
     // Every module of this simulator defines its vessels on the callback table.
     v->iface = static_cast<VESSEL2*>(object);
+    v->pre_step = overrides_pre_step(*v->iface);
     log_.event(clock_.simt, "created", name + " " + vc->name);
 
     ClassConfig cfg;
@@ -175,12 +210,17 @@ void World::step(double dt) {
 }
 
 void World::deliver_input() {
-    for (const HeldThrust& h : held_thrust_) h.vessel->def.set_group_level(h.group, h.level);
+    for (HeldThrust& h : held_thrust_) {
+        VesselDefinition& d = h.vessel->def;
+        if (d.thrust_version == h.version) continue;
+        d.set_group_level(h.group, h.level);
+        h.version = d.thrust_version;
+    }
 }
 
 void World::pre_step(double mjd) {
     for (Vessel* v : step_order_) {
-        if (v->deleted) continue;
+        if (v->deleted || !v->pre_step) continue;
         Calling calling(*this, v);
         v->iface->clbkPreStep(clock_.simt, clock_.simdt, mjd);
     }
@@ -222,7 +262,7 @@ bool World::take_unit(Vessel& v, StepUnit& u, size_t first) {
     if (v.deleted || v.step_moved == step_number_) return false;
     v.step_moved = step_number_;
     u.first = first;
-    u.motion = {};
+    u.motion.count = 0;
     u.fault = nullptr;
     if (!has_mate(*this, v)) {
         u.vessel = &v;
@@ -259,10 +299,14 @@ void World::move_unit(StepUnit& u, double dt) {
     if (u.vessel) {
         Vessel& v = *u.vessel;
         gather_forces(v, dt);
-        step_before_[u.first] = flight_state(v);
-        u.motion = vek2sim::integrate(v, dt);
+        // The state before the move, kept for the world only where the move faults.
+        const FlightState before = flight_state(v);
+        vek2sim::integrate(v, dt, u.motion);
         u.fault = state_fault(v);
-        if (!u.fault) v.faulted = false;
+        if (u.fault)
+            step_before_[u.first] = before;
+        else
+            v.faulted = false;
         return;
     }
     // A vessel made during the step moves with its set but brings no thrust to it yet.
@@ -272,7 +316,7 @@ void World::move_unit(StepUnit& u, double dt) {
         if (m.step_taken == step_number_ && !m.deleted) gather_forces(m, dt);
         step_before_[u.first + i] = flight_state(m);
     }
-    u.motion = integrate_set(set, dt);
+    integrate_set(set, dt, u.motion);
     // A fault of one member stops them all, each where it was.
     u.fault = nullptr;
     for (size_t i = 0; i < set.members.size() && !u.fault; ++i)
@@ -360,7 +404,7 @@ void World::hold_thrust(Vessel& v, THGROUP_TYPE group, double level) {
             break;
         }
     }
-    if (level > 0) held_thrust_.push_back({&v, group, level});
+    if (level > 0) held_thrust_.push_back({&v, group, level, v.def.thrust_version});
 }
 
 // --- Over the world's public interface -------------------------------------------------------

@@ -198,10 +198,13 @@ private:
     unsigned threads_ = 0;
     unsigned step_threads_ = 1;
     std::unique_ptr<WorkerPool> pool_;
+    // A group level the user holds, set again only once anything of the vessel's thrust has
+    // changed since it was last set (`version`, the definition's thrust_version then).
     struct HeldThrust {
         Vessel* vessel;
         THGROUP_TYPE group;
         double level;
+        std::uint64_t version;
     };
     std::vector<HeldThrust> held_thrust_;
     Vessel* focus_ = nullptr;

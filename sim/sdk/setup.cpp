@@ -58,7 +58,10 @@ void VesselDefinition::set_group_level(THGROUP_TYPE type, double level) {
     // so that its level is only read.
     for (int i : g->thrusters) {
         double& now = thruster_levels[static_cast<size_t>(i)];
-        if (now != kept) now = kept;
+        if (now != kept) {
+            now = kept;
+            thrust_changed();
+        }
     }
 }
 
@@ -195,6 +198,7 @@ PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass,
     // A mass of -1 (any negative mass) fills the tank.
     double m = mass < 0 ? maxmass : std::min(mass, maxmass);
     v->def.propellants.push_back({maxmass, m, efficiency});
+    v->def.thrust_changed();
     note(*v, "CreatePropellantResource",
          [&] { return vek2sim::format("%g, %g, %g", maxmass, mass, efficiency); });
     return reinterpret_cast<PROPELLANT_HANDLE>(&v->def.propellants.back());
@@ -214,6 +218,7 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, d
     t.isp_ref = isp_ref;
     t.p_ref = p_ref;
     t.propellant = v->def.index_of(reinterpret_cast<const vek2sim::Propellant*>(hp));
+    v->def.thrust_changed();
     note(*v, "CreateThruster", [&] {
         return vek2sim::vector_text(pos) + ", " + vek2sim::vector_text(dir) +
                vek2sim::format(", %g, tank %d, %g, %g, %g", maxth0, t.propellant, isp0, isp_ref,
@@ -268,8 +273,31 @@ double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
     return th ? vek2sim::VesselDefinition::level_of(th) : 0.0;
 }
 
+namespace {
+
+// The vessel whose thruster a handle names, looked for among all the world's vessels: for a
+// handle that a module hands another vessel than its own.
+Vessel* owner_of_thruster(THRUSTER_HANDLE th) {
+    const vek2sim::World* w = vek2sim::World::current();
+    if (!w) return nullptr;
+    for (const auto& v : w->vessels())
+        if (v->def.index_of(th) >= 0) return v.get();
+    return nullptr;
+}
+
+}  // namespace
+
 void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) const {
-    if (th) vek2sim::VesselDefinition::level_of(th) = vek2sim::clamp_level(level);
+    if (!th) return;
+    double& now = vek2sim::VesselDefinition::level_of(th);
+    const double kept = vek2sim::clamp_level(level);
+    if (now == kept) return;
+    now = kept;
+    // The handle may be another vessel's: the change counts for the vessel whose level it is.
+    if (Vessel* v = vek2sim::host_record(host_); v && v->def.index_of(th) >= 0)
+        v->def.thrust_changed();
+    else if (Vessel* owner = owner_of_thruster(th))
+        owner->def.thrust_changed();
 }
 
 void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE thgt, double level) const {
@@ -278,8 +306,12 @@ void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE thgt, double level) const {
 
 void VESSEL::SetThrusterMax0(THRUSTER_HANDLE th, double maxth0) const {
     Vessel* v = vek2sim::host_record(host_);
-    if (vek2sim::Thruster* t = v ? v->def.thruster(th) : nullptr)
-        t->max0 = maxth0 > 0 ? maxth0 : 0.0;
+    vek2sim::Thruster* t = v ? v->def.thruster(th) : nullptr;
+    if (!t) return;
+    const double kept = maxth0 > 0 ? maxth0 : 0.0;
+    if (t->max0 == kept) return;
+    t->max0 = kept;
+    v->def.thrust_changed();
 }
 
 // --- Meshes ------------------------------------------------------------------------------------
