@@ -51,6 +51,8 @@ constexpr double SWING_PER_SUBSTEP = 0.25;
 // comes within a few per cent of its closed form at any step.
 constexpr double GROUND_SWING_SHARE = 0.4;
 constexpr int MAX_SUBSTEPS = 4096;
+// A coasting vessel's frame is made orthonormal again after this many steps.
+constexpr unsigned ORTHONORMAL_STEPS = 64;
 // The air is thin enough to leave out where its density is below this, kg/m^3.
 constexpr double NO_AIR = 1e-12;
 
@@ -98,9 +100,10 @@ struct Mover {
     const Body* body = nullptr;
     double mass = 0;
     VECTOR3 inertia{};
-    bool pushed = false;  // it has mass for thrust, air and ground to push
-    bool air = false;     // the body has air where it flies
-    bool near = false;    // a point may meet the ground within the step
+    VECTOR3 inv_inertia{};  // 1 / inertia, 0 for an axis without a moment
+    bool pushed = false;    // it has mass for thrust, air and ground to push
+    bool air = false;       // the body has air where it flies
+    bool near = false;      // a point may meet the ground within the step
     // A spring that carries the whole weight: N/m, and the damping that goes with it, N s/m.
     double stiffness = 0, damping = 0;
     double reach = 0;  // of the farthest point that meets the ground from the centre, m
@@ -115,10 +118,18 @@ struct State {
     VECTOR3 L{}, w{};
 };
 
+// The principal moments of the moving body, and their inverses, which the turn multiplies by.
+void set_inertia(Mover& m, const VECTOR3& inertia) {
+    m.inertia = inertia;
+    for (int a = 0; a < 3; ++a)
+        m.inv_inertia.data[a] = inertia.data[a] > 0 ? 1 / inertia.data[a] : 0.0;
+}
+
 VECTOR3 rate_of(const Mover& m, const State& s) {
     const VECTOR3& I = m.inertia;
-    return _V(I.x > 0 ? s.L.x / I.x : s.w.x, I.y > 0 ? s.L.y / I.y : s.w.y,
-              I.z > 0 ? s.L.z / I.z : s.w.z);
+    const VECTOR3& k = m.inv_inertia;
+    return _V(I.x > 0 ? s.L.x * k.x : s.w.x, I.y > 0 ? s.L.y * k.y : s.w.y,
+              I.z > 0 ? s.L.z * k.z : s.w.z);
 }
 
 VECTOR3 column(const MATRIX3& R, int i) {
@@ -130,14 +141,23 @@ void set_column(MATRIX3& R, int i, const VECTOR3& c) {
     R.data[6 + i] = c.z;
 }
 
-// The sine and cosine of a turn: a small one (under a hundredth of a radian, as at a frame's
-// step) by its series, whose next terms are below 1e-18 of the angle; a sine and cosine of the
-// library cost ten times more.
+// The sine and cosine of a turn: one under an eighth of a radian (a frame's step turns far
+// less) by their Taylor series to the 13th and 14th power, whose first term left out is below
+// 1e-27 there, rounding apart; a sine and cosine of the library cost several times more.
 inline void sine_cosine(double angle, double& si, double& co) {
-    if (std::fabs(angle) < 1e-2) {
-        const double a2 = angle * angle;
-        si = angle * (1 - a2 / 6 * (1 - a2 / 20 * (1 - a2 / 42)));
-        co = 1 - a2 / 2 * (1 - a2 / 12 * (1 - a2 / 30 * (1 - a2 / 56)));
+    // The coefficients 1/n!, with their signs.
+    constexpr double S3 = -1.0 / 6, S5 = 1.0 / 120, S7 = -1.0 / 5040, S9 = 1.0 / 362880,
+                     S11 = -1.0 / 39916800, S13 = 1.0 / 6227020800;
+    constexpr double C2 = -1.0 / 2, C4 = 1.0 / 24, C6 = -1.0 / 720, C8 = 1.0 / 40320,
+                     C10 = -1.0 / 3628800, C12 = 1.0 / 479001600, C14 = -1.0 / 87178291200;
+    const double a = std::fabs(angle), a2 = angle * angle;
+    if (a < 1e-2) {
+        // Under a hundredth of a radian the terms from the 9th and 10th power on are below 1e-23.
+        si = angle + angle * a2 * (S3 + a2 * (S5 + a2 * S7));
+        co = 1 + a2 * (C2 + a2 * (C4 + a2 * (C6 + a2 * C8)));
+    } else if (a < 0.125) {
+        si = angle + angle * a2 * (S3 + a2 * (S5 + a2 * (S7 + a2 * (S9 + a2 * (S11 + a2 * S13)))));
+        co = 1 + a2 * (C2 + a2 * (C4 + a2 * (C6 + a2 * (C8 + a2 * (C10 + a2 * (C12 + a2 * C14))))));
     } else {
         co = std::cos(angle);
         si = std::sin(angle);
@@ -148,7 +168,7 @@ inline void sine_cosine(double angle, double& si, double& co) {
 // C, the next two axes in turn, turn into each other), and the angular momentum, fixed in space,
 // turns the other way in the frame.
 template <int A>
-void turn_about(double angle, State& s) {
+[[gnu::always_inline]] inline void turn_about(double angle, State& s) {
     if (angle == 0) return;
     constexpr int B = (A + 1) % 3, C = (A + 2) % 3;
     double si, co;
@@ -169,8 +189,7 @@ void turn_about(double angle, State& s) {
 // where it has none.
 template <int A>
 double axis_rate(const Mover& m, const State& s) {
-    const double I = m.inertia.data[A];
-    return I > 0 ? s.L.data[A] / I : s.w.data[A];
+    return m.inertia.data[A] > 0 ? s.L.data[A] * m.inv_inertia.data[A] : s.w.data[A];
 }
 
 void free_turn(const Mover& m, double h, State& s) {
@@ -509,7 +528,11 @@ ContactEvent first_touch(const Mover& m, const State& s, const Loads& loads, dou
 // on the logarithmic mean of the two masses; `m` when nothing burns.
 double pushed_mass(double m, double burnt) {
     if (!(burnt > 0) || !(m > 0)) return m;
-    return burnt / std::log1p(burnt / m);
+    const double x = burnt / m;
+    // A step's burn is a small part of the mass: burnt / ln(1 + x) = m / (1 - x/2 + x^2/3 -
+    // x^3/4 + x^4/5 - ...), whose first term left out, x^5/6, is below 1e-16 for x under 1e-3.
+    if (x < 1e-3) return m / (1 - x * (0.5 - x * (1.0 / 3 - x * (0.25 - x * 0.2))));
+    return burnt / std::log1p(x);
 }
 
 bool thrusting(const Mover& m) {
@@ -565,8 +588,7 @@ VECTOR3 kept_gravity(Vessel& v, const Body& body, const VECTOR3& x) {
 // The step of a vessel alone that flies through no air, out of reach of the ground: the
 // sub-step's half kick, drift and free turn and second half kick, once over the whole step, with
 // the same sums, thrust its only load. Gravity at the step's end is kept for the next one.
-void coast(Mover& m, State& s, double dt) {
-    Vessel& v = *m.parts[0].vessel;
+void coast(Vessel& v, const Mover& m, State& s, double dt) {
     const Body& body = *m.body;
     const VECTOR3 g0 = kept_gravity(v, body, s.x);
     if (!m.pushed) {
@@ -574,19 +596,23 @@ void coast(Mover& m, State& s, double dt) {
         s.x = add(s.x, scale(s.v, dt));
         free_turn(m, dt, s);
         s.v = add(s.v, scale(kept_gravity(v, body, s.x), dt / 2));
-        s.R = orthonormal(s.R);
-        return;
+    } else {
+        const double im = 1 / m.mass;
+        const VECTOR3 f = v.force, t = v.torque;
+        s.v = add(s.v, scale(add(g0, scale(mul(s.R, f), im)), dt / 2));
+        s.L = add(s.L, scale(t, dt / 2));
+        s.x = add(s.x, scale(s.v, dt));
+        free_turn(m, dt, s);
+        const VECTOR3 g1 = kept_gravity(v, body, s.x);
+        s.v = add(s.v, scale(add(g1, scale(mul(s.R, f), im)), dt / 2));
+        s.L = add(s.L, scale(t, dt / 2));
     }
-    const double im = 1 / m.mass;
-    const VECTOR3 f = v.force, t = v.torque;
-    s.v = add(s.v, scale(add(g0, scale(mul(s.R, f), im)), dt / 2));
-    s.L = add(s.L, scale(t, dt / 2));
-    s.x = add(s.x, scale(s.v, dt));
-    free_turn(m, dt, s);
-    const VECTOR3 g1 = kept_gravity(v, body, s.x);
-    s.v = add(s.v, scale(add(g1, scale(mul(s.R, f), im)), dt / 2));
-    s.L = add(s.L, scale(t, dt / 2));
-    s.R = orthonormal(s.R);
+    // Each turn is a rotation to the last bit, so the frame's rounding grows by some 1e-16 a
+    // step at most: made orthonormal again every ORTHONORMAL_STEPS, it stays within 1e-14.
+    if (++v.turns_unchecked >= ORTHONORMAL_STEPS) {
+        s.R = orthonormal(s.R);
+        v.turns_unchecked = 0;
+    }
 }
 
 // Moves the body by `dt` from `s`, reporting its touchdowns and lift-offs; `contact` says
@@ -594,7 +620,7 @@ void coast(Mover& m, State& s, double dt) {
 void move(Mover& m, State& s, double dt, bool& contact, MotionReport& report) {
     m.near = m.pushed && may_touch(m, s, dt);
     if (!m.near && !m.air && m.count == 1) {
-        coast(m, s, dt);
+        coast(*m.parts[0].vessel, m, s, dt);
         contact = false;
         return;
     }
@@ -846,6 +872,44 @@ void add_air_loads(const Vessel& v, VECTOR3& force, VECTOR3& torque) {
     torque = add(torque, rotational_drag(v, turn, air.density));
 }
 
+bool coast_alone(Vessel& v, double dt, const char*& fault) {
+    fault = nullptr;
+    if (v.status != FLYING || v.contact || !(dt > 0) || !v.body) return false;
+    const Body& body = *v.body;
+    if (body.air.model != AirModel::NONE) return false;
+    keep_frame(v);
+    const double end_mass = vessel_mass(v);
+    if (!(end_mass > 0)) return false;
+    Mover m;
+    m.body = &body;
+    m.count = 1;
+    m.pushed = true;
+    m.mass = pushed_mass(end_mass, v.burnt);
+    set_inertia(m, scale(v.def.pmi, m.mass));
+    State s;
+    s.x = v.rpos;
+    s.v = v.rvel;
+    s.R = v.rot;
+    s.w = v.vrot;
+    s.L = _V(m.inertia.x * v.vrot.x, m.inertia.y * v.vrot.y, m.inertia.z * v.vrot.z);
+    // Out of the ground's reach in the step, as may_touch has it for the vessel alone.
+    const double height = length(s.x) - std::max(body.radius, body.equatorial_radius);
+    const double speed = length(sub(s.v, ground_velocity(body, s.x)));
+    const double accel = pull(body, s.x) + length(v.force) / m.mass;
+    if (height - v.kept_frame.reach < speed * dt + accel * dt * dt + 1.0 + GROUND_SINK)
+        return false;
+    coast(v, m, s, dt);
+    const VECTOR3 w = rate_of(m, s);
+    fault = flying_state_fault(v.def, s.x, s.v, w, s.R);
+    if (fault) return true;
+    v.rpos = s.x;
+    v.rvel = s.v;
+    v.rot = s.R;
+    v.vrot = w;
+    v.rest_time = 0;
+    return true;
+}
+
 void integrate(Vessel& v, double dt, MotionReport& report) {
     keep_frame(v);
     report.count = 0;
@@ -866,7 +930,7 @@ void integrate(Vessel& v, double dt, MotionReport& report) {
     }
     m.pushed = end_mass > 0;
     m.mass = pushed_mass(end_mass, v.burnt);
-    m.inertia = scale(v.def.pmi, m.mass);
+    set_inertia(m, scale(v.def.pmi, m.mass));
     m.air = v.body->air.model != AirModel::NONE;
 
     State s;
@@ -963,7 +1027,9 @@ void integrate_set(const DockedSet& set, double dt, MotionReport& report) {
     if (m.pushed)
         for (double& x : inertia.data) x *= m.mass / mass;
     MATRIX3 E;
-    principal_axes(inertia, E, m.inertia);
+    VECTOR3 moments;
+    principal_axes(inertia, E, moments);
+    set_inertia(m, moments);
     const MATRIX3 Et = transpose(E);
     for (size_t i = 0; i < count; ++i) {
         parts[i].rot = mul(Et, set.poses[i].rot);

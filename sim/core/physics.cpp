@@ -297,17 +297,15 @@ void burn_thrusters(Vessel& v, double dt) {
     v.burnt = burnt;
 }
 
-// Makes the kept thrust for the thrusters as they are, by the same sums in the same order as
-// burn_thrusters, so that a step taken from it is the same to the bit; invalid where a firing
-// thruster draws on a tank beyond the first few.
+// Makes the kept thrust for the thrusters as they are, the force and torque by the same sums in
+// the same order as burn_thrusters, and each tank's flow in all; invalid where a firing thruster
+// draws on a tank beyond the first few.
 void keep_thrust(Vessel& v) {
     ThrustCache& c = v.thrust;
     c.version = v.def.thrust_version;
     c.valid = false;
     c.force = c.torque = _V(0, 0, 0);
-    c.burns.clear();
-    // Room for every thruster once, so that a step that changes a level allocates nothing.
-    if (c.burns.capacity() < v.def.thrusters.size()) c.burns.reserve(v.def.thrusters.size());
+    c.tanks = 0;
     for (double& r : c.tank_rate) r = -1;
     const RecordList<double, 32>& levels = v.def.thruster_levels;
     for (size_t i = 0; i < levels.size(); ++i) {
@@ -323,15 +321,15 @@ void keep_thrust(Vessel& v) {
             if (t.isp0 > 0) {
                 const Propellant& tank = v.def.propellants[k];
                 const double efficiency = tank.efficiency > 0 ? tank.efficiency : 1;
-                const double rate = thrust / (t.isp0 * efficiency);
-                c.burns.push_back({t.propellant, rate});
-                c.tank_rate[k] += rate;
+                c.tank_rate[k] += thrust / (t.isp0 * efficiency);
             }
         }
         VECTOR3 f = scale(t.dir, thrust);
         c.force = add(c.force, f);
         c.torque = add(c.torque, cross(t.pos, f));
     }
+    for (size_t k = 0; k < ThrustCache::TANKS; ++k)
+        if (c.tank_rate[k] > 0) c.tank_flow[c.tanks++] = {&v.def.propellants[k], c.tank_rate[k]};
     c.valid = true;
 }
 
@@ -341,7 +339,7 @@ void gather_forces(Vessel& v, double dt) {
     ThrustCache& c = v.thrust;
     if (c.version != v.def.thrust_version || !c.valid) keep_thrust(v);
     // The kept thrust holds while every tank it draws on keeps some propellant through the
-    // step, with a margin for the rounding of the burns taken one by one.
+    // step, with a margin for rounding.
     bool holds = c.valid;
     const double step = dt > 0 ? dt : 0;
     for (size_t k = 0; holds && k < ThrustCache::TANKS; ++k)
@@ -351,13 +349,12 @@ void gather_forces(Vessel& v, double dt) {
         burn_thrusters(v, dt);
         return;
     }
+    // Each tank burns the flow of all its thrusters at once.
     double burnt = 0;
-    if (dt > 0) {
-        for (const ThrustCache::Burn& b : c.burns) {
-            const double burn = b.rate * dt;
-            v.def.propellants[static_cast<size_t>(b.tank)].mass -= burn;
-            burnt += burn;
-        }
+    for (size_t k = 0; k < c.tanks; ++k) {
+        const double burn = c.tank_flow[k].rate * step;
+        c.tank_flow[k].tank->mass -= burn;
+        burnt += burn;
     }
     v.force = c.force;
     v.torque = c.torque;
@@ -374,44 +371,46 @@ bool finite(const VECTOR3& v) {
 
 namespace {
 
-// The state's faults, each figure looked at on its own.
-const char* state_fault_in_full(const Vessel& v) {
+// The faults of a flying state, each figure looked at on its own.
+const char* flying_fault_in_full(const VesselDefinition& d, const VECTOR3& rpos,
+                                 const VECTOR3& rvel, const VECTOR3& vrot, const MATRIX3& rot) {
     bool finite_state = true;
-    for (const Propellant& p : v.def.propellants)
-        finite_state = finite_state && std::isfinite(p.mass);
-    if (v.status == LANDED) {
-        finite_state = finite_state && std::isfinite(v.longitude) && std::isfinite(v.latitude) &&
-                       std::isfinite(v.heading);
-        return finite_state ? nullptr : "non-finite state";
-    }
-    for (double x : v.rot.data) finite_state = finite_state && std::isfinite(x);
-    if (!finite_state || !finite(v.rpos) || !finite(v.rvel) || !finite(v.vrot))
-        return "non-finite state";
-    if (length(v.rpos) > MAX_DISTANCE || length(v.rvel) > MAX_SPEED ||
-        length(v.vrot) > MAX_TURN_RATE)
+    for (const Propellant& p : d.propellants) finite_state = finite_state && std::isfinite(p.mass);
+    for (double x : rot.data) finite_state = finite_state && std::isfinite(x);
+    if (!finite_state || !finite(rpos) || !finite(rvel) || !finite(vrot)) return "non-finite state";
+    if (length(rpos) > MAX_DISTANCE || length(rvel) > MAX_SPEED || length(vrot) > MAX_TURN_RATE)
         return "state out of range";
     return nullptr;
 }
 
 }  // namespace
 
-const char* state_fault(const Vessel& v) {
+const char* flying_state_fault(const VesselDefinition& d, const VECTOR3& rpos, const VECTOR3& rvel,
+                               const VECTOR3& vrot, const MATRIX3& rot) {
     // A sum of figures is finite only when each of them is (one that is not a number, or endless,
     // makes it so too); a sum of figures within the bounds cannot overflow. Within the bounds
     // the squares tell as the lengths do.
     double sum = 0;
-    for (const Propellant& p : v.def.propellants) sum += p.mass;
-    if (v.status != LANDED) {
-        for (double x : v.rot.data) sum += x;
-        const double r2 = dot(v.rpos, v.rpos), v2 = dot(v.rvel, v.rvel), w2 = dot(v.vrot, v.vrot);
-        sum += r2 + v2 + w2;
-        if (std::isfinite(sum) && r2 <= MAX_DISTANCE * MAX_DISTANCE &&
-            v2 <= MAX_SPEED * MAX_SPEED && w2 <= MAX_TURN_RATE * MAX_TURN_RATE)
-            return nullptr;
-    } else if (std::isfinite(sum + v.longitude + v.latitude + v.heading)) {
+    for (const Propellant& p : d.propellants) sum += p.mass;
+    for (double x : rot.data) sum += x;
+    const double r2 = dot(rpos, rpos), v2 = dot(rvel, rvel), w2 = dot(vrot, vrot);
+    sum += r2 + v2 + w2;
+    if (std::isfinite(sum) && r2 <= MAX_DISTANCE * MAX_DISTANCE && v2 <= MAX_SPEED * MAX_SPEED &&
+        w2 <= MAX_TURN_RATE * MAX_TURN_RATE)
         return nullptr;
-    }
-    return state_fault_in_full(v);
+    return flying_fault_in_full(d, rpos, rvel, vrot, rot);
+}
+
+const char* state_fault(const Vessel& v) {
+    if (v.status != LANDED) return flying_state_fault(v.def, v.rpos, v.rvel, v.vrot, v.rot);
+    double sum = v.longitude + v.latitude + v.heading;
+    for (const Propellant& p : v.def.propellants) sum += p.mass;
+    if (std::isfinite(sum)) return nullptr;
+    for (const Propellant& p : v.def.propellants)
+        if (!std::isfinite(p.mass)) return "non-finite state";
+    return std::isfinite(v.longitude) && std::isfinite(v.latitude) && std::isfinite(v.heading)
+               ? nullptr
+               : "non-finite state";
 }
 
 FlightState flight_state(const Vessel& v) {

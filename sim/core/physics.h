@@ -80,6 +80,10 @@ struct FlightState {
     VECTOR3 rpos{}, rvel{}, vrot{};
     MATRIX3 rot{};
 };
+/// The fault of a flying vessel's state of these figures, or null: "non-finite state" where a
+/// figure (or a tank's mass) is not a number or endless, "state out of range" beyond the bounds.
+const char* flying_state_fault(const VesselDefinition& d, const VECTOR3& rpos, const VECTOR3& rvel,
+                               const VECTOR3& vrot, const MATRIX3& rot);
 FlightState flight_state(const Vessel& v);
 
 /// Stops a vessel whose step left it out of bounds: back where `before` had it (or, were that out
@@ -123,6 +127,10 @@ struct MotionReport {
 /// ground. A landed vessel stays where it stands while no thruster fires; a vessel that has come
 /// to rest on its points for a second, level, is landed again.
 void integrate(Vessel& v, double dt, MotionReport& report);
+/// The move of a vessel alone, in flight, through no air and out of the ground's reach, where it
+/// is: true when it coasted so (nothing to report), false when integrate must move it. A move
+/// whose state would fault leaves the vessel as it was, with the reason in `fault`.
+bool coast_alone(Vessel& v, double dt, const char*& fault);
 inline MotionReport integrate(Vessel& v, double dt) {
     MotionReport report;
     integrate(v, dt, report);

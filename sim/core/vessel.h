@@ -45,20 +45,21 @@ struct KeptGravity {
 };
 
 /// The thrust of a vessel's firing thrusters as it stood when its definition's thrust_version
-/// was `version`, with full tanks: force and torque (vessel frame, N, N m), and the propellant
-/// flow of each burning thruster in thruster order (kg/s) with the flow of each tank in all. A
-/// step with every tank holding more than it burns takes the thrust from here.
+/// was `version`, with tanks that hold enough: force and torque (vessel frame, N, N m) and the
+/// propellant flow that each tank gives its thrusters (kg/s). A step with every tank holding
+/// more than it burns takes the thrust from here.
 struct ThrustCache {
     static constexpr std::size_t TANKS = 4;  ///< the tanks a kept thrust can draw on
-    struct Burn {
-        int tank = -1;
-        double rate = 0;  ///< kg/s
+    struct Flow {
+        Propellant* tank = nullptr;  ///< records stay where they are
+        double rate = 0;             ///< kg/s
     };
     bool valid = false;
     std::uint64_t version = 0;
     VECTOR3 force{}, torque{};
-    std::vector<Burn> burns;
-    double tank_rate[TANKS] = {};  ///< kg/s; -1 for a tank no firing thruster draws on
+    double tank_rate[TANKS] = {};  ///< by tank, kg/s; -1 for a tank no firing thruster draws on
+    Flow tank_flow[TANKS];         ///< the tanks that burn, first `tanks` of them
+    std::size_t tanks = 0;
 };
 
 /// Whether a vessel stands on its body or flies; the values are VESSELSTATUS's `status`.
@@ -83,10 +84,11 @@ struct Vessel {
     VECTOR3 rpos{}, rvel{}, vrot{};
     MATRIX3 rot = _M(1, 0, 0, 0, 1, 0, 0, 0, 1);
 
-    VECTOR3 force{}, torque{};  ///< thrust of the last step, vessel frame (N, N m)
-    double burnt = 0;           ///< propellant the last step burnt, kg
-    ThrustCache thrust;         ///< the physics' business
-    KeptGravity kept_gravity;   ///< the physics' business
+    VECTOR3 force{}, torque{};     ///< thrust of the last step, vessel frame (N, N m)
+    double burnt = 0;              ///< propellant the last step burnt, kg
+    ThrustCache thrust;            ///< the physics' business
+    KeptGravity kept_gravity;      ///< the physics' business
+    unsigned turns_unchecked = 0;  ///< coasting steps since its frame was made orthonormal
     /// In flight with a touchdown point pressed into the ground (a landed vessel is on it too).
     bool contact = false;
     double rest_time = 0;  ///< how long it has lain at rest on its points, s

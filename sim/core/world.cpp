@@ -299,6 +299,15 @@ void World::move_unit(StepUnit& u, double dt) {
     if (u.vessel) {
         Vessel& v = *u.vessel;
         gather_forces(v, dt);
+        // A vessel coasting leaves its state as it was where the move would fault.
+        if (coast_alone(v, dt, u.fault)) {
+            u.motion.count = 0;
+            if (u.fault)
+                step_before_[u.first] = flight_state(v);
+            else
+                v.faulted = false;
+            return;
+        }
         // The state before the move, kept for the world only where the move faults.
         const FlightState before = flight_state(v);
         vek2sim::integrate(v, dt, u.motion);
