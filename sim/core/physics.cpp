@@ -306,7 +306,6 @@ void keep_thrust(Vessel& v) {
     c.valid = false;
     c.force = c.torque = _V(0, 0, 0);
     c.tanks = 0;
-    for (double& r : c.tank_rate) r = -1;
     const RecordList<double, 32>& levels = v.def.thruster_levels;
     for (size_t i = 0; i < levels.size(); ++i) {
         const double level = levels[i];
@@ -315,21 +314,22 @@ void keep_thrust(Vessel& v) {
         if (t.max0 <= 0) continue;
         const double thrust = level * t.max0;
         if (t.propellant >= 0) {
-            const auto k = static_cast<size_t>(t.propellant);
-            if (k >= ThrustCache::TANKS) return;
-            if (c.tank_rate[k] < 0) c.tank_rate[k] = 0;
+            Propellant* tank = &v.def.propellants[static_cast<size_t>(t.propellant)];
+            unsigned k = 0;
+            while (k < c.tanks && c.flow[k].tank != tank) ++k;
+            if (k == c.tanks) {
+                if (k == ThrustCache::TANKS) return;
+                c.flow[c.tanks++] = {tank, 0.0};
+            }
             if (t.isp0 > 0) {
-                const Propellant& tank = v.def.propellants[k];
-                const double efficiency = tank.efficiency > 0 ? tank.efficiency : 1;
-                c.tank_rate[k] += thrust / (t.isp0 * efficiency);
+                const double efficiency = tank->efficiency > 0 ? tank->efficiency : 1;
+                c.flow[k].rate += thrust / (t.isp0 * efficiency);
             }
         }
         VECTOR3 f = scale(t.dir, thrust);
         c.force = add(c.force, f);
         c.torque = add(c.torque, cross(t.pos, f));
     }
-    for (size_t k = 0; k < ThrustCache::TANKS; ++k)
-        if (c.tank_rate[k] > 0) c.tank_flow[c.tanks++] = {&v.def.propellants[k], c.tank_rate[k]};
     c.valid = true;
 }
 
@@ -342,18 +342,17 @@ void gather_forces(Vessel& v, double dt) {
     // step, with a margin for rounding.
     bool holds = c.valid;
     const double step = dt > 0 ? dt : 0;
-    for (size_t k = 0; holds && k < ThrustCache::TANKS; ++k)
-        if (c.tank_rate[k] >= 0)
-            holds = v.def.propellants[k].mass > c.tank_rate[k] * step * (1 + 1e-9);
+    for (unsigned k = 0; holds && k < c.tanks; ++k)
+        holds = c.flow[k].tank->mass > c.flow[k].rate * step * (1 + 1e-9);
     if (!holds) {
         burn_thrusters(v, dt);
         return;
     }
     // Each tank burns the flow of all its thrusters at once.
     double burnt = 0;
-    for (size_t k = 0; k < c.tanks; ++k) {
-        const double burn = c.tank_flow[k].rate * step;
-        c.tank_flow[k].tank->mass -= burn;
+    for (unsigned k = 0; k < c.tanks; ++k) {
+        const double burn = c.flow[k].rate * step;
+        c.flow[k].tank->mass -= burn;
         burnt += burn;
     }
     v.force = c.force;
