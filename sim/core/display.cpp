@@ -24,7 +24,9 @@ bool Display::text_out(HDC hdc, const char* str, int len) {
 
 void Display::end_hud() {
     hud.drawing = false;
-    hud_text = hud.text;
+    // The drawn text becomes the shown one; the buffer of the one shown before is drawn into
+    // next, so that neither is copied nor made anew.
+    hud_text.swap(hud.text);
 }
 
 void Display::open_box(const char* title, InputBoxCallback callback, const char* initial,

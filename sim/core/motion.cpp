@@ -538,7 +538,7 @@ double pushed_mass(double m, double burnt) {
 bool thrusting(const Mover& m) {
     for (size_t i = 0; i < m.count; ++i) {
         const Vessel& v = *m.parts[i].vessel;
-        if (length(v.force) > 0 || length(v.torque) > 0) return true;
+        if (dot(v.force, v.force) > 0 || dot(v.torque, v.torque) > 0) return true;
     }
     return false;
 }
@@ -914,6 +914,9 @@ void integrate(Vessel& v, double dt, MotionReport& report) {
     keep_frame(v);
     report.count = 0;
     if (!(dt > 0) || !v.body) return;
+    // A landed vessel that no thruster pushes stays where it stands.
+    if (v.status == LANDED && !(dot(v.force, v.force) > 0) && !(dot(v.torque, v.torque) > 0))
+        return;
     Part part;
     part.vessel = &v;
     Mover m;
@@ -922,9 +925,9 @@ void integrate(Vessel& v, double dt, MotionReport& report) {
     m.body = v.body;
     const double end_mass = vessel_mass(v);
     if (v.status == LANDED) {
+        if (!thrusting(m)) return;
         const MATRIX3 R = global_rotation(v);
-        if (!thrusting(m) ||
-            ground_holds(v, relative_position(v), end_mass, mul(R, v.force), mul(R, v.torque)))
+        if (ground_holds(v, relative_position(v), end_mass, mul(R, v.force), mul(R, v.torque)))
             return;
         unland(v, dt);
     }

@@ -8,6 +8,7 @@
 #include "sim/core/docking.h"
 #include "sim/core/file_object.h"
 #include "sim/core/text.h"
+#include "sim/core/vecmath.h"
 #include "sim/core/worker_pool.h"
 
 namespace vek2sim {
@@ -308,7 +309,17 @@ void World::move_unit(StepUnit& u, double dt) {
                 v.faulted = false;
             return;
         }
-        // The state before the move, kept for the world only where the move faults.
+        // A landed vessel that nothing pushes stays as it is; any other keeps its state before
+        // the move, for the world only where the move faults.
+        if (v.status == LANDED && !(dot(v.force, v.force) > 0) && !(dot(v.torque, v.torque) > 0)) {
+            vek2sim::integrate(v, dt, u.motion);
+            u.fault = state_fault(v);
+            if (u.fault)
+                step_before_[u.first] = flight_state(v);
+            else
+                v.faulted = false;
+            return;
+        }
         const FlightState before = flight_state(v);
         vek2sim::integrate(v, dt, u.motion);
         u.fault = state_fault(v);
