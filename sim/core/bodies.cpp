@@ -23,26 +23,30 @@ double spin_rate(const Body& body) {
     return body.rotation_period > 0 ? 2 * PI / body.rotation_period : 0.0;
 }
 
-void set_spin(Body& body, double t) {
+void set_spin(const Body& body, double t) {
     // Taken modulo a turn in whole periods, so that a long flight keeps the angle's digits.
     const double period = body.rotation_period;
     const double turned = period > 0 ? std::fmod(t, period) / period : 0.0;
     body.spin = 2 * PI * turned;
     body.spin_cos = std::cos(body.spin);
     body.spin_sin = std::sin(body.spin);
+    body.spin_time = t;
 }
 
 VECTOR3 to_global_axes(const Body& body, const VECTOR3& own) {
+    fresh_spin(body);
     const double c = body.spin_cos, s = body.spin_sin;
     return _V(c * own.x - s * own.z, own.y, s * own.x + c * own.z);
 }
 
 VECTOR3 to_body_axes(const Body& body, const VECTOR3& global) {
+    fresh_spin(body);
     const double c = body.spin_cos, s = body.spin_sin;
     return _V(c * global.x + s * global.z, global.y, -s * global.x + c * global.z);
 }
 
 MATRIX3 global_axes(const Body& body, const MATRIX3& own) {
+    fresh_spin(body);
     const double c = body.spin_cos, s = body.spin_sin;
     const double* m = own.data;
     return _M(c * m[0] - s * m[6], c * m[1] - s * m[7], c * m[2] - s * m[8],  //
@@ -51,6 +55,7 @@ MATRIX3 global_axes(const Body& body, const MATRIX3& own) {
 }
 
 MATRIX3 body_axes(const Body& body, const MATRIX3& global) {
+    fresh_spin(body);
     const double c = body.spin_cos, s = body.spin_sin;
     const double* m = global.data;
     return _M(c * m[0] + s * m[6], c * m[1] + s * m[7], c * m[2] + s * m[8],  //

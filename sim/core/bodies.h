@@ -53,17 +53,26 @@ struct Body {
     double flattening = 0;         ///< of its reference ellipsoid; 0: a sphere
     Atmosphere air;                ///< model NONE: no air
 
-    /// How far the body has turned since the simulation began, radians, and its cosine and sine:
-    /// set by the world's clock at every step, read by everything that turns longitude and
-    /// latitude into a position.
-    double spin = 0, spin_cos = 1, spin_sin = 0;
+    /// How far the body has turned since the simulation began, radians, and its cosine and sine,
+    /// as they stand `spin_time` seconds after it began: read by everything that turns longitude
+    /// and latitude into a position. A body of a table follows the table's clock (`clock`),
+    /// worked out when it is first read at a new time, so that a body that no vessel is near
+    /// costs nothing a step; the world has those that vessels are on worked out before it moves
+    /// them (fresh_spin), and so no two threads work one out at once.
+    mutable double spin = 0, spin_cos = 1, spin_sin = 0, spin_time = 0;
+    const double* clock = nullptr;  ///< the table's time, s; null: as set_spin last set it
 };
 
 /// The body's spin rate, rad/s (0 for a body that does not turn).
 double spin_rate(const Body& body);
 
 /// Sets the body's spin for `t` seconds after the simulation began.
-void set_spin(Body& body, double t);
+void set_spin(const Body& body, double t);
+
+/// Brings the body's spin up to its table's clock, where it has fallen behind.
+inline void fresh_spin(const Body& body) {
+    if (body.clock && *body.clock != body.spin_time) set_spin(body, *body.clock);
+}
 
 /// A vector in the body's own axes turned into global axes at the body's present spin, and back.
 VECTOR3 to_global_axes(const Body& body, const VECTOR3& own);
@@ -98,20 +107,24 @@ public:
         for (const Body& b : bodies) {
             bodies_.push_back(std::make_unique<Body>(b));
             bodies_.back()->handle = new_handle();
+            bodies_.back()->clock = &time_;
+            set_spin(*bodies_.back(), time_);
         }
     }
+    BodyTable(const BodyTable&) = delete;
+    BodyTable& operator=(const BodyTable&) = delete;
     /// The body of that name (ASCII case ignored), or null.
     const Body* named(std::string_view name) const;
     /// The body with that handle, or null.
     const Body* of(OBJHANDLE h) const;
     /// The body a vessel is put on when nothing else is said: the table's first.
     const Body* default_body() const { return bodies_.front().get(); }
-    /// Turns every body to where it is `t` seconds after the simulation began.
-    void set_time(double t) {
-        for (auto& b : bodies_) set_spin(*b, t);
-    }
+    /// Turns every body to where it is `t` seconds after the simulation began (each worked out
+    /// when next read).
+    void set_time(double t) { time_ = t; }
 
 private:
+    double time_ = 0;  ///< s since the simulation began
     // Each body stays where it is for the world's life: vessels hold its address.
     std::vector<std::unique_ptr<Body>> bodies_;
 };

@@ -231,6 +231,8 @@ void World::integrate(double dt) {
     // The bodies turn to where they stand at the step's end before anything moves: a landed
     // vessel, and whatever it holds, is then read where it stands when the step is over.
     bodies_.set_time(clock_.simt + dt);
+    for (const Vessel* v : step_order_)
+        if (v->body) fresh_spin(*v->body);
     step_threads_ = step_order_.empty() ? 1
                     : threads_ > 0      ? threads_
                                         : automatic_threads(step_order_.size());
