@@ -143,6 +143,76 @@ TEST_F(PhysicsTest, ThrusterWithoutMaximumOrPropellantGivesNoThrust) {
     EXPECT_EQ(w.force.y, 0.0);
 }
 
+// The physics keeps a vessel's thrust from step to step: every way of changing it shows in the
+// next step's force, at level x maximum (the 20 kN engine along +y).
+TEST_F(PhysicsTest, TheThrustOfAStepFollowsEveryChangeOfLevelAndMaximum) {
+    vek2sim::Vessel& v = load("  pos 200000000 0 0\n  vel 0 0 0\n");
+    Rocket& r = rocket();
+    const struct {
+        const char* change;
+        void (*apply)(Rocket&, vek2sim::World&, vek2sim::Vessel&);
+        double force;  // N
+    } changes[] = {
+        {"a level",
+         [](Rocket& r, vek2sim::World&, vek2sim::Vessel&) { r.SetThrusterLevel(r.engine, 0.5); },
+         10000},
+        {"the maximum",
+         [](Rocket& r, vek2sim::World&, vek2sim::Vessel&) { r.SetThrusterMax0(r.engine, 30000); },
+         15000},
+        {"the same maximum again",
+         [](Rocket& r, vek2sim::World&, vek2sim::Vessel&) { r.SetThrusterMax0(r.engine, 30000); },
+         15000},
+        {"the group's level",
+         [](Rocket& r, vek2sim::World&, vek2sim::Vessel&) {
+             r.SetThrusterGroupLevel(THGROUP_HOVER, 0.25);
+         },
+         7500},
+        // The user's hold wins over a module that sets the level back, every step.
+        {"a hold the module undoes",
+         [](Rocket& r, vek2sim::World& w, vek2sim::Vessel& v) {
+             w.hold_thrust(v, THGROUP_HOVER, 1.0);
+             r.SetThrusterLevel(r.engine, 0.0);
+         },
+         30000},
+        {"the hold let go",
+         [](Rocket&, vek2sim::World& w, vek2sim::Vessel& v) {
+             w.hold_thrust(v, THGROUP_HOVER, 0.0);
+         },
+         0},
+        {"a level without a hold",
+         [](Rocket& r, vek2sim::World&, vek2sim::Vessel&) { r.SetThrusterLevel(r.engine, 0.75); },
+         22500},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        c.apply(r, sim.world, v);
+        sim.world.step(0.1);
+        EXPECT_DOUBLE_EQ(v.force.y, c.force);
+        // And again with nothing changed.
+        sim.world.step(0.1);
+        EXPECT_DOUBLE_EQ(v.force.y, c.force);
+    }
+}
+
+// A module may set another vessel's thruster through its handle: the thrust of the vessel whose
+// thruster it is follows.
+TEST_F(PhysicsTest, AThrusterSetThroughAnotherVesselsHandleChangesItsOwnersThrust) {
+    vek2sim::Vessel& v = load("  pos 200000000 0 0\n  vel 0 0 0\n");
+    vek2sim::Scenario scn;
+    vek2sim::Error error;
+    ASSERT_TRUE(vek2sim::parse_scenario("q.scn", "vessel Q Rocket\n  pos 200001000 0 0\nend\n", scn,
+                                        error) &&
+                vek2sim::load_scenario(sim.world, scn, error))
+        << error.text();
+    sim.world.step(0.1);
+    EXPECT_EQ(v.force.y, 0.0);
+    Rocket& other = *static_cast<Rocket*>(sim.world.find("Q")->iface);
+    other.SetThrusterLevel(rocket().engine, 1.0);
+    sim.world.step(0.1);
+    EXPECT_DOUBLE_EQ(v.force.y, 20000);
+    EXPECT_EQ(sim.world.find("Q")->force.y, 0.0);
+}
+
 TEST_F(PhysicsTest, OffCentreThrustTurnsTheVessel) {
     // 100 N along +z at (1, 0, 0): torque r x F = (0, -100, 0) N m; the moment of inertia about
     // y is 1,500 kg x 4 m^2, so the yaw rate grows by -100 / 6000 rad/s^2. The burn of 0.1 kg/s

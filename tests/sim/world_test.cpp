@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -559,3 +560,19 @@ TEST_F(WorldTest, LookUpsFollowDeletionsAndKeepTheOrder) {
 }
 
 }  // namespace
+
+// Every body turns with the clock, the ones no vessel is on as well: the Earth (sidereal day
+// 86,164.0905 s) has turned 2 pi x 21,600 / 86,164.0905 = 1.575099 rad after six hours of
+// steps of a probe on the Moon, so that its own x axis points along global (cos, 0, sin) of it.
+TEST_F(WorldTest, ABodyWithoutVesselsTurnsWithTheClockToo) {
+    vek2sim::Error error;
+    ASSERT_TRUE(load("vessel P Probe\n  landed Moon 0 0 0\nend\n", error)) << error.text();
+    for (int i = 0; i < 360; ++i) sim.world.step(60);
+    const vek2sim::Body& earth = *sim.world.bodies().named("Earth");
+    const double turned = 2 * 3.141592653589793 * 21600 / 86164.0905;
+    const VECTOR3 x = vek2sim::to_global_axes(earth, _V(1, 0, 0));
+    EXPECT_NEAR(x.x, std::cos(turned), 1e-12);
+    EXPECT_NEAR(x.z, std::sin(turned), 1e-12);
+    // Read again, it stays where it is until the clock moves on.
+    EXPECT_EQ(vek2sim::to_global_axes(earth, _V(1, 0, 0)).z, x.z);
+}
