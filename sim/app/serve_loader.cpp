@@ -60,11 +60,10 @@ int serve(int argc, char** argv, const std::string& default_root) {
     // it brought in (OpenSSL's) must find their code still mapped.
     platform::ModuleHandle library = platform::load_module(path.c_str(), &reason);
     if (library == nullptr) return bad_input(Error("cannot start serve: " + reason));
-    auto entry =
-        reinterpret_cast<ServeEntry>(platform::resolve_symbol(library, SERVE_ENTRY_NAME));
+    auto entry = reinterpret_cast<ServeEntry>(platform::resolve_symbol(library, SERVE_ENTRY_NAME));
     if (entry == nullptr)
-        return bad_input(Error("cannot start serve: " + path + " has no entry point " +
-                               SERVE_ENTRY_NAME));
+        return bad_input(
+            Error("cannot start serve: " + path + " has no entry point " + SERVE_ENTRY_NAME));
     return entry(argc, argv, default_root.c_str());
 }
 
