@@ -1102,6 +1102,94 @@ TEST_F(ServeTest, ASaveFromThePageGoesToItsOwnFolderAndNamesNoServerPath) {
     }
 }
 
+// Serve's library in the build's lib/, as vek2sim finds it beside itself.
+std::string serve_library() {
+    return (std::filesystem::path(VEK2SIM_PATH).parent_path().parent_path() / "lib" /
+            "libvek2serve.so")
+        .string();
+}
+
+// vek2sim copied to FOLDER/bin, where its library should be FOLDER/lib/libvek2serve.so: what is
+// in that place ends serve with one message naming it, and status 2 as any start-up failure.
+// The help is vek2sim's own and needs no library.
+TEST(Serve, WithoutAWholeLibraryItEndsWithOneMessage) {
+    const vek2test::SimFolder folder;
+    const std::filesystem::path bin = folder.path() + "/bin", lib = folder.path() + "/lib";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(lib);
+    std::filesystem::copy_file(VEK2SIM_PATH, bin / "vek2sim");
+    const std::string program = (bin / "vek2sim").string();
+    const std::string library = (lib / "libvek2serve.so").string();
+    const std::string real = read_text(serve_library());
+    ASSERT_GT(real.size(), 4096u);
+
+    struct Case {
+        const char* name;
+        std::function<void()> lay_out;  // puts what the case has in the library's place
+        std::string message;            // the whole of standard error
+    };
+    const std::vector<Case> cases = {
+        {"missing", [] {}, "vek2sim: cannot start serve: its library " + library + " is missing\n"},
+        {"another module in its place",
+         [&] {
+             std::filesystem::copy_file(folder.root() + "/modules/UMmu.so", library,
+                                        std::filesystem::copy_options::overwrite_existing);
+         },
+         "vek2sim: cannot start serve: " + library + " has no entry point vek2serve_main\n"},
+        {"cut short",
+         [&] { std::ofstream(library, std::ios::binary) << real.substr(0, real.size() / 2); },
+         ""},  // the platform's words for a cut copy, checked below
+    };
+    for (const Case& c : cases) {
+        c.lay_out();
+        const vek2test::ProcessResult r = vek2test::run_process(
+            program, {"serve", "--root", "root", "--port", "0"}, folder.path());
+        EXPECT_EQ(r.status, 2) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.name;
+        if (!c.message.empty()) {
+            EXPECT_EQ(r.err, c.message) << c.name;
+        } else {
+            EXPECT_EQ(r.err.rfind("vek2sim: cannot start serve: " + library +
+                                      ": the module file "
+                                      "is cut short",
+                                  0),
+                      0u)
+                << c.name << ": " << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name;
+        }
+    }
+    const vek2test::ProcessResult help = vek2test::run_process(program, {"serve", "--help"}, ".");
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(help.out.rfind("usage: vek2sim serve [SCENARIO]", 0), 0u) << help.out;
+}
+
+// Run and inspect map nothing of the web server: neither serve's library nor the HTTP library
+// and the TLS and compression libraries it brings. The dynamic loader names every object it
+// maps, at start and later, when LD_DEBUG=files asks it to (on standard error).
+TEST(Serve, RunAndInspectMapNothingOfTheWebServer) {
+    const vek2test::SimFolder folder;
+    const char* const server_parts[] = {"libvek2serve", "libcpp-httplib", "libssl",
+                                        "libcrypto",    "libbrotli",      "libz.so"};
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"run", "--root", "root"},
+          std::vector<std::string>{"inspect", "VEK2", "--root", "root"}}) {
+        setenv("LD_DEBUG", "files", 1);
+        const vek2test::ProcessResult r = vek2test::run_process(VEK2SIM_PATH, args, folder.path());
+        unsetenv("LD_DEBUG");
+        EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+        // The loader did report: the vessel's module is loaded by name.
+        EXPECT_NE(r.err.find("file=" + folder.root() + "/modules/VEK1A.so"), std::string::npos)
+            << args[0];
+        std::istringstream lines(r.err);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t at = line.find("file=");
+            if (at == std::string::npos) continue;
+            for (const char* part : server_parts)
+                EXPECT_EQ(line.find(part, at), std::string::npos) << args[0] << ": " << line;
+        }
+    }
+}
+
 }  // namespace
 
 #endif

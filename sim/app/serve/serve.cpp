@@ -1,6 +1,5 @@
-// vek2sim serve: the command, its options and the order in which it opens what it serves.
-#include "sim/app/serve.h"
-
+// vek2sim serve: the command, its options and the order in which it opens what it serves; the
+// entry point of the serve library, which vek2sim loads to run it.
 #include <ifaddrs.h>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -12,9 +11,11 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include "host/platform/platform.h"
 #include "sim/app/arguments.h"
+#include "sim/app/serve/entry.h"
 #include "sim/app/serve/http.h"
 #include "sim/app/serve/hub.h"
 #include "sim/app/serve/input.h"
@@ -27,32 +28,6 @@
 #include "sim/core/world.h"
 
 namespace vek2sim {
-
-const char* const SERVE_HELP =
-    "usage: vek2sim serve [SCENARIO] [--root DIR] [--port N] [--speed X] [--listen ADDR]\n"
-    "\n"
-    "Flies a scenario at real time and serves it to a browser: the page from ROOT/web, a live\n"
-    "stream of every vessel (GET /stream) and the person's input (POST /input). The flight log\n"
-    "goes to standard output as with run; Ctrl-C stops.\n"
-    "\n"
-    "  SCENARIO       a scenario file; a bare name is looked up in ROOT/scenarios/ with .scn\n"
-    "                 added. Without one, the demo scenario (without its script).\n"
-    "  --root DIR     the simulator folder (default: %s)\n"
-    "  --port N       the TCP port, 0 for any free one (default 8765); the address is printed\n"
-    "  --speed X      simulation seconds per second of real time, 0.001 to 1000 (default 1)\n"
-    "  --listen ADDR  a numeric address to listen on in place of 127.0.0.1 (loopback): only\n"
-    "                 then can another machine reach it, and then every request needs the\n"
-    "                 access key: a warning is printed, and the address printed holds the key\n"
-    "                 (?key=...; the page keeps it in a cookie)\n"
-    "\n"
-    "Environment: VEK2SIM_KEY  the access key, 16 to 256 letters, digits, '-', '.', '_' and\n"
-    "                 '~', asked for on any address, loopback too; without it a key is drawn\n"
-    "                 at random when --listen is not a loopback address.\n"
-    "\n"
-    "Saves from the page go to ROOT/saves (made when missing), never over a shipped scenario.\n"
-    "\n"
-    "Exit status: 0 stopped by Ctrl-C or SIGTERM, 2 bad input or a port that is taken (one\n"
-    "message on standard error).\n";
 
 namespace {
 
@@ -187,9 +162,8 @@ std::vector<std::string> machine_names() {
     return {n, n + ".local"};
 }
 
-}  // namespace
-
-int serve(int argc, char** argv, const std::string& default_root) {
+// "vek2sim serve ...", as the header of serve.h tells it.
+int serve_here(int argc, char** argv, const std::string& default_root) {
     ServeArgs args;
     Error error;
     if (!parse_serve_args(argc, argv, args, error))
@@ -253,4 +227,13 @@ int serve(int argc, char** argv, const std::string& default_root) {
     return 0;
 }
 
+}  // namespace
+
 }  // namespace vek2sim
+
+// Exported under SERVE_ENTRY_NAME; everything else of the library stays hidden.
+extern "C" __attribute__((visibility("default"))) int vek2serve_main(int argc, char** argv,
+                                                                     const char* default_root) {
+    static_assert(std::is_same_v<decltype(&vek2serve_main), vek2sim::ServeEntry>);
+    return vek2sim::serve_here(argc, argv, default_root);
+}
