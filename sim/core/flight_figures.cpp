@@ -1,6 +1,7 @@
 #include "sim/core/flight_figures.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -91,7 +92,12 @@ const FigureField* figure_fields(int& count) {
 std::string figure_text(double value, int decimals) {
     const double unit = std::pow(10.0, -decimals);
     if (std::fabs(value) < unit / 2) value = 0;
-    return format("%.*f", decimals, value);
+    // The digits printf's "%.*f" gives, without its cost: both round the exact binary value.
+    char text[400];
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) return format("%.*f", decimals, value);
+    return std::string(text, r.ptr);
 }
 
 std::string figure_text(const FigureField& field, const FlightFigures& f) {

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "sim/core/air_loads.h"
@@ -92,6 +93,15 @@ struct Part {
     double sink = GROUND_SINK;
 };
 
+// A point of the body that meets the ground (relative to the centre of mass, principal frame),
+// the part it belongs to, its share of the weight, how far its gear reaches below it, and its
+// spring (N/m) and damper (N s/m) before the share.
+struct ContactPoint {
+    VECTOR3 p{};
+    size_t part = 0;
+    double share = 0, reach = 0, spring = 0, damper = 0;
+};
+
 // The rigid body that moves: its parts, mass (as the thrust pushes it through the step),
 // principal moments (kg m^2; an axis without one turns at the rate it has) and body.
 struct Mover {
@@ -107,6 +117,10 @@ struct Mover {
     // A spring that carries the whole weight: N/m, and the damping that goes with it, N s/m.
     double stiffness = 0, damping = 0;
     double reach = 0;  // of the farthest point that meets the ground from the centre, m
+    // The points that meet the ground with their springs, worked out once for the step where
+    // it may touch (null: worked out wherever they are needed).
+    const ContactPoint* points = nullptr;
+    size_t points_count = 0;
 };
 
 // The state of the moving body: centre of mass and its velocity relative to the body (global
@@ -217,8 +231,9 @@ struct PointContact {
     VECTOR3 normal{}, velocity{};
 };
 
+// `pressed_only`: for a point that is not pressed in, its depth alone.
 PointContact against_ground(const Mover& m, const State& s, const VECTOR3& w_global,
-                            const VECTOR3& p, double reach) {
+                            const VECTOR3& p, double reach, bool pressed_only = false) {
     PointContact c;
     const VECTOR3 arm = mul(s.R, p);
     const VECTOR3 at = add(s.x, arm);
@@ -226,10 +241,12 @@ PointContact against_ground(const Mover& m, const State& s, const VECTOR3& w_glo
     if (body.equatorial_radius > 0 && body.flattening > 0) {
         const Geodetic g = geodetic(body, to_body_axes(body, at));
         c.depth = reach - g.height;
+        if (pressed_only && !(c.depth > 0)) return c;
         c.normal = to_global_axes(body, horizon(g.lon, g.lat).up);
     } else {
         const double r = length(at);
         c.depth = reach + body.radius - r;
+        if (pressed_only && !(c.depth > 0)) return c;
         c.normal = r > 0 ? scale(at, 1 / r) : _V(0, 1, 0);
     }
     c.velocity = sub(add(s.v, cross(w_global, arm)), ground_velocity(body, at));
@@ -240,6 +257,13 @@ PointContact against_ground(const Mover& m, const State& s, const VECTOR3& w_glo
 // GROUND_SINK below them, and its origin; with its share of the weight and that reach.
 template <class Visit>
 void each_point(const Mover& m, Visit visit) {
+    if (m.points) {
+        for (size_t i = 0; i < m.points_count; ++i) {
+            const ContactPoint& c = m.points[i];
+            visit(c.p, c.part, c.share, c.reach);
+        }
+        return;
+    }
     for (size_t i = 0; i < m.count; ++i) {
         const Part& part = m.parts[i];
         for (int j = 0; j < 3; ++j)
@@ -253,6 +277,19 @@ void each_point(const Mover& m, Visit visit) {
 // `reach` below it (the origin, reach 0, has the plain one).
 double stiffer(double reach) {
     return reach > 0 ? GROUND_SINK / reach : 1.0;
+}
+
+// Each point that meets the ground, with its spring and damper.
+template <class Visit>
+void each_spring(const Mover& m, Visit visit) {
+    if (m.points) {
+        for (size_t i = 0; i < m.points_count; ++i) visit(m.points[i]);
+        return;
+    }
+    each_point(m, [&](const VECTOR3& p, size_t part, double share, double reach) {
+        visit(ContactPoint{p, part, share, reach, stiffer(reach) * m.stiffness,
+                           std::sqrt(stiffer(reach)) * m.damping});
+    });
 }
 
 // How a vessel standing level on its three touchdown points shares its weight among them: the
@@ -326,17 +363,15 @@ Loads loads_at(const Mover& m, const State& s) {
         out.torque = add(out.torque, add(mul(part.rot, t), cross(part.pos, fp)));
     }
     if (m.near) {
-        each_point(m, [&](const VECTOR3& p, size_t, double share, double reach) {
-            const PointContact c = against_ground(m, s, w_global, p, reach);
+        each_spring(m, [&](const ContactPoint& q) {
+            const PointContact c = against_ground(m, s, w_global, q.p, q.reach, true);
             if (!(c.depth > 0)) return;
             out.contact = true;
-            const double n =
-                share * (stiffer(reach) * m.stiffness * c.depth -
-                         std::sqrt(stiffer(reach)) * m.damping * dot(c.velocity, c.normal));
+            const double n = q.share * (q.spring * c.depth - q.damper * dot(c.velocity, c.normal));
             if (!(n > 0)) return;
             const VECTOR3 f = scale(c.normal, n);
             out.force = add(out.force, f);
-            out.torque = add(out.torque, cross(p, mul(transpose(s.R), f)));
+            out.torque = add(out.torque, cross(q.p, mul(transpose(s.R), f)));
         });
     }
     return out;
@@ -356,16 +391,15 @@ void apply_friction(const Mover& m, State& s, double h) {
     Press presses[64];
     size_t count = 0;
     double total = 0;
-    each_point(m, [&](const VECTOR3& p, size_t part, double share, double reach) {
+    each_spring(m, [&](const ContactPoint& q) {
         if (count >= 64) return;
-        const PointContact c = against_ground(m, s, w_global, p, reach);
+        const PointContact c = against_ground(m, s, w_global, q.p, q.reach, true);
         if (!(c.depth > 0)) return;
         const double vn = dot(c.velocity, c.normal);
-        const double n = share * (stiffer(reach) * m.stiffness * c.depth -
-                                  std::sqrt(stiffer(reach)) * m.damping * vn);
+        const double n = q.share * (q.spring * c.depth - q.damper * vn);
         if (!(n > 0)) return;
         const VECTOR3 slip = sub(c.velocity, scale(c.normal, vn));
-        presses[count++] = {p, c.normal, slip, n, &m.parts[part]};
+        presses[count++] = {q.p, c.normal, slip, n, &m.parts[q.part]};
         total += n;
     });
     for (size_t i = 0; i < count; ++i) {
@@ -634,6 +668,18 @@ void move(Mover& m, State& s, double dt, bool& contact, MotionReport& report) {
             part.sink = gear_sink(*part.vessel, part.share);
         }
     }
+    // The points and their springs, once for the step (a set of up to 16 members).
+    ContactPoint table[64];
+    if (m.near && m.count * 4 <= std::size(table)) {
+        size_t n = 0;
+        each_spring(m, [&](const ContactPoint& q) { table[n++] = q; });
+        m.points = table;
+        m.points_count = n;
+    }
+    struct Forget {
+        Mover& m;
+        ~Forget() { m.points = nullptr; }
+    } forget{m};
     Loads loads = loads_at(m, s);
     // Where the vessel stands now says whether it touches: one put somewhere else since the last
     // step (placed, docked, loaded) has not lifted off from where it was.
@@ -837,7 +883,7 @@ int buried_part(const Mover& m, const State& s) {
     double most = BURIED;
     each_point(m, [&](const VECTOR3& p, size_t part, double, double reach) {
         if (reach == 0) return;  // the origins guard the hull; a vessel lands on its points
-        const PointContact c = against_ground(m, s, w_global, p, reach);
+        const PointContact c = against_ground(m, s, w_global, p, reach, true);
         if (c.depth - reach > most) {
             most = c.depth - reach;
             deepest = static_cast<int>(part);
