@@ -86,8 +86,10 @@ struct Vessel {
     // Where the vessel is. Landed: on `body` at longitude, latitude (radians) with heading
     // (radians from north toward east). Flying: position and velocity relative to `body` in
     // global axes (m, m/s), orientation as the rotation from the vessel frame to the global
-    // frame, angular velocity about the vessel's axes (rad/s).
-    const Body* body = nullptr;
+    // frame, angular velocity about the vessel's axes (rad/s). What the motion writes starts a
+    // cache line of its own, apart from what the world's thread reads of every vessel while
+    // worker threads move them.
+    alignas(64) const Body* body = nullptr;
     FlightStatus status = LANDED;
     unsigned turns_unchecked = 0;  ///< coasting steps since its frame was made orthonormal
     VECTOR3 rpos{}, rvel{}, vrot{};

@@ -307,7 +307,7 @@ void World::move_unit(StepUnit& u, double dt) {
             u.motion.count = 0;
             if (u.fault)
                 step_before_[u.first] = flight_state(v);
-            else
+            else if (v.faulted)
                 v.faulted = false;
             return;
         }
@@ -318,7 +318,7 @@ void World::move_unit(StepUnit& u, double dt) {
             u.fault = state_fault(v);
             if (u.fault)
                 step_before_[u.first] = flight_state(v);
-            else
+            else if (v.faulted)
                 v.faulted = false;
             return;
         }
@@ -327,7 +327,7 @@ void World::move_unit(StepUnit& u, double dt) {
         u.fault = state_fault(v);
         if (u.fault)
             step_before_[u.first] = before;
-        else
+        else if (v.faulted)
             v.faulted = false;
         return;
     }
