@@ -75,11 +75,18 @@ const DoorTransforms& door_transforms() {
 template <typename Row, std::size_t N>
 void add_door_components(const VESSEL& vessel, UINT anim, const Row (&rows)[N]) {
     const DoorTransforms& transforms = door_transforms();
+    // Each row's slot, looked up once for all vessels.
+    static const std::array<std::size_t, N> slots = [&rows] {
+        std::array<std::size_t, N> found{};
+        for (std::size_t i = 0; i < N; ++i)
+            found[i] = static_cast<std::size_t>(door_slot(Row::part, rows[i].row));
+        return found;
+    }();
     // Component handles by row number; handle[NO_PARENT] stays null for the rows without one.
     ANIMATIONCOMPONENT_HANDLE handle[N + 1] = {};
-    for (const Row& row : rows) {
-        const MGROUP_TRANSFORM* trans =
-            transforms[static_cast<std::size_t>(door_slot(Row::part, row.row))].get();
+    for (std::size_t i = 0; i < N; ++i) {
+        const Row& row = rows[i];
+        const MGROUP_TRANSFORM* trans = transforms[slots[i]].get();
         handle[row.row] = vessel.AddAnimationComponent(anim, row.state0, row.state1,
                                                        for_host(trans), handle[row.parent]);
     }

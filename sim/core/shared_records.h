@@ -131,11 +131,11 @@ private:
         view_ = own_.get();
     }
 
-    List* class_ = nullptr;        // the class's list, from the first record on
-    const List* view_ = nullptr;   // where the records are read: the class's list or own_
-    std::unique_ptr<List> own_;    // the vessel's own copy, once it has one
-    std::size_t count_ = 0;        // the vessel's records
-    std::size_t copied_ = 0;       // the records shared until the copy was made
+    List* class_ = nullptr;       // the class's list, from the first record on
+    const List* view_ = nullptr;  // where the records are read: the class's list or own_
+    std::unique_ptr<List> own_;   // the vessel's own copy, once it has one
+    std::size_t count_ = 0;       // the vessel's records
+    std::size_t copied_ = 0;      // the records shared until the copy was made
 };
 
 }  // namespace vek2sim
