@@ -163,13 +163,13 @@ constexpr RampRow RAMP_ROWS[RAMP_COMPONENT_COUNT] = {
     {2,  0.8, 1.0, translate, {95},     _V(0, 3.65, 2.5),            NO_AXIS,      NO_ANGLE, 1},
 };
 
-// A place in Vek2Animations::door_transforms: the transform of that row of that moving part.
+// A place among the shared door transforms: the transform of that row of that moving part.
 struct DoorSlot {
     MovingPart part;
     int row;
 };
 
-// The rows whose transforms fill the vessel's door_transforms, slot by slot.
+// The rows whose transforms fill the shared door transforms, slot by slot.
 constexpr DoorSlot DOOR_TRANSFORM_ORDER[DOOR_TRANSFORM_COUNT] = {
     {MovingPart::gear, 1},  {MovingPart::gear, 2},  {MovingPart::gear, 3},  {MovingPart::gear, 4},
     {MovingPart::gear, 5},  {MovingPart::gear, 8},  {MovingPart::gear, 9},  {MovingPart::gear, 10},

@@ -156,7 +156,7 @@ extern const GearRow GEAR_ROWS[GEAR_COMPONENT_COUNT];
 extern const LegRow LEG_ROWS[LEG_COMPONENT_COUNT];
 extern const RampRow RAMP_ROWS[RAMP_COMPONENT_COUNT];
 
-/// The index in Vek2Animations::door_transforms of that row of that part's table; every row of
+/// The index among the shared door transforms of that row of that part's table; every row of
 /// the three tables has one (checked when the tables are compiled).
 int door_slot(MovingPart part, int row);
 

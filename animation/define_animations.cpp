@@ -1,4 +1,5 @@
 // define_animations: every animation of the vessel, built from the rows of the catalogue.
+#include <array>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -38,7 +39,7 @@ const std::vector<MGROUP_ROTATE>& pod_transforms() {
     return transforms;
 }
 
-// The transform of one row of a gear, legs or ramp table, made for one vessel.
+// The transform of one row of a gear, legs or ramp table.
 template <typename Row>
 std::unique_ptr<MGROUP_TRANSFORM> make_transform(const Row& row) {
     UINT* grp = for_host(row.groups.index);
@@ -48,19 +49,46 @@ std::unique_ptr<MGROUP_TRANSFORM> make_transform(const Row& row) {
     return std::make_unique<MGROUP_TRANSLATE>(row.mesh, grp, row.groups.count, row.ref_or_shift);
 }
 
-// Adds the components of one moving part's table to animation `anim`, in table order, each
-// with its own transform kept in the vessel's door_transforms.
+using DoorTransforms = std::array<std::unique_ptr<const MGROUP_TRANSFORM>, DOOR_TRANSFORM_COUNT>;
+
+// The gear, legs and ramp transforms, shared read-only by every VEK2 of the loaded module as the
+// pod transforms are (nothing changes them once made; the doors move by their animations'
+// states alone): made at the first construction of a VEK2, one for each row of the three tables
+// in its door_slot, and destroyed when the module is unloaded.
+const DoorTransforms& door_transforms() {
+    static const DoorTransforms transforms = [] {
+        DoorTransforms made;
+        auto fill = [&made](const auto& rows) {
+            for (const auto& row : rows)
+                made[static_cast<std::size_t>(door_slot(row.part, row.row))] = make_transform(row);
+        };
+        fill(GEAR_ROWS);
+        fill(LEG_ROWS);
+        fill(RAMP_ROWS);
+        return made;
+    }();
+    return transforms;
+}
+
+// Adds the components of one moving part's table to animation `anim`, in table order, each on
+// its row's shared transform.
 template <typename Row, std::size_t N>
-void add_door_components(const VESSEL& vessel, Vek2Animations& anims, UINT anim,
-                         const Row (&rows)[N]) {
+void add_door_components(const VESSEL& vessel, UINT anim, const Row (&rows)[N]) {
+    const DoorTransforms& transforms = door_transforms();
+    // Each row's slot, looked up once for all vessels.
+    static const std::array<std::size_t, N> slots = [&rows] {
+        std::array<std::size_t, N> found{};
+        for (std::size_t i = 0; i < N; ++i)
+            found[i] = static_cast<std::size_t>(door_slot(Row::part, rows[i].row));
+        return found;
+    }();
     // Component handles by row number; handle[NO_PARENT] stays null for the rows without one.
     ANIMATIONCOMPONENT_HANDLE handle[N + 1] = {};
-    for (const Row& row : rows) {
-        std::unique_ptr<MGROUP_TRANSFORM>& trans =
-            anims.door_transforms[door_slot(Row::part, row.row)];
-        trans = make_transform(row);
-        handle[row.row] = vessel.AddAnimationComponent(anim, row.state0, row.state1, trans.get(),
-                                                       handle[row.parent]);
+    for (std::size_t i = 0; i < N; ++i) {
+        const Row& row = rows[i];
+        const MGROUP_TRANSFORM* trans = transforms[slots[i]].get();
+        handle[row.row] = vessel.AddAnimationComponent(anim, row.state0, row.state1,
+                                                       for_host(trans), handle[row.parent]);
     }
 }
 
@@ -77,11 +105,11 @@ void define_animations(VESSEL& vessel, Vek2Animations& anims) {
 
     anims.anim_gear = vessel.CreateAnimation(INITIAL_STATE);
     anims.anim_land = vessel.CreateAnimation(INITIAL_STATE);
-    add_door_components(vessel, anims, anims.anim_land, LEG_ROWS);
-    add_door_components(vessel, anims, anims.anim_gear, GEAR_ROWS);
+    add_door_components(vessel, anims.anim_land, LEG_ROWS);
+    add_door_components(vessel, anims.anim_gear, GEAR_ROWS);
 
     anims.anim_ramp = vessel.CreateAnimation(INITIAL_STATE);
-    add_door_components(vessel, anims, anims.anim_ramp, RAMP_ROWS);
+    add_door_components(vessel, anims.anim_ramp, RAMP_ROWS);
 }
 
 }  // namespace animation

@@ -1,9 +1,9 @@
-// VEK2's animations as one vessel holds them: the ids the simulator gave them, the gear, legs and
-// ramp transforms that the vessel owns, and the tilt states of the thruster pods; with the two
-// functions that build the animations and tilt the pods.
+// VEK2's animations as one vessel holds them: the ids the simulator gave them and the tilt states
+// of the thruster pods; with the two functions that build the animations and tilt the pods. The
+// transforms the animations move their groups by are constant data that every VEK2 of the loaded
+// module shares.
 #pragma once
 
-#include <memory>
 #include <span>
 
 #include "host/vessel.h"
@@ -12,21 +12,17 @@ namespace animation {
 
 /// Number of pod-tilt animations, anim_pod[0] to anim_pod[67].
 constexpr int POD_ANIMATION_COUNT = 68;
-/// Number of transforms of the gear (21), legs (12) and ramp (2) that each vessel owns.
+/// Number of transforms of the gear (21), legs (12) and ramp (2).
 constexpr int DOOR_TRANSFORM_COUNT = 35;
 /// Number of attitude thrusters whose firing may tilt a pod, th_rcs[0] to th_rcs[19].
 constexpr int RCS_COUNT = 20;
 
-/// The vessel's animations, filled by define_animations. The simulator reads the door
-/// transforms for as long as the vessel exists, so the record lives as long as the vessel.
+/// The vessel's animations, filled by define_animations.
 struct Vek2Animations {
     unsigned anim_pod[POD_ANIMATION_COUNT] = {};  ///< pod-tilt animations
     unsigned anim_gear = 0;                       ///< landing gear, 0 down to 1 folded up
     unsigned anim_ramp = 0;                       ///< ramp, 0 shut to 1 open
     unsigned anim_land = 0;                       ///< landing legs, 0 stowed to 1 extended
-
-    /// The gear, legs and ramp transforms of this vessel, which the host reads while it exists.
-    std::unique_ptr<MGROUP_TRANSFORM> door_transforms[DOOR_TRANSFORM_COUNT];
 };
 
 /// The tilt of the pods, each state following one thruster, 0 straight to 1 fully tilted.
@@ -44,9 +40,9 @@ struct PodThrusters {
     std::span<const THRUSTER_HANDLE, RCS_COUNT> th_rcs;
 };
 
-/// Creates every animation of the vessel, at rest: the 68 pod tilts (on the transforms shared by
-/// every vessel of the module), then the gear, the legs and the ramp, whose transforms go into
-/// `anims.door_transforms`. Called once per vessel, before any scenario state is read.
+/// Creates every animation of the vessel, at rest: the 68 pod tilts, then the gear, the legs and
+/// the ramp, all on transforms shared by every vessel of the module. Called once per vessel,
+/// before any scenario state is read.
 void define_animations(VESSEL& vessel, Vek2Animations& anims);
 
 /// One step of the pod drive: each tilt state moves 0.15 toward 1 while its thruster's level is

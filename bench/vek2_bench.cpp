@@ -227,8 +227,7 @@ StepCalls step_calls(Vek2Alone& a) {
     // The pod drive's reads: a tilt at the mark moves up or down when its thruster is read.
     constexpr double TILT_MARK = 0.5;
     const animation::PodTilts tilts = v.tilts;
-    std::vector<double> states;
-    for (const vek2sim::Animation& an : def.animations) states.push_back(an.state);
+    const std::vector<double> states = def.animation_states;
     animation::PodTilts marked;
     marked.tilt_main = marked.tilt_retro = TILT_MARK;
     for (double& t : marked.tilt_rcs) t = TILT_MARK;
@@ -239,28 +238,28 @@ StepCalls step_calls(Vek2Alone& a) {
     for (int i = 0; i < animation::RCS_COUNT; ++i)
         if (v.tilts.tilt_rcs[i] != TILT_MARK) calls.levels_read.push_back(h.th_rcs[i]);
     v.tilts = tilts;
-    for (size_t i = 0; i < states.size(); ++i) def.animations[i].state = states[i];
+    def.animation_states = states;
 
     // What the step sets: marks no call would write, then one step.
     constexpr UINT MESH_MARK = 0xffffffffu;
     constexpr double THRUST_MARK = -1.0;
     std::vector<UINT> visibilities;
     std::vector<double> max0s;
-    for (vek2sim::Animation& an : def.animations) an.state = std::nan("");
+    for (double& state : def.animation_states) state = std::nan("");
     for (vek2sim::MeshEntry& m : def.meshes) {
         visibilities.push_back(m.visibility);
         m.visibility = MESH_MARK;
     }
-    for (vek2sim::Thruster& t : def.thrusters) {
-        max0s.push_back(t.max0);
-        t.max0 = THRUST_MARK;
+    for (double& max0 : def.thruster_max0) {
+        max0s.push_back(max0);
+        max0 = THRUST_MARK;
     }
     a.step();
-    for (size_t i = 0; i < def.animations.size(); ++i) {
-        if (std::isnan(def.animations[i].state))
-            def.animations[i].state = states[i];
+    for (size_t i = 0; i < def.animation_states.size(); ++i) {
+        if (std::isnan(def.animation_states[i]))
+            def.animation_states[i] = states[i];
         else
-            calls.animations.emplace_back(static_cast<UINT>(i), def.animations[i].state);
+            calls.animations.emplace_back(static_cast<UINT>(i), def.animation_states[i]);
     }
     for (size_t i = 0; i < def.meshes.size(); ++i) {
         if (def.meshes[i].visibility == MESH_MARK)
@@ -268,12 +267,12 @@ StepCalls step_calls(Vek2Alone& a) {
         else
             calls.meshes.emplace_back(static_cast<UINT>(i), def.meshes[i].visibility);
     }
-    for (size_t i = 0; i < def.thrusters.size(); ++i) {
-        vek2sim::Thruster& t = def.thrusters[i];
-        if (t.max0 == THRUST_MARK)
-            t.max0 = max0s[i];
+    for (size_t i = 0; i < def.thruster_max0.size(); ++i) {
+        double& max0 = def.thruster_max0[i];
+        if (max0 == THRUST_MARK)
+            max0 = max0s[i];
         else
-            calls.max_thrusts.emplace_back(def.thruster_handle(i), t.max0);
+            calls.max_thrusts.emplace_back(def.thruster_handle(i), max0);
     }
     return calls;
 }

@@ -5,11 +5,15 @@
 // wave folder. The simulator is single-threaded, so plain statics suffice.
 //
 // The client reaches the add-on exactly when the latest connect succeeded: every connect first
-// forgets what an earlier one resolved and then resolves afresh (the add-on may have been loaded,
-// unloaded or replaced since), so a failed connect never leaves a half-resolved set behind.
+// forgets what an earlier one resolved, so a failed connect never leaves a half-resolved set
+// behind. The look-up of the add-on and its entry points is made once and kept while no module
+// is loaded into or unloaded from the process (the add-on may have been loaded, unloaded or
+// replaced since); every connect then takes its outcome, logs what it logged and asks the add-on
+// for the vessel's id, as a look-up of its own would.
 #include "host/sound_client.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -119,23 +123,27 @@ bool valid_option(int option) {
     return option >= 1 && option <= 24;
 }
 
-}  // namespace
+// What a look-up of the add-on found: its entry points when it is usable, and the entries it
+// logs (a warning for a usable add-on, the reason for an unusable one), in their order.
+struct Lookup {
+    std::uint64_t epoch = 0;  // the loader's count when it was made; 0: none made
+    AddonEntries entries;
+    sound_addon::GetVesselSoundID3 get_id = nullptr;  // null: the add-on cannot be used
+    const char* warning = nullptr;
+    const char* error = nullptr;
+};
 
-int ConnectToOrbiterSoundDLL(OBJHANDLE hVessel) {
-    // A null handle is the caller's fault: the vessels already connected keep their link.
-    if (hVessel == nullptr) {
-        log_entry(ERR01_NULL_HANDLE);
-        return -1;
-    }
-    g_addon = AddonEntries{};
+Lookup g_lookup;
+
+Lookup look_up_addon() {
+    Lookup found;
     platform::ModuleHandle module = platform::find_loaded_module(ADDON_MODULE);
     if (module == nullptr) {
-        log_entry(ERR01_NOT_LOADED);
-        return -1;
+        found.error = ERR01_NOT_LOADED;
+        return found;
     }
 
-    // Resolved into a local set first: the client keeps it only once the connect has succeeded.
-    AddonEntries entries;
+    AddonEntries& entries = found.entries;
     bool required = true;
     required &= resolve(module, "LoadVesselWaveOBSound3", entries.load_wave);
     required &= resolve(module, "PlayVesselWaveOBSound3", entries.play_wave);
@@ -147,8 +155,9 @@ int ConnectToOrbiterSoundDLL(OBJHANDLE hVessel) {
     required &= resolve(module, "SetFrequency", entries.set_frequency);
     required &= resolve(module, "ReplaceStockOBSound3", entries.replace_stock_sound);
     if (!required) {
-        log_entry(ERR02_MISSING_ROUTINES);
-        return -1;
+        found.entries = AddonEntries{};
+        found.error = ERR02_MISSING_ROUTINES;
+        return found;
     }
 
     bool with_3d = true;
@@ -160,18 +169,40 @@ int ConnectToOrbiterSoundDLL(OBJHANDLE hVessel) {
         entries.load_wave_3d = nullptr;
         entries.set_3d_parameters = nullptr;
         entries.is_3d = nullptr;
-        log_entry(ERR04_NO_3D);
+        found.warning = ERR04_NO_3D;
     }
 
-    sound_addon::GetVesselSoundID3 get_id = nullptr;
-    if (!resolve(module, "GetVesselSoundID3", get_id)) {
-        log_entry(ERR03_NO_ID);
+    if (!resolve(module, "GetVesselSoundID3", found.get_id)) {
+        found.entries = AddonEntries{};
+        found.error = ERR03_NO_ID;
+    }
+    return found;
+}
+
+}  // namespace
+
+int ConnectToOrbiterSoundDLL(OBJHANDLE hVessel) {
+    // A null handle is the caller's fault: the vessels already connected keep their link.
+    if (hVessel == nullptr) {
+        log_entry(ERR01_NULL_HANDLE);
         return -1;
     }
-    g_addon = entries;
+    g_addon = AddonEntries{};
+    // The loader's count is 0 where it keeps none: then every connect looks the add-on up.
+    const std::uint64_t epoch = platform::module_epoch();
+    if (epoch == 0 || epoch != g_lookup.epoch) {
+        g_lookup = look_up_addon();
+        g_lookup.epoch = epoch;
+    }
+    if (g_lookup.warning != nullptr) log_entry(g_lookup.warning);
+    if (g_lookup.error != nullptr) {
+        log_entry(g_lookup.error);
+        return -1;
+    }
+    g_addon = g_lookup.entries;
     // The add-on's answer is passed on as it is: -1 when it has no id left for this vessel,
     // which keeps the connection for the vessels that have one.
-    return get_id(hVessel);
+    return g_lookup.get_id(hVessel);
 }
 
 bool SetMyDefaultWaveDirectory(const char* folder) {
@@ -229,6 +260,7 @@ int PlayVesselWave(int id, int slot, int loop, int volume, int frequency) {
 namespace sound_client_detail {
 void reset() {
     g_addon = AddonEntries{};
+    g_lookup = Lookup{};
     g_folder[0] = '\0';
     g_log_entries = 0;
 }

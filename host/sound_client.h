@@ -31,7 +31,7 @@ int StopVesselWave(int id, int slot);
 int PlayVesselWave(int id, int slot, int loop, int volume, int frequency);
 
 namespace sound_client_detail {
-/// Forgets the add-on, the wave folder and the log's entry count, as when the module is loaded
-/// afresh. For tests.
+/// Forgets the add-on and what its look-up found, the wave folder and the log's entry count, as
+/// when the module is loaded afresh. For tests.
 void reset();
 }  // namespace sound_client_detail

@@ -59,7 +59,7 @@ public:
     void PostHudMessage(const char* format, ...) VEK2_PRINTF_LIKE(2, 3);
 
     flight::Vek2Handles handles;  ///< what class set-up made: tank, thrusters, pad meshes
-    /// The animations, made by the constructor, with the door transforms the vessel owns.
+    /// The animations, made by the constructor.
     animation::Vek2Animations animations;
     animation::PodTilts tilts;  ///< pod tilts, all 0 at construction
 

@@ -59,6 +59,15 @@ int check_program(dl_phdr_info* info, std::size_t, void* data) {
     return 1;
 }
 
+// The loader's counts of objects mapped in and out, read from the first object it lists.
+int read_counts(dl_phdr_info* info, std::size_t size, void* data) {
+    auto* epoch = static_cast<std::uint64_t*>(data);
+    if (size >= offsetof(dl_phdr_info, dlpi_subs) + sizeof info->dlpi_subs)
+        *epoch = static_cast<std::uint64_t>(info->dlpi_adds) +
+                 static_cast<std::uint64_t>(info->dlpi_subs);
+    return 1;
+}
+
 }  // namespace
 
 ModuleHandle load_module(const char* host_name, std::string* error) {
@@ -88,6 +97,14 @@ ModuleHandle find_loaded_module(const char* file_name) {
         if (ModuleHandle handle = handle_of_loaded(path.c_str())) return handle;
     }
     return nullptr;
+}
+
+std::uint64_t module_epoch() {
+    // Both counts only grow, so their sum changes with every load and every unload; the
+    // program itself counts as one load, so a count the loader keeps is never 0.
+    std::uint64_t epoch = 0;
+    ::dl_iterate_phdr(read_counts, &epoch);
+    return epoch;
 }
 
 ModuleHandle module_of_address(const void* address) {

@@ -1,6 +1,7 @@
 // The loader on Windows: LoadLibraryA and its kin.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "host/platform/internal.h"
@@ -27,6 +28,11 @@ ModuleHandle find_loaded_module(const char* file_name) {
     // A bare file name is matched against the loaded modules' names, ignoring case.
     return reinterpret_cast<ModuleHandle>(
         ::GetModuleHandleA(internal::module_file_name(split.components.back()).c_str()));
+}
+
+std::uint64_t module_epoch() {
+    // The loader keeps no count that is cheap to read here.
+    return 0;
 }
 
 ModuleHandle module_of_address(const void* address) {

@@ -107,6 +107,10 @@ ModuleHandle find_loaded_module(const char* file_name);
 ModuleHandle module_of_address(const void* address);
 /// An entry point of a module by name, or null.
 void* resolve_symbol(ModuleHandle module, const char* name);
+/// A count that changes whenever a module is mapped into or out of the process, so that a
+/// caller may keep what it resolved from a loaded module while the count stays the same. 0 where
+/// the platform keeps no such count: the caller must then look again every time.
+std::uint64_t module_epoch();
 
 /// The words for a system error number (errno), in lower case as they stand inside a message;
 /// the same words the platform's own messages use.

@@ -85,9 +85,10 @@ void write_vessel_definition(Writer& j, const Vessel& v) {
     j.end_array();
 
     j.key("thrusters").begin_array();
-    for (const Thruster& t : d.thrusters) {
+    for (size_t i = 0; i < d.thrusters.size(); ++i) {
+        const Thruster& t = d.thrusters[i];
         j.begin_object();
-        j.key("pos").value(t.pos).key("dir").value(t.dir).key("max0").value(t.max0);
+        j.key("pos").value(t.pos).key("dir").value(t.dir).key("max0").value(d.thruster_max0[i]);
         j.key("isp").value(t.isp0).key("isp_ref").value(t.isp_ref).key("p_ref").value(t.p_ref);
         if (t.propellant >= 0) {
             j.key("propellant").value(t.propellant);
@@ -143,11 +144,10 @@ void write_vessel_definition(Writer& j, const Vessel& v) {
 
     j.key("animations").begin_array();
     for (size_t id = 0; id < d.animations.size(); ++id) {
-        const Animation& a = d.animations[id];
         j.begin_object();
-        j.key("id").value(static_cast<unsigned>(id)).key("state").value(a.state);
+        j.key("id").value(static_cast<unsigned>(id)).key("state").value(d.animation_states[id]);
         j.key("components").begin_array();
-        for (const AnimationComponent* c : a.components) {
+        for (const AnimationComponent* c : d.components_of(static_cast<UINT>(id))) {
             const MGROUP_TRANSFORM& t = *c->trans;
             j.begin_object();
             j.key("state0").value(c->state0).key("state1").value(c->state1);
@@ -252,9 +252,10 @@ void write_vessel_state(Writer& j, const Vessel& v, const std::vector<OwnLine>& 
     // Where each thruster sits, which way it pushes (vessel frame) and its thrust at full level,
     // N: a thruster with no exhaust stream of its own has its flame drawn from there.
     j.key("thruster_specs").begin_array();
-    for (const Thruster& t : v.def.thrusters) {
+    for (size_t i = 0; i < v.def.thrusters.size(); ++i) {
+        const Thruster& t = v.def.thrusters[i];
         j.begin_object();
-        j.key("pos").value(t.pos).key("dir").value(t.dir).key("max").value(t.max0);
+        j.key("pos").value(t.pos).key("dir").value(t.dir).key("max").value(v.def.thruster_max0[i]);
         j.end_object();
     }
     j.end_array();
@@ -295,7 +296,7 @@ void write_vessel_state(Writer& j, const Vessel& v, const std::vector<OwnLine>& 
     }
     j.end_array();
     j.key("animations").begin_array();
-    for (const Animation& a : v.def.animations) j.value(a.state);
+    for (const double state : v.def.animation_states) j.value(state);
     j.end_array();
     j.key("groups").begin_array();
     for (const auto& [which, a] : group_transforms(v.def)) {

@@ -30,7 +30,7 @@ double component_share(const AnimationComponent& c, double state) {
 }
 
 Affine component_transform(const VesselDefinition& def, const AnimationComponent& c) {
-    double f = component_share(c, def.animations[c.anim].state);
+    double f = component_share(c, def.animation_state(c.anim));
     Affine a = identity_transform();
     switch (c.trans->Type()) {
         case MGROUP_TRANSFORM::ROTATE: {
@@ -58,10 +58,9 @@ std::map<MeshGroup, Affine> group_transforms(const VesselDefinition& def) {
     // order in which they were added (a parent always comes before its children).
     std::map<MeshGroup, std::vector<const AnimationComponent*>> movers;
     for (const AnimationComponent& c : def.components) {
-        const Animation& anim = def.animations[c.anim];
         std::vector<const AnimationComponent*> chain;
         for (const AnimationComponent* p = &c; p;
-             p = p->parent >= 0 ? anim.components[static_cast<size_t>(p->parent)] : nullptr)
+             p = p->parent_id >= 0 ? &def.components[static_cast<size_t>(p->parent_id)] : nullptr)
             chain.push_back(p);
         auto collect = [&](UINT group) {
             std::vector<const AnimationComponent*>& list = movers[{c.trans->mesh, group}];

@@ -271,12 +271,13 @@ void burn_thrusters(Vessel& v, double dt) {
     for (size_t i = 0; i < levels.size(); ++i) {
         const double level = levels[i];
         if (level <= 0) continue;
+        const double max0 = v.def.thruster_max0[i];
+        if (max0 <= 0) continue;
         const Thruster& t = v.def.thrusters[i];
-        if (t.max0 <= 0) continue;
         Propellant* tank =
             t.propellant >= 0 ? &v.def.propellants[static_cast<size_t>(t.propellant)] : nullptr;
         if (tank && tank->mass <= 0) continue;
-        double thrust = level * t.max0;
+        double thrust = level * max0;
         if (tank && t.isp0 > 0 && dt > 0) {
             const double efficiency = tank->efficiency > 0 ? tank->efficiency : 1;
             double burn = thrust / (t.isp0 * efficiency) * dt;
@@ -310,9 +311,10 @@ void keep_thrust(Vessel& v) {
     for (size_t i = 0; i < levels.size(); ++i) {
         const double level = levels[i];
         if (level <= 0) continue;
+        const double max0 = v.def.thruster_max0[i];
+        if (max0 <= 0) continue;
         const Thruster& t = v.def.thrusters[i];
-        if (t.max0 <= 0) continue;
-        const double thrust = level * t.max0;
+        const double thrust = level * max0;
         if (t.propellant >= 0) {
             Propellant* tank = &v.def.propellants[static_cast<size_t>(t.propellant)];
             unsigned k = 0;

@@ -66,6 +66,10 @@ struct VesselClass {
     std::vector<std::string> scenario_keys;
     /// The class's docking ports, which every vessel of the class gets.
     std::vector<DockPort> dock_ports;
+    /// What its vessels' set-up made alike, kept once for all of them: filled by the first
+    /// vessel's set-up calls and read by the later ones'. A vessel refers to it for its life, so
+    /// a class lives as long as any vessel of it.
+    mutable ClassDefinition shared;
 };
 
 /// Where the world gets the classes it makes vessels of.

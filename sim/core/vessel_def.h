@@ -4,16 +4,22 @@
 // (thrusters, their groups and tanks, the animation states) lies in contiguous arrays apart from
 // what only set-up and the inspection read, so that a step over many vessels touches little
 // memory.
+//
+// What is the same for every vessel of a class (thrusters, groups, exhaust streams, animations
+// and their components) is kept once, in the class's ClassDefinition, and each vessel refers to
+// it (SharedRecords) until it makes or changes one of its own. What a step writes (levels,
+// maximum thrusts, tank masses, animation states, mesh visibility, control surface levels, dock
+// mates, attachments) is each vessel's own.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "host/types.h"
 #include "sim/core/constants.h"
 #include "sim/core/record_list.h"
+#include "sim/core/shared_records.h"
 
 namespace vek2sim {
 
@@ -39,11 +45,11 @@ struct Propellant {
     double efficiency = 1;
 };
 
-/// A thruster: where it is, which way it pushes and how hard. Its level is not here but in
-/// the vessel's list of levels (VesselDefinition::thruster_levels), which a step reads from end
-/// to end; the record is read only while its thruster fires.
+/// A thruster: where it is and which way it pushes. Its level and its maximum thrust, which
+/// a step may set, are not here but in the vessel's lists of them
+/// (VesselDefinition::thruster_levels, thruster_max0); the record is read only while its
+/// thruster fires.
 struct Thruster {
-    double max0 = 0;      ///< vacuum maximum thrust, N
     double isp0 = 0;      ///< vacuum specific impulse, m/s
     int propellant = -1;  ///< index of its tank, -1 for none
     VECTOR3 pos{}, dir{};
@@ -87,14 +93,26 @@ struct AnimationComponent {
     double state0 = 0, state1 = 1;
     MGROUP_TRANSFORM* trans = nullptr;  ///< the module's transform, read at every evaluation
     int parent = -1;                    ///< index of the parent component in the same animation
+    int parent_id = -1;                 ///< the parent's id, -1 for none
 };
 
-/// An animation: its state lives with the vessel's other animation states in one array
-/// (VesselDefinition::animation_states), which SetAnimation writes without reaching the rest.
+/// An animation as it was created. Its state lives with the vessel's other animation states
+/// in one array (VesselDefinition::animation_states), which SetAnimation writes without reaching
+/// the rest; its components are those whose `anim` is its id.
 struct Animation {
-    double& state;  ///< 0 to 1: this animation's entry in animation_states
     double default_state = 0;
-    std::vector<AnimationComponent*> components;
+};
+
+/// What the vessels of a class share: the thrusters, groups, exhaust streams, animations and
+/// animation components that the first vessel's set-up made, in their order. Records are only
+/// ever added, never changed or removed, and stay where they are for the class's life, which
+/// must outlast every vessel of the class.
+struct ClassDefinition {
+    RecordList<Thruster, 32> thrusters;
+    RecordList<ThrusterGroup, 16> groups;
+    RecordList<ExhaustStream, 16> streams;
+    RecordList<Animation, 128> animations;
+    RecordList<AnimationComponent, 256> components;
 };
 
 /// An attachment point: for a parent (`toparent`) or for children; its id as the module gave it.
@@ -136,11 +154,11 @@ struct VesselDefinition {
     VECTOR3 camera_offset{};
     bool transponder = false;
 
-    std::vector<MeshEntry> meshes;
-    // Record lists and deques keep records in place: handles point at them. A VEK2's thrusters,
-    // groups and tank each fit in one block of their list.
+    std::vector<MeshEntry> meshes;  ///< with their visibility, which a step may set
+    // Record lists keep records in place: handles point at them. A VEK2's thrusters, groups and
+    // tank each fit in one block of their list, and an empty list holds no memory.
     RecordList<Propellant, 4> propellants;
-    RecordList<Thruster, 32> thrusters;
+    SharedRecords<Thruster, 32> thrusters;
     /// The level of each thruster (0 to 1), by the thruster's index. A thruster's handle is the
     /// address of its level here, so that the calls made every step (GetThrusterLevel,
     /// SetThrusterLevel) reach the level alone; the others find the record by the level's index.
@@ -150,21 +168,23 @@ struct VesselDefinition {
     /// thrust until it changes.
     std::uint64_t thrust_version = 0;
     void thrust_changed() { ++thrust_version; }
-    RecordList<ThrusterGroup, 16> groups;
+    /// The vacuum maximum thrust of each thruster, N, by the thruster's index: the vessel's own,
+    /// as a step may set it (set_thruster_max0).
+    RecordList<double, 32> thruster_max0;
+    SharedRecords<ThrusterGroup, 16> groups;
     /// The index in `groups` of the group of each standard type (THGROUP_MAIN to
     /// THGROUP_ATT_BACK), -1 where there is none, so that a step finds a group at once.
     int group_of_type[THGROUP_ATT_BACK + 1] = {-1, -1, -1, -1, -1, -1, -1, -1,
                                                -1, -1, -1, -1, -1, -1, -1};
-    std::deque<ExhaustStream> streams;
-    std::deque<Airfoil> airfoils;
-    std::deque<ControlSurface> control_surfaces;
-    /// The state of every animation, by id; entries never move, as each Animation refers to its
-    /// own.
-    RecordList<double, 128> animation_states;
-    std::vector<Animation> animations;  ///< by id, in creation order
-    std::deque<AnimationComponent> components;
-    std::deque<Attachment> attachments;  ///< both kinds, in creation order
-    std::deque<DockPort> docks;          ///< the class's docking ports, in their order
+    SharedRecords<ExhaustStream, 16> streams;
+    RecordList<Airfoil, 4> airfoils;
+    RecordList<ControlSurface, 4> control_surfaces;
+    /// The state of every animation, 0 to 1, by id.
+    std::vector<double> animation_states;
+    SharedRecords<Animation, 128> animations;           ///< by id, in creation order
+    SharedRecords<AnimationComponent, 256> components;  ///< by id, in creation order
+    RecordList<Attachment, 4> attachments;              ///< both kinds, in creation order
+    RecordList<DockPort, 4> docks;  ///< the class's docking ports, in their order
 
     int index_of(const Propellant* p) const;
     /// The index of the thruster that a handle names, -1 when it is not one of this vessel's.
@@ -173,9 +193,27 @@ struct VesselDefinition {
         return i == RecordList<double, 32>::NONE ? -1 : static_cast<int>(i);
     }
     /// The thruster that a handle names, or null when it is not one of this vessel's.
-    Thruster* thruster(THRUSTER_HANDLE th) {
+    const Thruster* thruster(THRUSTER_HANDLE th) const {
         const int i = index_of(th);
         return i < 0 ? nullptr : &thrusters[static_cast<size_t>(i)];
+    }
+    /// Thruster i for changing it: the vessel's own record from then on. With set_thruster_max0
+    /// the only ways a thruster's description changes after its creation, so that whatever is
+    /// worked out from the descriptions learns of every change from these two.
+    Thruster& mutable_thruster(std::size_t i) {
+        thrust_changed();
+        return thrusters.mutable_at(i);
+    }
+    /// Sets thruster i's vacuum maximum thrust, N; a figure below 0 (or not a number) counts as 0.
+    void set_thruster_max0(std::size_t i, double max0) {
+        double& now = thruster_max0[i];
+        const double kept = max0 > 0 ? max0 : 0.0;
+        // Set every step by a vessel that holds its engines armed: a figure already there is
+        // left alone, so that it is only read.
+        if (now != kept) {
+            now = kept;
+            thrust_changed();
+        }
     }
     /// The handle of thruster i.
     THRUSTER_HANDLE thruster_handle(std::size_t i) {
@@ -184,7 +222,7 @@ struct VesselDefinition {
     /// The level that a thruster handle names (any vessel's).
     static double& level_of(THRUSTER_HANDLE th) { return *reinterpret_cast<double*>(th); }
     /// The group of a type, or null.
-    ThrusterGroup* group(THGROUP_TYPE type);
+    const ThrusterGroup* group(THGROUP_TYPE type) const;
     /// Sets every thruster of the group of a type to `level`, kept within 0 to 1 (a level that
     /// is not a number counts as 0); nothing when there is no such group.
     void set_group_level(THGROUP_TYPE type, double level);
@@ -194,6 +232,12 @@ struct VesselDefinition {
     Attachment* attachment(ATTACHMENTHANDLE h);
     /// The docking port that a handle names, or null when it is not one of this vessel's.
     DockPort* dock(DOCKHANDLE h);
+    /// The state of animation `anim`, 0 to 1; 0 when there is no such animation.
+    double animation_state(UINT anim) const {
+        return anim < animation_states.size() ? animation_states[anim] : 0.0;
+    }
+    /// The components of animation `anim`, in the order they were added to it.
+    std::vector<const AnimationComponent*> components_of(UINT anim) const;
 };
 
 }  // namespace vek2sim

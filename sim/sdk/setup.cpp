@@ -1,7 +1,11 @@
 // The simulator's definitions of VESSEL's set-up operations: physical parameters, meshes,
 // propellant, thrusters, exhaust, airfoils, control surfaces and animations. Every call is kept
 // in the vessel's definition and, when the host's event log is on, recorded with its arguments.
+// Thrusters, groups, exhaust streams, animations and their components are checked against the
+// vessel's class's records (ClassDefinition) and shared with them while they are the same.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -30,6 +34,28 @@ std::map<std::string, std::unique_ptr<vek2sim::TextureRecord>>& texture_store() 
     return store;
 }
 
+// The records that the vessels of v's class share; null for a vessel without a class.
+vek2sim::ClassDefinition* class_definition(const Vessel& v) {
+    return v.vclass ? &v.vclass->shared : nullptr;
+}
+
+// Figures the same to the bit: a record is shared only where it would read the same in every
+// way (0 and -0 differ, a NaN is itself).
+bool same(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+bool same(const VECTOR3& a, const VECTOR3& b) {
+    return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
+}
+bool same(const PARTICLESTREAMSPEC& a, const PARTICLESTREAMSPEC& b) {
+    return a.flags == b.flags && same(a.srcsize, b.srcsize) && same(a.srcrate, b.srcrate) &&
+           same(a.v0, b.v0) && same(a.srcspread, b.srcspread) && same(a.lifetime, b.lifetime) &&
+           same(a.growthrate, b.growthrate) && same(a.atmslowdown, b.atmslowdown) &&
+           a.ltype == b.ltype && a.levelmap == b.levelmap && same(a.lmin, b.lmin) &&
+           same(a.lmax, b.lmax) && a.atmsmap == b.atmsmap && same(a.amin, b.amin) &&
+           same(a.amax, b.amax) && a.tex == b.tex;
+}
+
 }  // namespace
 
 namespace vek2sim {
@@ -40,18 +66,25 @@ int VesselDefinition::index_of(const Propellant* p) const {
     return -1;
 }
 
-ThrusterGroup* VesselDefinition::group(THGROUP_TYPE type) {
+const ThrusterGroup* VesselDefinition::group(THGROUP_TYPE type) const {
     if (type >= THGROUP_MAIN && type <= THGROUP_ATT_BACK) {
         const int index = group_of_type[type];
         return index >= 0 ? &groups[static_cast<size_t>(index)] : nullptr;
     }
-    for (ThrusterGroup& g : groups)
+    for (const ThrusterGroup& g : groups)
         if (g.type == type) return &g;
     return nullptr;
 }
 
+std::vector<const AnimationComponent*> VesselDefinition::components_of(UINT anim) const {
+    std::vector<const AnimationComponent*> out;
+    for (const AnimationComponent& c : components)
+        if (c.anim == anim) out.push_back(&c);
+    return out;
+}
+
 void VesselDefinition::set_group_level(THGROUP_TYPE type, double level) {
-    ThrusterGroup* g = group(type);
+    const ThrusterGroup* g = group(type);
     if (!g) return;
     const double kept = clamp_level(level);
     // A level held by the user is set again every step: a thruster already there is left alone,
@@ -209,15 +242,25 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, d
                                        double p_ref) const {
     Vessel* v = vek2sim::host_record(host_);
     if (!v) return nullptr;
-    vek2sim::Thruster& t = v->def.thrusters.emplace_back();
+    const int tank = v->def.index_of(reinterpret_cast<const vek2sim::Propellant*>(hp));
+    const vek2sim::Thruster& t = v->def.thrusters.add(
+        class_definition(*v) ? &class_definition(*v)->thrusters : nullptr,
+        [&](const vek2sim::Thruster& there) {
+            return same(there.isp0, isp0) && there.propellant == tank && same(there.pos, pos) &&
+                   same(there.dir, dir) && same(there.isp_ref, isp_ref) && same(there.p_ref, p_ref);
+        },
+        [&] {
+            vek2sim::Thruster made;
+            made.isp0 = isp0;
+            made.propellant = tank;
+            made.pos = pos;
+            made.dir = dir;
+            made.isp_ref = isp_ref;
+            made.p_ref = p_ref;
+            return made;
+        });
     double& level = v->def.thruster_levels.emplace_back(0.0);
-    t.pos = pos;
-    t.dir = dir;
-    t.max0 = maxth0;
-    t.isp0 = isp0;
-    t.isp_ref = isp_ref;
-    t.p_ref = p_ref;
-    t.propellant = v->def.index_of(reinterpret_cast<const vek2sim::Propellant*>(hp));
+    v->def.thruster_max0.emplace_back(maxth0);
     v->def.thrust_changed();
     note(*v, "CreateThruster", [&] {
         return vek2sim::vector_text(pos) + ", " + vek2sim::vector_text(dir) +
@@ -230,26 +273,49 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, d
 THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP_TYPE type) const {
     Vessel* v = vek2sim::host_record(host_);
     if (!v) return nullptr;
-    vek2sim::ThrusterGroup g;
-    g.type = type;
-    for (int i = 0; th && i < nth; ++i) {
-        int index = v->def.index_of(th[i]);
-        if (index >= 0) g.thrusters.push_back(index);
+    vek2sim::VesselDefinition& def = v->def;
+    // A later group of the same type takes the place of the earlier one, which becomes a group
+    // of the user's.
+    if (type >= THGROUP_MAIN && type <= THGROUP_ATT_BACK) {
+        if (const int old = def.group_of_type[type]; old >= 0)
+            def.groups.mutable_at(static_cast<size_t>(old)).type = THGROUP_USER;
+    } else if (type != THGROUP_USER) {
+        for (size_t i = 0; i < def.groups.size(); ++i)
+            if (def.groups[i].type == type) def.groups.mutable_at(i).type = THGROUP_USER;
     }
-    // A later group of the same type takes the place of the earlier one.
-    if (type != THGROUP_USER) {
-        if (vek2sim::ThrusterGroup* old = v->def.group(type)) old->type = THGROUP_USER;
-    }
-    v->def.groups.push_back(g);
+    // The members, by index, are compared as they are read: no list is made for a group that
+    // the class has.
+    const vek2sim::ThrusterGroup& g = def.groups.add(
+        class_definition(*v) ? &class_definition(*v)->groups : nullptr,
+        [&](const vek2sim::ThrusterGroup& there) {
+            if (there.type != type) return false;
+            size_t n = 0;
+            for (int i = 0; th && i < nth; ++i) {
+                const int index = def.index_of(th[i]);
+                if (index < 0) continue;
+                if (n == there.thrusters.size() || there.thrusters[n] != index) return false;
+                ++n;
+            }
+            return n == there.thrusters.size();
+        },
+        [&] {
+            vek2sim::ThrusterGroup made;
+            made.type = type;
+            for (int i = 0; th && i < nth; ++i) {
+                const int index = def.index_of(th[i]);
+                if (index >= 0) made.thrusters.push_back(index);
+            }
+            return made;
+        });
     if (type >= THGROUP_MAIN && type <= THGROUP_ATT_BACK)
-        v->def.group_of_type[type] = static_cast<int>(v->def.groups.size() - 1);
+        def.group_of_type[type] = static_cast<int>(def.groups.size() - 1);
     note(*v, "CreateThrusterGroup", [&] {
         std::string members;
         for (int index : g.thrusters)
             members += vek2sim::format("%s%d", members.empty() ? "" : " ", index);
         return vek2sim::format("%d: ", type) + members;
     });
-    return reinterpret_cast<THGROUP_HANDLE>(&v->def.groups.back());
+    return reinterpret_cast<THGROUP_HANDLE>(const_cast<vek2sim::ThrusterGroup*>(&g));
 }
 
 PSTREAM_HANDLE VESSEL::AddExhaustStream(THRUSTER_HANDLE th, const VECTOR3& pos,
@@ -263,10 +329,16 @@ PSTREAM_HANDLE VESSEL::AddExhaustStream(THRUSTER_HANDLE th, const VECTOR3& pos,
         s.look = *pss;
         s.has_look = true;
     }
-    v->def.streams.push_back(s);
+    const vek2sim::ExhaustStream& kept = v->def.streams.add(
+        class_definition(*v) ? &class_definition(*v)->streams : nullptr,
+        [&](const vek2sim::ExhaustStream& there) {
+            return there.thruster == s.thruster && same(there.pos, s.pos) &&
+                   there.has_look == s.has_look && same(there.look, s.look);
+        },
+        [&] { return s; });
     note(*v, "AddExhaustStream",
          [&] { return vek2sim::format("%d, ", s.thruster) + vek2sim::vector_text(pos); });
-    return reinterpret_cast<PSTREAM_HANDLE>(&v->def.streams.back());
+    return reinterpret_cast<PSTREAM_HANDLE>(const_cast<vek2sim::ExhaustStream*>(&kept));
 }
 
 double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
@@ -306,12 +378,8 @@ void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE thgt, double level) const {
 
 void VESSEL::SetThrusterMax0(THRUSTER_HANDLE th, double maxth0) const {
     Vessel* v = vek2sim::host_record(host_);
-    vek2sim::Thruster* t = v ? v->def.thruster(th) : nullptr;
-    if (!t) return;
-    const double kept = maxth0 > 0 ? maxth0 : 0.0;
-    if (t->max0 == kept) return;
-    t->max0 = kept;
-    v->def.thrust_changed();
+    const int i = v ? v->def.index_of(th) : -1;
+    if (i >= 0) v->def.set_thruster_max0(static_cast<size_t>(i), maxth0);
 }
 
 // --- Meshes ------------------------------------------------------------------------------------
@@ -366,9 +434,17 @@ bool VESSEL::SetMeshVisibilityMode(UINT idx, UINT mode) const {
 UINT VESSEL::CreateAnimation(double initial_state) const {
     Vessel* v = vek2sim::host_record(host_);
     if (!v) return 0;
-    double& state = v->def.animation_states.emplace_back(initial_state);
-    v->def.animations.push_back({state, initial_state, {}});
-    return static_cast<UINT>(v->def.animations.size() - 1);
+    vek2sim::VesselDefinition& def = v->def;
+    vek2sim::ClassDefinition* shared = class_definition(*v);
+    // As many states as the class's vessels have animations: one array from the first.
+    if (def.animation_states.empty() && shared)
+        def.animation_states.reserve(shared->animations.size());
+    def.animations.add(
+        shared ? &shared->animations : nullptr,
+        [&](const vek2sim::Animation& there) { return same(there.default_state, initial_state); },
+        [&] { return vek2sim::Animation{initial_state}; });
+    def.animation_states.push_back(initial_state);
+    return static_cast<UINT>(def.animations.size() - 1);
 }
 
 ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0, double state1,
@@ -376,27 +452,50 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
                                                         ANIMATIONCOMPONENT_HANDLE parent) const {
     Vessel* v = vek2sim::host_record(host_);
     if (!v || anim >= v->def.animations.size() || !trans) return nullptr;
-    vek2sim::Animation& a = v->def.animations[anim];
-    vek2sim::AnimationComponent c;
-    c.id = static_cast<int>(v->def.components.size());
-    c.anim = anim;
-    c.index = static_cast<int>(a.components.size());
-    c.state0 = state0;
-    c.state1 = state1;
-    c.trans = trans;
-    // A parent counts only when it belongs to the same animation.
-    if (auto* p = reinterpret_cast<const vek2sim::AnimationComponent*>(parent)) {
-        for (const vek2sim::AnimationComponent* own : a.components)
-            if (own == p) c.parent = p->index;
+    vek2sim::VesselDefinition& def = v->def;
+    // A parent counts only when it is one of this vessel's components of the same animation.
+    int parent_id = -1;
+    if (parent) {
+        const size_t p =
+            def.components.index_of(reinterpret_cast<const vek2sim::AnimationComponent*>(parent));
+        if (p != decltype(def.components)::NONE && def.components[p].anim == anim)
+            parent_id = static_cast<int>(p);
     }
-    v->def.components.push_back(c);
-    a.components.push_back(&v->def.components.back());
-    return reinterpret_cast<ANIMATIONCOMPONENT_HANDLE>(&v->def.components.back());
+    // The same transform (the module's own object, read at every evaluation), states and
+    // parent as the class's component at this place: the class's component.
+    const vek2sim::AnimationComponent& c = def.components.add(
+        class_definition(*v) ? &class_definition(*v)->components : nullptr,
+        [&](const vek2sim::AnimationComponent& there) {
+            return there.trans == trans && there.anim == anim && there.parent_id == parent_id &&
+                   same(there.state0, state0) && same(there.state1, state1);
+        },
+        [&] {
+            vek2sim::AnimationComponent made;
+            made.id = static_cast<int>(def.components.size());
+            made.anim = anim;
+            // Its place in its animation: one after the animation's last component so far.
+            for (size_t i = def.components.size(); i-- > 0;) {
+                if (def.components[i].anim == anim) {
+                    made.index = def.components[i].index + 1;
+                    break;
+                }
+            }
+            made.state0 = state0;
+            made.state1 = state1;
+            made.trans = trans;
+            made.parent_id = parent_id;
+            if (parent_id >= 0) made.parent = def.components[static_cast<size_t>(parent_id)].index;
+            return made;
+        });
+    return reinterpret_cast<ANIMATIONCOMPONENT_HANDLE>(
+        const_cast<vek2sim::AnimationComponent*>(&c));
 }
 
 bool VESSEL::SetAnimation(UINT anim, double state) const {
     Vessel* v = vek2sim::host_record(host_);
-    return v && v->def.animation_states.assign_at(anim, state);
+    if (!v || anim >= v->def.animation_states.size()) return false;
+    v->def.animation_states[anim] = state;
+    return true;
 }
 
 // --- Empty mass --------------------------------------------------------------------------------

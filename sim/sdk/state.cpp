@@ -13,7 +13,7 @@ using vek2sim::Vessel;
 namespace vek2sim {
 
 double VesselDefinition::group_level(THGROUP_TYPE type) {
-    ThrusterGroup* g = group(type);
+    const ThrusterGroup* g = group(type);
     if (!g || g->thrusters.empty()) return 0.0;
     return thruster_levels[static_cast<size_t>(g->thrusters.front())];
 }

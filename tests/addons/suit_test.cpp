@@ -210,7 +210,7 @@ TEST_F(Suit, LegsDoNothingInTheAirAndLeavingTheGroundStopsTheWalk) {
 TEST_F(Suit, JetsGiveOneAndAHalfHerMoonWeightFromTheirOwnTank) {
     vek2sim::Vessel& v = in_the_air(1000);
     ASSERT_EQ(v.def.thrusters.size(), 1u);
-    EXPECT_DOUBLE_EQ(v.def.thrusters[0].max0, JET_THRUST);
+    EXPECT_DOUBLE_EQ(v.def.thruster_max0[0], JET_THRUST);
     EXPECT_EQ(v.def.thrusters[0].isp0, ISP);
     ASSERT_NE(v.def.group(THGROUP_HOVER), nullptr);
     EXPECT_EQ(v.def.group(THGROUP_HOVER)->thrusters, std::vector<int>{0});

@@ -22,8 +22,11 @@ const vek2sim::VesselDefinition& definition(vek2test::Vek2World& sim, const std:
     return sim.world.find(name)->def;
 }
 
-const vek2sim::Animation& animation(const vek2sim::VesselDefinition& def, unsigned id) {
-    return def.animations.at(id);
+// The components of an animation, in the order they were added to it.
+std::vector<const vek2sim::AnimationComponent*> animation(const vek2sim::VesselDefinition& def,
+                                                          unsigned id) {
+    EXPECT_LT(id, def.animations.size());
+    return def.components_of(id);
 }
 
 const MGROUP_ROTATE& rotation(const vek2sim::AnimationComponent& c) {
@@ -42,8 +45,7 @@ std::set<const MGROUP_TRANSFORM*> door_transforms_held(const vek2sim::VesselDefi
                                                        const VEK2& v) {
     std::set<const MGROUP_TRANSFORM*> out;
     for (unsigned id : {v.animations.anim_gear, v.animations.anim_land, v.animations.anim_ramp})
-        for (const vek2sim::AnimationComponent* c : animation(def, id).components)
-            out.insert(c->trans);
+        for (const vek2sim::AnimationComponent* c : animation(def, id)) out.insert(c->trans);
     return out;
 }
 
@@ -60,18 +62,19 @@ TEST(AnimationCatalogue, DefinesItsAnimationsAndComponentsInOrder) {
     EXPECT_EQ(v.animations.anim_land, 69u);
     EXPECT_EQ(v.animations.anim_ramp, 70u);
     // Every animation is made at rest; the vessel then folds its retracted gear up.
-    for (const vek2sim::Animation& a : def.animations)
-        EXPECT_EQ(a.state, &a == &def.animations[68] ? 1.0 : 0.0);
+    ASSERT_EQ(def.animation_states.size(), 71u);
+    for (size_t id = 0; id < def.animation_states.size(); ++id)
+        EXPECT_EQ(def.animation_states[id], id == 68 ? 1.0 : 0.0);
 
     // 68 x 3 pod components + 21 gear + 12 legs + 2 ramp = 239.
     EXPECT_EQ(def.components.size(), 239u);
     std::set<const MGROUP_TRANSFORM*> pod_transforms;
     for (int k = 0; k < POD_ANIMATION_COUNT; ++k) {
         SCOPED_TRACE("anim_pod[" + std::to_string(k) + "]");
-        const vek2sim::Animation& a = animation(def, v.animations.anim_pod[k]);
-        ASSERT_EQ(a.components.size(), 3u);
+        const auto a = animation(def, v.animations.anim_pod[k]);
+        ASSERT_EQ(a.size(), 3u);
         std::vector<UINT> meshes;
-        for (const vek2sim::AnimationComponent* c : a.components) {
+        for (const vek2sim::AnimationComponent* c : a) {
             rotation(*c);
             EXPECT_EQ(c->parent, -1);
             EXPECT_EQ(c->state0, 0.0);
@@ -84,9 +87,9 @@ TEST(AnimationCatalogue, DefinesItsAnimationsAndComponentsInOrder) {
         EXPECT_EQ(meshes, (std::vector<UINT>{0, 1, 2}));
     }
     EXPECT_EQ(pod_transforms.size(), 204u);
-    EXPECT_EQ(animation(def, v.animations.anim_gear).components.size(), 21u);
-    EXPECT_EQ(animation(def, v.animations.anim_land).components.size(), 12u);
-    EXPECT_EQ(animation(def, v.animations.anim_ramp).components.size(), 2u);
+    EXPECT_EQ(animation(def, v.animations.anim_gear).size(), 21u);
+    EXPECT_EQ(animation(def, v.animations.anim_land).size(), 12u);
+    EXPECT_EQ(animation(def, v.animations.anim_ramp).size(), 2u);
 
     // The legs' components are added before the gear's, the ramp's last: after the 204 pod
     // components come 12 of the legs (204 to 215), 21 of the gear (216 to 236), 2 of the ramp.
@@ -97,7 +100,9 @@ TEST(AnimationCatalogue, DefinesItsAnimationsAndComponentsInOrder) {
     EXPECT_EQ(def.components[237].anim, v.animations.anim_ramp);
 }
 
-TEST(AnimationCatalogue, SecondVesselSharesThePodTransformsAndOwnsItsDoorTransforms) {
+// Every transform is constant data of the module: a second vessel's components move their
+// groups by the very objects the first one's do, so the host may keep them once for both.
+TEST(AnimationCatalogue, SecondVesselSharesEveryTransform) {
     vek2test::Vek2World sim;
     VEK2& a = sim.vek2("VEK2-1");
     VEK2& b = sim.vek2("VEK2-2");
@@ -108,27 +113,16 @@ TEST(AnimationCatalogue, SecondVesselSharesThePodTransformsAndOwnsItsDoorTransfo
 
     for (int k = 0; k < POD_ANIMATION_COUNT; ++k) {
         SCOPED_TRACE("anim_pod[" + std::to_string(k) + "]");
-        const auto& ca = animation(da, a.animations.anim_pod[k]).components;
-        const auto& cb = animation(db, b.animations.anim_pod[k]).components;
+        const auto ca = animation(da, a.animations.anim_pod[k]);
+        const auto cb = animation(db, b.animations.anim_pod[k]);
         ASSERT_EQ(ca.size(), cb.size());
         for (size_t m = 0; m < ca.size(); ++m) EXPECT_EQ(ca[m]->trans, cb[m]->trans);
     }
 
+    // 21 + 12 + 2 transforms of their own, one for each component, the same for both vessels.
     const std::set<const MGROUP_TRANSFORM*> held_a = door_transforms_held(da, a);
-    const std::set<const MGROUP_TRANSFORM*> held_b = door_transforms_held(db, b);
     EXPECT_EQ(held_a.size(), 35u);
-    EXPECT_EQ(held_b.size(), 35u);
-    std::vector<const MGROUP_TRANSFORM*> common;
-    std::set_intersection(held_a.begin(), held_a.end(), held_b.begin(), held_b.end(),
-                          std::back_inserter(common));
-    EXPECT_TRUE(common.empty());
-
-    // What the host holds are the vessel's own members.
-    for (const VEK2* v : {&a, &b}) {
-        std::set<const MGROUP_TRANSFORM*> owned;
-        for (const auto& t : v->animations.door_transforms) owned.insert(t.get());
-        EXPECT_EQ(owned, v == &a ? held_a : held_b);
-    }
+    EXPECT_EQ(door_transforms_held(db, b), held_a);
 }
 
 TEST(AnimationCatalogue, PodValuesFollowTheirRows) {
@@ -155,8 +149,7 @@ TEST(AnimationCatalogue, PodValuesFollowTheirRows) {
     };
     for (const PodCase& c : cases) {
         SCOPED_TRACE("anim_pod[" + std::to_string(c.k) + "]");
-        for (const vek2sim::AnimationComponent* comp :
-             animation(def, v.animations.anim_pod[c.k]).components) {
+        for (const vek2sim::AnimationComponent* comp : animation(def, v.animations.anim_pod[c.k])) {
             const MGROUP_ROTATE& r = rotation(*comp);
             EXPECT_EQ(r.grp[0], r.mesh == 0 ? c.main_group : c.pad_group);
             expect_vector(r.ref, c.ref);
@@ -187,7 +180,7 @@ TEST(AnimationCatalogue, DoorComponentsHangFromTheirParents) {
     for (const ParentCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<int> parents;
-        for (const vek2sim::AnimationComponent* comp : animation(def, c.id).components)
+        for (const vek2sim::AnimationComponent* comp : animation(def, c.id))
             parents.push_back(comp->parent);
         EXPECT_EQ(parents, c.parents);
     }

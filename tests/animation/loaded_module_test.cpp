@@ -31,11 +31,11 @@ TEST(LoadedModule, MainPodsTiltWhileTheMainGroupFires) {
     for (int step = 0; step < 9; ++step) {
         sim.world.step(0.05);
         for (unsigned k : MAIN_PODS)
-            EXPECT_NEAR(v.def.animations[k].state, expected[step], 1e-12)
+            EXPECT_NEAR(v.def.animation_states[k], expected[step], 1e-12)
                 << "pod animation " << k << ", step " << step + 1;
     }
     // The retro pods stay straight.
-    EXPECT_EQ(v.def.animations[1].state, 0.0);
+    EXPECT_EQ(v.def.animation_states[1], 0.0);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ public:
     }
 
     double pod_state(int k) const {
-        return def_.animations.at(vessel.animations.anim_pod[k]).state;
+        return def_.animation_states.at(vessel.animations.anim_pod[k]);
     }
 
     VEK2& vessel;

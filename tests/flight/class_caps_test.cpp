@@ -200,7 +200,7 @@ TEST_F(ClassCaps, TankAndThrusters) {
         const vek2sim::Thruster& t = def.thrusters[i];
         EXPECT_TRUE(same(t.pos, expected[i].pos));
         EXPECT_TRUE(same(t.dir, expected[i].dir));
-        EXPECT_EQ(t.max0, expected[i].max0);
+        EXPECT_EQ(def.thruster_max0[i], expected[i].max0);
         EXPECT_EQ(t.isp0, 5000000.0);
         EXPECT_EQ(t.isp_ref, 0.0);
         EXPECT_EQ(t.p_ref, 101400.0);
@@ -223,7 +223,8 @@ TEST_F(ClassCaps, EnginesEachFormAGroupOfOneAndGiveNoTorque) {
         EXPECT_EQ(g.thrusters, std::vector<int>{host_index(engines[i].handle)});
         // Torque r x F of the engine at full thrust.
         const vek2sim::Thruster& t = def.thrusters[static_cast<std::size_t>(g.thrusters.at(0))];
-        const VECTOR3 force = _V(t.dir.x * t.max0, t.dir.y * t.max0, t.dir.z * t.max0);
+        const double max0 = def.thruster_max0[static_cast<std::size_t>(g.thrusters.at(0))];
+        const VECTOR3 force = _V(t.dir.x * max0, t.dir.y * max0, t.dir.z * max0);
         EXPECT_TRUE(same(cross(t.pos, force), _V(0, 0, 0)));
     }
 }
@@ -364,7 +365,7 @@ TEST_F(ClassCaps, AirfoilsAndControlSurfaces) {
 }
 
 TEST_F(ClassCaps, SecondVesselGetsTheSameDefinitionAndTheFirstTexture) {
-    const SURFHANDLE first_texture = def.streams.at(0).look.tex;
+    const SURFHANDLE first_texture = def.streams[0].look.tex;
     ASSERT_NE(first_texture, nullptr);
     vek2sim::Vessel& second = sim.create("VEK2-2", "VEK2");
     const VEK2& vek2b = *static_cast<VEK2*>(second.iface);

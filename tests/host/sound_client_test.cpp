@@ -102,6 +102,25 @@ TEST_F(SoundClient, ConnectAfterTheAddonIsUnloadedLeavesNoEntryPointBehind) {
     EXPECT_EQ(log_text(), log_header() + log_entry(ERR01_NOT_LOADED));
 }
 
+// The add-on is looked up once while no module comes or goes; every later connect still logs
+// what that look-up logged and gets its own id, and one that fails still cuts the link.
+TEST_F(SoundClient, ConnectsAfterTheFirstLogAndConnectAsItDid) {
+    load_addon(SOUND_ADDON_NO_3D_PATH);
+    EXPECT_EQ(ConnectToOrbiterSoundDLL(vessel("V-1")), 0);
+    EXPECT_EQ(ConnectToOrbiterSoundDLL(vessel("V-2")), 1);
+    EXPECT_EQ(ConnectToOrbiterSoundDLL(vessel("V-3")), 2);
+    EXPECT_EQ(log_text(), log_header() + log_entry(ERR04) + log_entry(ERR04) + log_entry(ERR04));
+    EXPECT_EQ(SoundOptionOnOff(2, 6, 1), 1);
+
+    unload_addon();
+    load_addon(SOUND_ADDON_NO_FREQUENCY_PATH);
+    EXPECT_EQ(ConnectToOrbiterSoundDLL(vessel("V-4")), -1);
+    EXPECT_EQ(ConnectToOrbiterSoundDLL(vessel("V-5")), -1);
+    EXPECT_EQ(SoundOptionOnOff(0, 6, 1), 0);
+    EXPECT_EQ(log_text(), log_header() + log_entry(ERR04) + log_entry(ERR04) + log_entry(ERR04) +
+                              log_entry(ERR02) + log_entry(ERR02));
+}
+
 TEST_F(SoundClient, NullHandleLeavesConnectedVesselsConnected) {
     load_addon(SOUND_ADDON_PATH);
     ASSERT_EQ(ConnectToOrbiterSoundDLL(vessel("V-1")), 0);

@@ -159,7 +159,7 @@ TEST_F(Docking, PortsOfAnyFiniteLengthKeepTheirDirection) {
         vek2sim::Error reason;
         const vek2sim::Vessel* v = sim.world.create_vessel(c.name, c.name, reason);
         ASSERT_NE(v, nullptr) << c.name << ": " << reason;
-        const vek2sim::DockPort& port = v->def.docks.at(0);
+        const vek2sim::DockPort& port = v->def.docks[0];
         expect_near(port.dir, _V(0, 1, 0), 1e-15, std::string(c.name) + " direction");
         expect_near(port.rot, _V(0, 0, 1), 1e-15, std::string(c.name) + " rotation reference");
     }

@@ -77,7 +77,7 @@ TEST_F(FileClass, EveryKeyReachesTheVesselsDefinition) {
     expect_vector(d.thrusters[0].dir, _V(0, 1, 0), "(0, 2, 0) made a unit vector");
     // (3, 4, 0) / 5, the 3-4-5 triangle.
     expect_vector(d.thrusters[2].dir, _V(0.6, 0.8, 0), "(3, 4, 0) made a unit vector");
-    EXPECT_EQ(d.thrusters[1].max0, 8000);
+    EXPECT_EQ(d.thruster_max0[1], 8000);
     EXPECT_EQ(d.thrusters[1].isp0, 3000);
     for (const vek2sim::Thruster& t : d.thrusters) EXPECT_EQ(t.propellant, 0);
     // A group for each name, in the order the file first names it: hover (0 and 2), then main.

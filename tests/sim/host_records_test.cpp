@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/sdk.h"
+#include "sim/core/animation_eval.h"
 #include "sim/core/bodies.h"
 #include "sim/core/constants.h"
 #include "sim/core/physics.h"
@@ -19,6 +20,7 @@
 namespace {
 
 using vek2sim::DEG;
+using vek2sim::PI;
 using vek2test::MOON_R;
 
 TEST(RecordList, RecordsStayWhereTheyWereMadeAndComeBackInOrder) {
@@ -142,6 +144,130 @@ void expect_near(const VECTOR3& a, const VECTOR3& b, double tolerance, const cha
     EXPECT_NEAR(a.x, b.x, tolerance) << what;
     EXPECT_NEAR(a.y, b.y, tolerance) << what;
     EXPECT_NEAR(a.z, b.z, tolerance) << what;
+}
+
+// What the vessels of a class make alike at set-up is kept once, in the class; what a step sets
+// (levels, maximum thrusts) stays each vessel's own.
+TEST(ClassRecords, VesselsOfAClassShareItsRecordsAndKeepTheirOwnSettings) {
+    vek2test::SimWorld sim;
+    sim.add_class("Cluster", "ClusterModule", cluster_init, cluster_exit);
+    vek2sim::Vessel& a = sim.create("A", "Cluster");
+    vek2sim::Vessel& b = sim.create("B", "Cluster");
+    auto& ca = *static_cast<Cluster*>(a.iface);
+    auto& cb = *static_cast<Cluster*>(b.iface);
+    ASSERT_EQ(b.def.thrusters.size(), 40u);
+    EXPECT_FALSE(a.def.thrusters.own());
+    EXPECT_FALSE(b.def.thrusters.own());
+    EXPECT_FALSE(b.def.groups.own());
+    EXPECT_EQ(&a.def.thrusters[39], &b.def.thrusters[39]);
+    EXPECT_EQ(&a.def.groups[0], &b.def.groups[0]);
+    EXPECT_NE(ca.handles[0], cb.handles[0]);
+    EXPECT_EQ(b.def.index_of(ca.handles[0]), -1);
+
+    // 2 of 1 N in A's main group; B's main engines at full level but at a maximum of 3 N.
+    ca.SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
+    cb.SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
+    cb.SetThrusterMax0(cb.handles[0], 3.0);
+    vek2sim::gather_forces(a, 0.1);
+    vek2sim::gather_forces(b, 0.1);
+    EXPECT_EQ(a.force.y, 2.0);
+    EXPECT_EQ(b.force.y, 4.0);  // 3 N + 1 N
+    EXPECT_FALSE(b.def.thrusters.own());
+}
+
+TEST(ClassRecords, AVesselThatMakesOrChangesARecordOfItsOwnCopiesTheClasssFirst) {
+    vek2test::SimWorld sim;
+    sim.add_class("Cluster", "ClusterModule", cluster_init, cluster_exit);
+    vek2sim::Vessel& a = sim.create("A", "Cluster");
+    vek2sim::Vessel& b = sim.create("B", "Cluster");
+    auto& ca = *static_cast<Cluster*>(a.iface);
+    auto& cb = *static_cast<Cluster*>(b.iface);
+    // A goes past the class's set-up first: its 41st thruster becomes the class's.
+    ca.add();
+    EXPECT_FALSE(a.def.thrusters.own());
+    // B's 41st pushes along +x instead: B copies the 40 it shared and goes on alone.
+    cb.handles.push_back(cb.CreateThruster(_V(0, 0, 0), _V(1, 0, 0), 1.0));
+    ASSERT_TRUE(b.def.thrusters.own());
+    ASSERT_EQ(b.def.thrusters.size(), 41u);
+    EXPECT_NE(&b.def.thrusters[0], &a.def.thrusters[0]);
+    EXPECT_EQ(b.def.thrusters[40].dir.x, 1.0);
+    EXPECT_EQ(a.def.thrusters[40].dir.y, 1.0);
+    for (size_t i = 0; i < cb.handles.size(); ++i)
+        EXPECT_EQ(b.def.index_of(cb.handles[i]), static_cast<int>(i)) << "thruster " << i;
+
+    // A third vessel doing what A did shares A's 41st.
+    vek2sim::Vessel& c = sim.create("C", "Cluster");
+    static_cast<Cluster*>(c.iface)->add();
+    EXPECT_FALSE(c.def.thrusters.own());
+    EXPECT_EQ(&c.def.thrusters[40], &a.def.thrusters[40]);
+
+    // A changed thruster is the changing vessel's alone.
+    c.def.mutable_thruster(0).dir = _V(0, -1, 0);
+    EXPECT_TRUE(c.def.thrusters.own());
+    EXPECT_EQ(a.def.thrusters[0].dir.y, 1.0);
+    for (vek2sim::Vessel* v : {&a, &c}) {
+        static_cast<Cluster*>(v->iface)->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
+        vek2sim::gather_forces(*v, 0.1);
+    }
+    EXPECT_EQ(a.force.y, 2.0);
+    EXPECT_EQ(c.force.y, 0.0);  // -1 N + 1 N
+}
+
+// A vessel with one animation of two components: a turn about x by 90 degrees on a transform
+// that every vessel shares, then a shift carried by it on a transform of the vessel's own.
+UINT PART_GROUP[] = {0};
+MGROUP_ROTATE shared_turn(0, PART_GROUP, 1, _V(0, 0, 0), _V(1, 0, 0), static_cast<float>(PI / 2));
+
+class Hinged final : public VESSEL2 {
+public:
+    Hinged(OBJHANDLE h, int fm) : VESSEL2(h, fm) {}
+    void clbkSetClassCaps(FILEHANDLE) override {
+        SetEmptyMass(10);
+        anim = CreateAnimation(0.0);
+        turn = AddAnimationComponent(anim, 0, 1, &shared_turn);
+        slide = AddAnimationComponent(anim, 0, 1, &own_slide, turn);
+    }
+    MGROUP_TRANSLATE own_slide{0, PART_GROUP, 1, _V(0, 1, 0)};
+    UINT anim = 0;
+    ANIMATIONCOMPONENT_HANDLE turn = nullptr, slide = nullptr;
+};
+
+VESSEL* hinged_init(OBJHANDLE h, int fm) {
+    return new Hinged(h, fm);
+}
+void hinged_exit(VESSEL* v) {
+    delete static_cast<Hinged*>(v);
+}
+
+TEST(ClassRecords, AComponentOnATransformOfItsOwnHangsFromTheSharedParent) {
+    vek2test::SimWorld sim;
+    sim.add_class("Hinged", "HingedModule", hinged_init, hinged_exit);
+    vek2sim::Vessel& a = sim.create("A", "Hinged");
+    vek2sim::Vessel& b = sim.create("B", "Hinged");
+    auto& hb = *static_cast<Hinged*>(b.iface);
+    hb.own_slide.shift = _V(0, 2, 0);
+    // B's shift is on its own transform: B keeps a copy of both components.
+    ASSERT_TRUE(b.def.components.own());
+    ASSERT_EQ(b.def.components.size(), 2u);
+    EXPECT_EQ(b.def.components[0].trans, &shared_turn);
+    EXPECT_EQ(b.def.components[1].trans, &hb.own_slide);
+    EXPECT_EQ(b.def.components[1].parent, 0);
+    EXPECT_EQ(b.def.components_of(hb.anim).size(), 2u);
+    // The handles B was given name its components, the first one's the class's record.
+    EXPECT_EQ(
+        b.def.components.index_of(reinterpret_cast<const vek2sim::AnimationComponent*>(hb.turn)),
+        0u);
+    EXPECT_EQ(
+        b.def.components.index_of(reinterpret_cast<const vek2sim::AnimationComponent*>(hb.slide)),
+        1u);
+
+    // At the end: the shift along y, then the turn by 90 degrees about x takes y to z. The
+    // point (0, 0, 0) goes to (0, 0, 1) on A and to (0, 0, 2) on B.
+    for (vek2sim::Vessel* v : {&a, &b}) v->iface->SetAnimation(0, 1.0);
+    const VECTOR3 pa = vek2sim::animated_point(a.def, 0, 0, _V(0, 0, 0));
+    const VECTOR3 pb = vek2sim::animated_point(b.def, 0, 0, _V(0, 0, 0));
+    expect_near(pa, _V(0, 0, 1), 1e-7, "A's point");
+    expect_near(pb, _V(0, 0, 2), 1e-7, "B's point");
 }
 
 TEST(HostRecords, ALandedVesselMovedBetweenStepsStandsWhereItsNewFiguresSay) {

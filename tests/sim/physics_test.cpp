@@ -106,8 +106,8 @@ TEST_F(PhysicsTest, ABurnToTheEndOfTheTankGainsTheRocketEquationsSpeedAtAnyStep)
             vek2sim::load_scenario(world.world, scn, error))
             << error.text();
         vek2sim::Vessel& v = *world.world.find("R");
-        v.def.thrusters[0].max0 = 100000;
-        v.def.thrusters[0].isp0 = 3000;
+        v.def.thruster_max0[0] = 100000;
+        v.def.mutable_thruster(0).isp0 = 3000;
         v.def.propellants[0].max_mass = v.def.propellants[0].mass = 9000;
         world.world.hold_thrust(v, THGROUP_HOVER, 1.0);
         for (int i = 0; i < static_cast<int>(std::lround(280 / dt)); ++i) world.world.step(dt);
@@ -695,13 +695,13 @@ TEST_F(PhysicsTest, AStepThatWouldLeaveTheBoundsStopsTheVesselWhereItWas) {
         vek2sim::Vessel& v = *world.world.find("R");
         v.vrot = c.vrot;
         if (c.engine_max > 0) {
-            v.def.thrusters[0].max0 = c.engine_max;
-            v.def.thrusters[0].propellant = -1;
+            v.def.thruster_max0[0] = c.engine_max;
+            v.def.mutable_thruster(0).propellant = -1;
             world.world.hold_thrust(v, THGROUP_HOVER, 1);
         } else if (c.engine_max < 0) {
             // The turner, 1 m off the axis, at -engine_max: a torque beyond any turn rate.
-            v.def.thrusters[1].max0 = -c.engine_max;
-            v.def.thrusters[1].propellant = -1;
+            v.def.thruster_max0[1] = -c.engine_max;
+            v.def.mutable_thruster(1).propellant = -1;
             v.def.thruster_levels[1] = 1;
         }
         const VECTOR3 before = v.rpos;
@@ -787,8 +787,8 @@ TEST(PhysicsFault, ADockedSetStopsAsAWhole) {
     vek2sim::Vessel& a = *sim.world.find("A");
     vek2sim::Vessel& b = *sim.world.find("B");
     const VECTOR3 a0 = a.rpos, b0 = b.rpos;
-    a.def.thrusters[0].max0 = 1e300;
-    a.def.thrusters[0].propellant = -1;
+    a.def.thruster_max0[0] = 1e300;
+    a.def.mutable_thruster(0).propellant = -1;
     sim.world.hold_thrust(a, THGROUP_HOVER, 1);
     sim.world.step(0.1);
     const auto& log = sim.log.captured();

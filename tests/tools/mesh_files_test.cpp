@@ -144,7 +144,7 @@ TEST_F(Vek2Meshes, HoldEveryAnimatedGroupAtItsHinge) {
         if (t.Type() == MGROUP_TRANSFORM::ROTATE) {
             turn = static_cast<const MGROUP_ROTATE*>(&t);
         } else if (c.parent >= 0) {
-            const MGROUP_TRANSFORM& p = *def.animations[c.anim].components[c.parent]->trans;
+            const MGROUP_TRANSFORM& p = *def.components[static_cast<size_t>(c.parent_id)].trans;
             if (p.Type() == MGROUP_TRANSFORM::ROTATE) turn = static_cast<const MGROUP_ROTATE*>(&p);
         }
         for (UINT i = 0; i < t.ngrp; ++i) {
@@ -173,7 +173,7 @@ TEST_F(Vek2Meshes, JoinEveryCarriedPartToItsCarrier) {
     for (const vek2sim::AnimationComponent& c : def.components) {
         if (c.parent < 0) continue;
         const MGROUP_TRANSFORM& t = *c.trans;
-        const MGROUP_TRANSFORM& p = *def.animations[c.anim].components[c.parent]->trans;
+        const MGROUP_TRANSFORM& p = *def.components[static_cast<size_t>(c.parent_id)].trans;
         for (UINT i = 0; i < t.ngrp; ++i) {
             const Bounds& part = mesh[t.mesh].groups.at(t.grp[i]);
             double gap = 1e9;
@@ -205,9 +205,9 @@ TEST_F(Vek2Meshes, JoinEveryCarriedPartToItsCarrier) {
 // moved visibly.
 TEST_F(Vek2Meshes, EachAnimationVisiblyMovesItsOwnParts) {
     for (size_t a = 0; a < def.animations.size(); ++a) {
-        for (vek2sim::Animation& other : def.animations) other.state = 0;
-        def.animations[a].state = 1;
-        for (const vek2sim::AnimationComponent* c : def.animations[a].components)
+        for (double& other : def.animation_states) other = 0;
+        def.animation_states[a] = 1;
+        for (const vek2sim::AnimationComponent* c : def.components_of(static_cast<UINT>(a)))
             for (UINT i = 0; i < c->trans->ngrp; ++i) {
                 const UINT m = c->trans->mesh, g = c->trans->grp[i];
                 double moved = 0;

@@ -132,7 +132,7 @@ TEST(ScenarioState, EngineStartOneArmsFromTheFirstStep) {
     sim.world.step(0.1);
     EXPECT_EQ(sim.def(v).meshes.at(v.handles.mesh_pads_on).visibility, MESHVIS_ALWAYS);
     EXPECT_EQ(sim.def(v).meshes.at(v.handles.mesh_pads_off).visibility, MESHVIS_NEVER);
-    EXPECT_EQ(sim.thruster(v, v.handles.th_main).max0, 2000000.0);
+    EXPECT_EQ(sim.max0(v, v.handles.th_main), 2000000.0);
 }
 
 }  // namespace

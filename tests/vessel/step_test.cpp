@@ -147,8 +147,8 @@ TEST(Step, ExtendedLegsStayOutWhenTheGearRetracts) {
 class EngineSwitch : public ::testing::Test {
 protected:
     UINT visibility(unsigned mesh) { return sim.def(v).meshes.at(mesh).visibility; }
-    vek2sim::Thruster& main_engine() { return sim.thruster(v, v.handles.th_main); }
-    vek2sim::Thruster& retro_engine() { return sim.thruster(v, v.handles.th_retro); }
+    double main_max0() { return sim.max0(v, v.handles.th_main); }
+    double retro_max0() { return sim.max0(v, v.handles.th_retro); }
     double main_level() const { return Vek2World::level(v.handles.th_main); }
     double retro_level() const { return Vek2World::level(v.handles.th_retro); }
 
@@ -163,7 +163,7 @@ TEST_F(EngineSwitch, ArmedShowsThePadsOnMeshAndGivesTheMainEngineItsThrust) {
     sim.world.step(0.1);
     EXPECT_EQ(visibility(v.handles.mesh_pads_on), MESHVIS_ALWAYS);
     EXPECT_EQ(visibility(v.handles.mesh_pads_off), MESHVIS_NEVER);
-    EXPECT_EQ(main_engine().max0, 2000000.0);
+    EXPECT_EQ(main_max0(), 2000000.0);
     EXPECT_EQ(main_level(), 1.0);
 
     // Applied on every step, not only when the switch changes.
@@ -171,7 +171,7 @@ TEST_F(EngineSwitch, ArmedShowsThePadsOnMeshAndGivesTheMainEngineItsThrust) {
     v.SetThrusterMax0(v.handles.th_main, 5.0);
     sim.world.step(0.1);
     EXPECT_EQ(visibility(v.handles.mesh_pads_on), MESHVIS_ALWAYS);
-    EXPECT_EQ(main_engine().max0, 2000000.0);
+    EXPECT_EQ(main_max0(), 2000000.0);
 }
 
 TEST_F(EngineSwitch, UnarmedCutsTheMainEngineOnEveryStepAndLeavesTheOthers) {
@@ -180,32 +180,31 @@ TEST_F(EngineSwitch, UnarmedCutsTheMainEngineOnEveryStepAndLeavesTheOthers) {
     for (int i = 0; i < 3; ++i) {
         sim.world.step(0.1);  // the held main level is set again at the start of each step
         EXPECT_EQ(main_level(), 0.0);
-        EXPECT_EQ(main_engine().max0, 0.0);
+        EXPECT_EQ(main_max0(), 0.0);
     }
     EXPECT_EQ(visibility(v.handles.mesh_pads_on), MESHVIS_NEVER);
     EXPECT_EQ(visibility(v.handles.mesh_pads_off), MESHVIS_ALWAYS);
     EXPECT_EQ(retro_level(), 1.0);
-    EXPECT_EQ(retro_engine().max0, 2000000.0);
+    EXPECT_EQ(retro_max0(), 2000000.0);
 }
 
 TEST(Step, EngineSwitchOfAnyOtherValueTouchesNothingUntilTheKeySetsIt) {
     Vek2World sim(/*with_sound=*/false);
     VEK2& v = sim.vek2("VEK2-1", {"ENGINESTART 2"});
     const auto& meshes = sim.def(v).meshes;
-    vek2sim::Thruster& main_engine = sim.thruster(v, v.handles.th_main);
     sim.world.hold_thrust(*sim.world.find("VEK2-1"), THGROUP_MAIN, 1.0);
     for (int i = 0; i < 3; ++i) sim.world.step(0.1);
     // As class set-up left them: both pad meshes hidden, the main engine at full thrust.
     EXPECT_EQ(meshes.at(v.handles.mesh_pads_on).visibility, MESHVIS_NEVER);
     EXPECT_EQ(meshes.at(v.handles.mesh_pads_off).visibility, MESHVIS_NEVER);
-    EXPECT_EQ(main_engine.max0, 2000000.0);
+    EXPECT_EQ(sim.max0(v, v.handles.th_main), 2000000.0);
     EXPECT_EQ(Vek2World::level(v.handles.th_main), 1.0);
 
     press_key(sim.world, OAPI_KEY_K, false, false);  // 2 becomes 0
     sim.world.step(0.1);
     EXPECT_EQ(v.engine_on, 0);
     EXPECT_EQ(meshes.at(v.handles.mesh_pads_off).visibility, MESHVIS_ALWAYS);
-    EXPECT_EQ(main_engine.max0, 0.0);
+    EXPECT_EQ(sim.max0(v, v.handles.th_main), 0.0);
     EXPECT_EQ(Vek2World::level(v.handles.th_main), 0.0);
 }
 

@@ -59,11 +59,17 @@ public:
     /// What the host holds for a vessel.
     vek2sim::VesselDefinition& def(const VEK2& v) { return world.find(v.GetHandle())->def; }
     /// The host's record of one of the vessel's thrusters.
-    vek2sim::Thruster& thruster(const VEK2& v, THRUSTER_HANDLE th) { return *def(v).thruster(th); }
+    const vek2sim::Thruster& thruster(const VEK2& v, THRUSTER_HANDLE th) {
+        return *def(v).thruster(th);
+    }
+    /// The vacuum maximum thrust the host holds for one of the vessel's thrusters, N.
+    double max0(const VEK2& v, THRUSTER_HANDLE th) {
+        return def(v).thruster_max0[static_cast<size_t>(def(v).index_of(th))];
+    }
     /// The level the host holds for one of the vessel's thrusters.
     static double level(THRUSTER_HANDLE th) { return vek2sim::VesselDefinition::level_of(th); }
     /// The state of an animation of the vessel, 0 to 1.
-    double animation(const VEK2& v, unsigned anim) { return def(v).animations.at(anim).state; }
+    double animation(const VEK2& v, unsigned anim) { return def(v).animation_states.at(anim); }
 
     /// The lines that the vessel's clbkSaveState writes.
     static std::string saved_lines(VEK2& v) {
