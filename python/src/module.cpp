@@ -53,7 +53,7 @@ struct Failure {
 }
 
 /// What every world's modules run under, one at a time.
-std::mutex g_module_lock;
+ModuleLock g_module_lock;
 
 /// The simulator folder that the open worlds share, and how many operations are inside it.
 struct Folder {
@@ -85,12 +85,17 @@ void release_folder() {
 /// last such scope ends: modules name their files from the working folder.
 class Inside {
 public:
-    Inside() {
+    /// How a folder that cannot be entered is met.
+    enum How {
+        MUST,     ///< fails with the reason
+        AT_BEST,  ///< goes on where it is (for closing, which must not fail)
+    };
+    explicit Inside(How how = MUST) {
         std::lock_guard<std::mutex> hold(g_folder.lock);
         if (g_folder.inside++ > 0) return;
         g_folder.outside = platform::working_folder();
         std::string reason;
-        if (!platform::set_working_folder(g_folder.root, &reason)) {
+        if (!platform::set_working_folder(g_folder.root, &reason) && how == MUST) {
             --g_folder.inside;
             fail(Error(g_folder.root + ": cannot enter the simulator folder: " + reason));
         }
@@ -171,7 +176,7 @@ private:
 
         claim_folder(session_->root());
         claimed_ = true;
-        std::lock_guard<std::mutex> modules(g_module_lock);
+        std::lock_guard<ModuleLock> modules(g_module_lock);
         Inside inside;
         if (!session_->enter(error)) fail(error);
         WarningHold warnings;
@@ -185,12 +190,15 @@ private:
             world_ = std::make_unique<World>(*log_, session_->classes(), session_->bodies());
         }
         world_->set_threads(threads);
-        world_->set_module_lock(&g_module_lock);
         World::Current current(world_.get());
         if (!load_scenario(*world_, scenario_, error)) {
             world_.reset();
             fail(error);
         }
+        // Only a module's code makes vessels while a world flies, so a world whose vessels
+        // the simulator makes from their class files alone never runs one, and steps free.
+        for (const auto& v : world_->vessels())
+            if (!v->vclass->file) world_->set_module_lock(&g_module_lock);
         warnings.release();
         if (telemetry_.failure().empty() && !telemetry_path.empty()) {
             settings_.telemetry = &telemetry_;
@@ -200,22 +208,24 @@ private:
 
 public:
     /// Deletes every vessel through its module and lets the folder go; a closed world refuses
-    /// every operation.
+    /// every operation. Never fails: what cannot be entered is closed from where it stands.
     void close() {
         std::lock_guard<std::mutex> busy(busy_);
-        if (world_) {
-            std::lock_guard<std::mutex> modules(g_module_lock);
-            Inside inside;
-            World::Current current(world_.get());
-            world_.reset();
-        }
-        telemetry_.close();
-        log_.reset();
-        if (session_) {
-            std::lock_guard<std::mutex> modules(g_module_lock);
-            Inside inside;
+        if (claimed_) {
+            // The modules go from the folder they were loaded in, one at a time with the
+            // others' code.
+            std::lock_guard<ModuleLock> modules(g_module_lock);
+            Inside inside(Inside::AT_BEST);
+            if (world_) {
+                World::Current current(world_.get());
+                world_.reset();
+            }
             session_.reset();
         }
+        world_.reset();
+        telemetry_.close();
+        log_.reset();
+        session_.reset();  // one that never entered its folder loaded nothing
         if (claimed_) release_folder();
         claimed_ = false;
     }
@@ -410,7 +420,7 @@ private:
         if (!runs_modules) {
             work();
         } else {
-            std::lock_guard<std::mutex> modules(g_module_lock);
+            std::lock_guard<ModuleLock> modules(g_module_lock);
             work();
         }
     }

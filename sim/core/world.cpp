@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "sim/core/docking.h"
 #include "sim/core/file_object.h"
@@ -172,8 +173,8 @@ void World::step(double dt) {
     }
 
     // The vessels' own code runs under the module lock, when there is one; the motion does not.
-    std::unique_lock<std::mutex> modules;
-    if (module_lock_) modules = std::unique_lock<std::mutex>(*module_lock_);
+    std::unique_lock<ModuleLock> modules;
+    if (module_lock_) modules = std::unique_lock<ModuleLock>(*module_lock_);
     deliver_input();
     pre_step(mjd_before);
     if (modules) modules.unlock();

@@ -25,7 +25,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,6 +33,7 @@
 #include "sim/core/display.h"
 #include "sim/core/event_log.h"
 #include "sim/core/flight_log.h"
+#include "sim/core/module_lock.h"
 #include "sim/core/physics.h"
 #include "sim/core/registry.h"
 #include "sim/core/vessel.h"
@@ -83,7 +83,7 @@ public:
     /// pre-step to the events; the motion runs without it. Worlds stepped on several threads at
     /// once share one lock, so that the modules, written for one world on one thread, with
     /// their module-wide tables and the files of the simulator folder, run one at a time.
-    void set_module_lock(std::mutex* lock) { module_lock_ = lock; }
+    void set_module_lock(ModuleLock* lock) { module_lock_ = lock; }
 
     FlightLog& log() { return log_; }
     EventLog& events() { return events_; }
@@ -217,7 +217,7 @@ private:
     // and the count the last step used.
     unsigned threads_ = 0;
     unsigned step_threads_ = 1;
-    std::mutex* module_lock_ = nullptr;
+    ModuleLock* module_lock_ = nullptr;
     std::unique_ptr<WorkerPool> pool_;
     struct HeldThrust {
         Vessel* vessel;
