@@ -26,6 +26,14 @@ vek2_install_missing() {
     command -v clang-format >/dev/null 2>&1 || missing+=(clang-format)
     # The benchmarks (scripts/bench): Google Benchmark.
     [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+    # The vek2 Python module (python/) and its tests and sweeps (tests/python, examples/), for
+    # Debian's Python.
+    [ -f /usr/include/pybind11/pybind11.h ] || missing+=(pybind11-dev)
+    /usr/bin/python3-config --includes >/dev/null 2>&1 || missing+=(python3-dev)
+    local module
+    for module in numpy pandas matplotlib distributed pytest; do
+        /usr/bin/python3 -c "import $module" >/dev/null 2>&1 || missing+=("python3-$module")
+    done
     if [ "${1:-}" = all ]; then
         command -v clang++ >/dev/null 2>&1 || missing+=(clang)
         command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(mingw-w64)

@@ -15,6 +15,13 @@ void FlightLog::flush() {
     unflushed_ = false;
 }
 
+std::vector<std::string> FlightLog::take_lines() {
+    std::vector<std::string> taken;
+    taken.swap(lines_);
+    captured_.clear();
+    return taken;
+}
+
 void FlightLog::event(double simt, std::string_view event, std::string_view args) {
     // Formatted to its full length: a fixed buffer would cut a large time short.
     const std::string stamp = format("%.3f", simt);

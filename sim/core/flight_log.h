@@ -33,6 +33,9 @@ public:
     const std::vector<std::string>& captured() const { return captured_; }
     /// The lines written so far with their time stamps, when capturing.
     const std::vector<std::string>& captured_lines() const { return lines_; }
+    /// Hands over the lines captured since the last call, with their time stamps, and forgets
+    /// them (both lists), so that a long run read as it goes keeps nothing.
+    std::vector<std::string> take_lines();
 
 private:
     std::FILE* out_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #include "sim/core/docking.h"
 #include "sim/core/file_object.h"
@@ -15,7 +16,8 @@ namespace vek2sim {
 
 namespace {
 
-World* g_current = nullptr;
+// Each thread's current world: two worlds stepped on two threads each reach their own.
+thread_local World* g_current = nullptr;
 
 // A figure a module handed over that is not a number counts as 0, so that nothing downstream
 // (the physics, a saved scenario) meets one.
@@ -81,6 +83,14 @@ World::~World() {
 
 World* World::current() {
     return g_current;
+}
+
+World::Current::Current(World* w) : previous_(g_current) {
+    g_current = w;
+}
+
+World::Current::~Current() {
+    g_current = previous_;
 }
 
 OBJHANDLE World::new_handle() {
@@ -198,9 +208,14 @@ void World::step(double dt) {
         step_order_.push_back(v.get());
     }
 
+    // The vessels' own code runs under the module lock, when there is one; the motion does not.
+    std::unique_lock<ModuleLock> modules;
+    if (module_lock_) modules = std::unique_lock<ModuleLock>(*module_lock_);
     deliver_input();
     pre_step(mjd_before);
+    if (modules) modules.unlock();
     integrate(dt);
+    if (module_lock_) modules.lock();
     post_step(clock_.mjd());
     in_step_ = false;
     remove_deleted();

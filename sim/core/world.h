@@ -33,6 +33,7 @@
 #include "sim/core/display.h"
 #include "sim/core/event_log.h"
 #include "sim/core/flight_log.h"
+#include "sim/core/module_lock.h"
 #include "sim/core/physics.h"
 #include "sim/core/registry.h"
 #include "sim/core/vessel.h"
@@ -62,8 +63,27 @@ public:
     /// Deletes every vessel through its module.
     ~World();
 
-    /// The world that the SDK's functions act on, or null.
+    /// The world that the SDK's functions act on from the calling thread, or null. Each thread
+    /// has its own: a world is current on the thread that made it, and on a thread that steps
+    /// it under a World::Current.
     static World* current();
+    /// Makes a world (or none) the current one of the calling thread until the scope ends, for
+    /// a front end that keeps several worlds and reaches each from any thread.
+    class Current {
+    public:
+        explicit Current(World* w);
+        ~Current();
+        Current(const Current&) = delete;
+        Current& operator=(const Current&) = delete;
+
+    private:
+        World* previous_;
+    };
+    /// Takes `lock` (null: none, the start) while the step runs the vessels' own code, from the
+    /// pre-step to the events; the motion runs without it. Worlds stepped on several threads at
+    /// once share one lock, so that the modules, written for one world on one thread, with
+    /// their module-wide tables and the files of the simulator folder, run one at a time.
+    void set_module_lock(ModuleLock* lock) { module_lock_ = lock; }
 
     FlightLog& log() { return log_; }
     EventLog& events() { return events_; }
@@ -197,6 +217,7 @@ private:
     // and the count the last step used.
     unsigned threads_ = 0;
     unsigned step_threads_ = 1;
+    ModuleLock* module_lock_ = nullptr;
     std::unique_ptr<WorkerPool> pool_;
     // A group level the user holds, set again only once anything of the vessel's thrust has
     // changed since it was last set (`version`, the definition's thrust_version then).

@@ -111,6 +111,7 @@ const char* ScriptCommand::name() const {
 
 void ScriptRun::fail(const ScriptCommand& c, const std::string& message) {
     if (failures++ == 0) first = {script.file, c.line, message};
+    if (!report) return;
     // The log's lines so far come first, as they happened, where both streams meet.
     world.log().flush();
     // What the message quotes from outside reaches the terminal escaped.
@@ -788,6 +789,28 @@ bool check_run_length(const Script& script, double dt, Error& error) {
         }
     }
     return true;
+}
+
+bool parse_command(std::string_view name, const std::vector<std::string>& words,
+                   const std::string& rest, ScriptCommand& out, Error& error) {
+    const std::optional<CommandId> id = script_command_id(lower(name));
+    if (!id) {
+        error = Error("unknown command \"" + shown(name) + "\"");
+        return false;
+    }
+    out = ScriptCommand{};
+    out.row = &script_command(*id);
+    return out.row->parse(words, rest, out, error);
+}
+
+bool run_command(World& world, const ScriptCommand& command, const RunSettings& settings,
+                 Error& failure) {
+    const Script one;
+    ScriptRun run{world, one, settings, 0, {}, false};
+    command.row->run(run, command);
+    if (run.failures == 0) return true;
+    failure = Error(run.first.message);
+    return false;
 }
 
 int run_script(World& world, const Script& script, const RunSettings& settings, Error& first) {

@@ -197,13 +197,14 @@ struct ScriptRun {
     World& world;
     const Script& script;
     const RunSettings& settings;
-    int failures = 0;  ///< commands that failed: expectations that did not hold, commands that
-                       ///< could not be carried out
-    Error first;       ///< the first failure, when there is one
+    int failures = 0;    ///< commands that failed: expectations that did not hold, commands that
+                         ///< could not be carried out
+    Error first;         ///< the first failure, when there is one
+    bool report = true;  ///< each failure is printed on standard error as it happens
 
-    /// Reports on standard error, with its file and line, that command `c` failed (an
-    /// expectation that does not hold, or a command that cannot be carried out now); the run
-    /// goes on.
+    /// Notes, and reports on standard error with its file and line unless `report` is off, that
+    /// command `c` failed (an expectation that does not hold, or a command that cannot be
+    /// carried out now); the run goes on.
     void fail(const ScriptCommand& c, const std::string& message);
 };
 
@@ -237,6 +238,19 @@ const CommandRow& script_command(CommandId id);
 /// Reads a script text and checks the form and the numbers of every line; false with the line
 /// at fault in `error`.
 bool parse_script(const std::string& file, const std::string& text, Script& out, Error& error);
+
+/// Reads one command from its name as the table has it ("thrust", "expect hud"; letter case
+/// ignored) and its words, given apart rather than as a line, so that nothing in a word can
+/// start another command or a comment; `rest` is the free text of a command that takes it
+/// ("type", "expect hud"). False with what is wrong in `error` (its message only).
+bool parse_command(std::string_view name, const std::vector<std::string>& words,
+                   const std::string& rest, ScriptCommand& out, Error& error);
+
+/// Runs one command in `world` as a script runs it, reporting nothing on standard error; false
+/// with what failed in `failure` (the message only) when the command could not be carried out
+/// or its expectation does not hold.
+bool run_command(World& world, const ScriptCommand& command, const RunSettings& settings,
+                 Error& failure);
 
 /// The key code of a script key name (A-Z, 0-9, ESC; letter case ignored), or 0.
 unsigned script_key_code(const std::string& name);

@@ -90,6 +90,10 @@ void Telemetry::sample(const World& world) {
     if (due) next_ = static_cast<long>(std::floor(t / every_ + 1e-9)) + 1;
 }
 
+void Telemetry::flush() {
+    if (file_ && std::fflush(file_) != 0) write_failed();
+}
+
 bool Telemetry::close() {
     if (!file_) return failure_.empty();
     if (std::fclose(file_) != 0) write_failed();

@@ -31,6 +31,8 @@ public:
     /// Writes a row for every vessel when a row has fallen due since the last one: at the first
     /// look at or after each multiple of `every`. Call it before the first step and after each.
     void sample(const World& world);
+    /// Hands the rows written so far to the file, for a reader while the run goes on.
+    void flush();
     /// Closes the file; false when any of it could not be written, with the reason in
     /// failure().
     bool close();
