@@ -102,8 +102,16 @@ BenchFolder& bench_folder() {
 // The heap in large pages, as a long run of vek2sim has it once the system has converted it in
 // the background; made here at once, while nothing is timed, and left unmarked, so that the
 // system does not convert any more of it while a case is timed.
+double large_page_mib = 0;  ///< the process's memory in large pages after the last conversion
+
 void make_large_pages() {
     platform::back_heap_with_large_pages();
+    // What the system counts, so that a run with large pages turned off shows none.
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line))
+        if (line.rfind("AnonHugePages:", 0) == 0)
+            large_page_mib = std::atof(line.c_str() + 14) / 1024;
 }
 
 // A fresh world whose scenario is `text`, its event log off and its flight log going nowhere,
@@ -810,6 +818,7 @@ int main(int argc, char** argv) {
                 }
                 state.SetLabel(r.check());
                 state.counters["vessels"] = c.vessels;
+                state.counters["large_pages_mib"] = large_page_mib;
                 // Seconds per vessel: the iteration's time over its vessels.
                 state.counters["per_vessel"] =
                     benchmark::Counter(c.vessels, benchmark::Counter::kIsIterationInvariantRate |
