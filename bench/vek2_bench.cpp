@@ -5,12 +5,21 @@
 //
 // Every case runs in a copy of the build's simulator folder, with the stand-in sound and crew
 // add-ons loaded as vek2sim loads them and the class VEK2 served by the vessel code linked in,
-// so that a case can set the vessel's doors moving. Run without arguments (or with Google
-// Benchmark's flags) it times the cases; `vek2_bench --count CASE N` runs N iterations of one case
-// with callgrind's collection switched on around them alone, so that instructions per iteration
+// so that a case can set the vessel's doors moving. A case is made once per run of the program
+// (its world built, its heap made into large pages, its steps taken until steady), and every
+// timing of it, repetitions included, times that same case; only its iterations are timed.
+//
+// Run without arguments (or with Google Benchmark's flags) it times the cases;
+// `vek2_bench --count CASE N` runs N iterations of one case with callgrind's counts zeroed before
+// them and dumped after them, every thread's work included, so that instructions per iteration
 // come out the same however noisy the machine is (scripts/bench does both).
+// `vek2_bench --rss N` loads N landed VEK2 and prints the process's peak resident memory;
+// `vek2_bench --scenario N landed|flight` prints the scenario that the cases of N vessels load.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +99,21 @@ BenchFolder& bench_folder() {
     return folder;
 }
 
+// The heap in large pages, as a long run of vek2sim has it once the system has converted it in
+// the background; made here at once, while nothing is timed, and left unmarked, so that the
+// system does not convert any more of it while a case is timed.
+double large_page_mib = 0;  ///< the process's memory in large pages after the last conversion
+
+void make_large_pages() {
+    platform::back_heap_with_large_pages();
+    // What the system counts, so that a run with large pages turned off shows none.
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line))
+        if (line.rfind("AnonHugePages:", 0) == 0)
+            large_page_mib = std::atof(line.c_str() + 14) / 1024;
+}
+
 // A fresh world whose scenario is `text`, its event log off and its flight log going nowhere,
 // as a run of vek2sim has it (apart from the log's printing), moving its vessels on `threads`
 // threads: one unless a case says otherwise, so that a case's figure is one thread's work.
@@ -104,8 +128,6 @@ struct BenchWorld {
         if (!vek2sim::parse_scenario("bench.scn", text, scenario, error) ||
             !vek2sim::load_scenario(world, scenario, error))
             fail(error.text());
-        // The heap in large pages, as vek2sim's run has it once the scenario is loaded.
-        platform::start_backing_heap_with_large_pages();
     }
     VEK2& vek2(size_t i) { return *static_cast<VEK2*>(world.vessels().at(i)->iface); }
 
@@ -159,14 +181,16 @@ void fire_thrusters(vek2sim::World& world, vek2sim::Vessel& v) {
         world.hold_thrust(v, g, 1.0);
 }
 
-// One case: made once, then run an iteration at a time. `between` runs after an iteration
-// when `wants_between` says so, outside the measured part (start-up drops its world there).
+// One case: made once, then run an iteration at a time. `between` runs when `before_between`
+// comes to 0, outside the measured part (start-up drops its world there, the vessels in flight
+// are put back into their orbit).
 class Runner {
 public:
     virtual ~Runner() = default;
     virtual void once() = 0;
     virtual void between() {}
-    virtual bool wants_between() const { return false; }
+    /// Iterations that may run before `between` is due; 0: due now.
+    virtual long before_between() const { return LONG_MAX; }
     /// What, after the run, makes its figures mean less than the case says; empty when nothing.
     virtual std::string check() const { return {}; }
 };
@@ -180,6 +204,7 @@ struct Vek2Alone {
         for (int i = 0; i < 10; ++i) sim.world.step(0.1);
         v.ramp_status = DOOR_OPENING;
         v.land_status = DOOR_OPENING;
+        make_large_pages();
     }
     vek2sim::Vessel& record() { return *sim.world.vessels()[0]; }
     void step() { v.clbkPostStep(sim.world.time().simt, TINY_DT, sim.world.time().mjd()); }
@@ -375,30 +400,86 @@ private:
 /// Steps of FRAME_DT after which the vessels in flight start again from their orbit: with their
 /// thrusters firing, they would come down within minutes of simulation time.
 constexpr long FLIGHT_STEPS = 600;
+/// Steps of FRAME_DT taken before a world step is timed, after its heap is made into large pages:
+/// 5 s of simulation, for the caches, the branch predictors and the processor's clock to settle.
+constexpr int WARM_STEPS = 300;
+
+// Where a vessel was and how it moved, with its propellant: what putting it back restores.
+struct Motion {
+    const vek2sim::Body* body;
+    vek2sim::FlightStatus status;
+    double longitude, latitude, heading;
+    VECTOR3 rpos, rvel, vrot;
+    MATRIX3 rot;
+    bool contact;
+    double rest_time;
+    vek2sim::KeptFrame kept_frame;
+    std::vector<double> propellant;
+
+    explicit Motion(const vek2sim::Vessel& v)
+        : body(v.body),
+          status(v.status),
+          longitude(v.longitude),
+          latitude(v.latitude),
+          heading(v.heading),
+          rpos(v.rpos),
+          rvel(v.rvel),
+          vrot(v.vrot),
+          rot(v.rot),
+          contact(v.contact),
+          rest_time(v.rest_time),
+          kept_frame(v.kept_frame) {
+        for (const vek2sim::Propellant& p : v.def.propellants) propellant.push_back(p.mass);
+    }
+    // In place, so that nothing is allocated or moved: the world stays as its steps left it.
+    void put_back(vek2sim::Vessel& v) const {
+        v.body = body;
+        v.status = status;
+        v.longitude = longitude;
+        v.latitude = latitude;
+        v.heading = heading;
+        v.rpos = rpos;
+        v.rvel = rvel;
+        v.vrot = vrot;
+        v.rot = rot;
+        v.contact = contact;
+        v.rest_time = rest_time;
+        v.kept_frame = kept_frame;
+        for (size_t i = 0; i < propellant.size() && i < v.def.propellants.size(); ++i)
+            v.def.propellants[i].mass = propellant[i];
+    }
+};
 
 // The world's step of FRAME_DT for `n` VEK2, their motion on `threads` threads; in flight their
-// thrusters fire, and the world is made afresh every FLIGHT_STEPS steps, so that every step
-// measured is one in flight.
+// thrusters fire, and every FLIGHT_STEPS steps the vessels are put back where they were in their
+// orbit, so that every step measured is one in flight. The world is built once; the gear is let
+// out, the heap made into large pages and WARM_STEPS steps taken before any step is measured.
 class WorldStepRunner final : public Runner {
 public:
     WorldStepRunner(int n, Where where, unsigned threads = 1)
-        : n_(n), where_(where), threads_(threads) {
+        : where_(where), threads_(threads), sim_(vek2_scenario(n, where), threads) {
+        vek2sim::World& world = sim_.world;
+        if (where_ == Where::FLIGHT)
+            for (const auto& v : world.vessels()) fire_thrusters(world, *v);
+        // Past the gear's last stroke, so that the steps measured are the steady ones.
+        for (int i = 0; i < 30; ++i) world.step(FRAME_DT);
+        if (where_ == Where::FLIGHT)
+            for (const auto& v : world.vessels()) orbit_.emplace_back(*v);
+        make_large_pages();
+        for (int i = 0; i < WARM_STEPS; ++i) world.step(FRAME_DT);
         between();
     }
     void once() override {
-        sim_->world.step(FRAME_DT);
+        sim_.world.step(FRAME_DT);
         ++steps_;
     }
-    bool wants_between() const override {
-        return where_ == Where::FLIGHT && steps_ >= FLIGHT_STEPS;
+    long before_between() const override {
+        return where_ == Where::FLIGHT ? FLIGHT_STEPS - steps_ : LONG_MAX;
     }
     void between() override {
-        sim_.reset();
-        sim_ = std::make_unique<BenchWorld>(vek2_scenario(n_, where_), threads_);
-        if (where_ == Where::FLIGHT)
-            for (const auto& v : sim_->world.vessels()) fire_thrusters(sim_->world, *v);
-        // Past the gear's last stroke, so that the steps measured are the steady ones.
-        for (int i = 0; i < 30; ++i) sim_->world.step(FRAME_DT);
+        const auto& vessels = sim_.world.vessels();
+        for (size_t i = 0; i < orbit_.size() && i < vessels.size(); ++i)
+            orbit_[i].put_back(*vessels[i]);
         steps_ = 0;
     }
     // Vessels that ran out of propellant or came down no longer do what the case claims, nor
@@ -407,7 +488,7 @@ public:
         std::string problems;
         if (where_ == Where::FLIGHT) {
             int dry = 0, down = 0;
-            for (const auto& v : sim_->world.vessels()) {
+            for (const auto& v : sim_.world.vessels()) {
                 if (v->def.propellants.empty() || v->def.propellants[0].mass <= 0) ++dry;
                 if (v->status != vek2sim::FLYING) ++down;
             }
@@ -415,27 +496,28 @@ public:
                 problems =
                     std::to_string(dry) + " out of propellant, " + std::to_string(down) + " down";
         }
-        if (sim_->world.step_threads() != threads_)
+        if (sim_.world.step_threads() != threads_)
             problems += (problems.empty() ? "" : ", ") + std::string("moved on ") +
-                        std::to_string(sim_->world.step_threads()) + " threads";
+                        std::to_string(sim_.world.step_threads()) + " threads";
         return problems;
     }
 
 private:
-    int n_;
     Where where_;
     unsigned threads_;
-    std::unique_ptr<BenchWorld> sim_;
+    BenchWorld sim_;
+    std::vector<Motion> orbit_;
     long steps_ = 0;
 };
 
-// A scenario of `n` landed VEK2 read and loaded into a fresh world (the text is made once).
+// A scenario of `n` landed VEK2 read and loaded into a fresh world (the text is made once), as
+// a fresh run of vek2sim loads it: its heap is not made into large pages.
 class StartupRunner final : public Runner {
 public:
     explicit StartupRunner(int n) : text_(vek2_scenario(n, Where::LANDED)) {}
     void once() override { sim_ = std::make_unique<BenchWorld>(text_); }
     void between() override { sim_.reset(); }
-    bool wants_between() const override { return true; }
+    long before_between() const override { return sim_ ? 0 : 1; }
 
 private:
     std::string text_;
@@ -466,6 +548,7 @@ public:
                   _V(30, 0, 0));
         }
         sim_.world.step(FRAME_DT);
+        make_large_pages();
     }
     void once() override {
         for (VEK2* v : ships_) {
@@ -600,7 +683,7 @@ std::vector<Case> cases() {
     for (unsigned t : {2u, 4u, 8u})
         out.push_back({"world_step/flight/1000/threads_" + std::to_string(t), 1000, FRAME_DT,
                        [t] { return std::make_unique<WorldStepRunner>(1000, Where::FLIGHT, t); }});
-    for (int n : {100, 1000, 10000})
+    for (int n : {1, 100, 1000, 10000})
         out.push_back({"startup/" + std::to_string(n), n, 0,
                        [n] { return std::make_unique<StartupRunner>(n); }});
     out.push_back({"entry_scan/" + std::to_string(SCAN_SHIPS + SCAN_WALKERS), SCAN_SHIPS, 0,
@@ -612,18 +695,27 @@ std::vector<Case> cases() {
     return out;
 }
 
-// The part that callgrind counts: `iterations` iterations of the case, `between` outside.
+/// What the dumps of the measured parts are called in callgrind's files ("desc: Trigger: Client
+/// Request: ..."), so that a reader can tell them from the dump at the program's end.
+constexpr const char* COUNTED = "vek2_bench measured";
+
+// The part that callgrind counts: `iterations` iterations of the case, in runs between which
+// `between` is due. Each run's counts, every thread's, are zeroed before it and dumped after
+// it; the loop's own few instructions an iteration are in them.
 extern "C" __attribute__((noinline)) void vek2_bench_counted(Runner& r, long iterations) {
-    for (long i = 0; i < iterations; ++i) {
 #ifdef VEK2_BENCH_CALLGRIND
-        CALLGRIND_TOGGLE_COLLECT;
-#endif
-        r.once();
-#ifdef VEK2_BENCH_CALLGRIND
-        CALLGRIND_TOGGLE_COLLECT;
-#endif
-        if (r.wants_between()) r.between();
+    while (iterations > 0) {
+        const long run = std::min(iterations, r.before_between());
+        CALLGRIND_ZERO_STATS;
+        for (long i = 0; i < run; ++i) r.once();
+        CALLGRIND_DUMP_STATS_AT(COUNTED);
+        iterations -= run;
+        if (r.before_between() == 0) r.between();
     }
+#else
+    (void)r;
+    (void)iterations;
+#endif
 }
 
 int count(const std::string& name, long iterations) {
@@ -639,7 +731,8 @@ int count(const std::string& name, long iterations) {
         std::unique_ptr<Runner> r = c.make();
         // A first iteration outside the count: caches of the host and the module filled.
         r->once();
-        if (r->wants_between()) r->between();
+        if (r->before_between() == 0) r->between();
+        // Instrumented from here on (for every thread), but counted only in the dumps above.
         CALLGRIND_START_INSTRUMENTATION;
         vek2_bench_counted(*r, iterations);
         CALLGRIND_STOP_INSTRUMENTATION;
@@ -649,6 +742,38 @@ int count(const std::string& name, long iterations) {
     fail("no case " + name);
     return 2;
 #endif
+}
+
+// The process's peak resident memory after a scenario of `n` landed VEK2 is loaded and stepped
+// past the gear's stroke (its heap left in small pages, as a fresh run has it), in KiB. The
+// caller takes it again with n = 0 for what the program and an empty world hold.
+int rss(long n) {
+    bench_folder();
+    {
+        BenchWorld sim(vek2_scenario(static_cast<int>(n), Where::LANDED));
+        for (int i = 0; i < 30; ++i) sim.world.step(FRAME_DT);
+        if (static_cast<long>(sim.world.vessels().size()) != n) fail("not every vessel loaded");
+    }
+    struct rusage usage {};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0) fail("getrusage failed");
+    std::printf("rss %ld %ld\n", n, usage.ru_maxrss);  // ru_maxrss: KiB on Linux
+    return 0;
+}
+
+// The case being timed, kept from one timing of it to the next (Google Benchmark calls a case's
+// function again for each trial and repetition), so that its world is built once.
+struct Current {
+    std::string name;
+    std::unique_ptr<Runner> runner;
+} current;
+
+Runner& runner_for(const Case& c) {
+    if (current.name != c.name || !current.runner) {
+        current.runner.reset();  // the last case's world goes before this one's is built
+        current.runner = c.make();
+        current.name = c.name;
+    }
+    return *current.runner;
 }
 
 }  // namespace
@@ -662,22 +787,37 @@ int main(int argc, char** argv) {
         if (argc != 4 || std::atol(argv[3]) < 1) fail("usage: vek2_bench --count CASE ITERATIONS");
         return count(argv[2], std::atol(argv[3]));
     }
+    if (argc >= 2 && std::strcmp(argv[1], "--rss") == 0) {
+        if (argc != 3 || std::atol(argv[2]) < 0) fail("usage: vek2_bench --rss VESSELS");
+        return rss(std::atol(argv[2]));
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--scenario") == 0) {
+        const bool landed = argc == 4 && std::strcmp(argv[3], "landed") == 0;
+        if (argc != 4 || std::atol(argv[2]) < 1 || (!landed && std::strcmp(argv[3], "flight") != 0))
+            fail("usage: vek2_bench --scenario VESSELS landed|flight");
+        std::fputs(vek2_scenario(static_cast<int>(std::atol(argv[2])),
+                                 landed ? Where::LANDED : Where::FLIGHT)
+                       .c_str(),
+                   stdout);
+        return 0;
+    }
     for (const Case& c : cases()) {
         benchmark::RegisterBenchmark(
             c.name.c_str(),
             [c](benchmark::State& state) {
                 bench_folder();
-                std::unique_ptr<Runner> r = c.make();
+                Runner& r = runner_for(c);
                 for (auto _ : state) {
-                    r->once();
-                    if (r->wants_between()) {
+                    r.once();
+                    if (r.before_between() == 0) {
                         state.PauseTiming();
-                        r->between();
+                        r.between();
                         state.ResumeTiming();
                     }
                 }
-                state.SetLabel(r->check());
+                state.SetLabel(r.check());
                 state.counters["vessels"] = c.vessels;
+                state.counters["large_pages_mib"] = large_page_mib;
                 // Seconds per vessel: the iteration's time over its vessels.
                 state.counters["per_vessel"] =
                     benchmark::Counter(c.vessels, benchmark::Counter::kIsIterationInvariantRate |
@@ -693,6 +833,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     benchmark::RunSpecifiedBenchmarks();
+    current.runner.reset();  // before the simulator folder goes
     benchmark::Shutdown();
     return 0;
 }

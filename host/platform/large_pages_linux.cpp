@@ -5,8 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 
 #include "host/platform/platform.h"
 
@@ -35,31 +33,23 @@ bool large_page_span(void*& at, std::size_t& length) {
     return true;
 }
 
-// Marked first, so that the system keeps the span in large pages; then made into them now.
-bool make_large_pages(void* at, std::size_t length) {
-    if (::madvise(at, length, MADV_HUGEPAGE) != 0) return false;
-    return ::madvise(at, length, MADV_COLLAPSE) == 0;
-}
-
 }  // namespace
 
 bool back_heap_with_large_pages() {
+    // The copy is made in this call, whatever the system's setting for large pages on request
+    // (except where they are turned off). The span is left unmarked: marked, it would be the
+    // system's to convert again later, at a moment nobody chose.
     void* at = nullptr;
     std::size_t length = 0;
-    return large_page_span(at, length) && make_large_pages(at, length);
+    return large_page_span(at, length) && ::madvise(at, length, MADV_COLLAPSE) == 0;
 }
 
-void start_backing_heap_with_large_pages() {
-    // Only a heap with large pages to make gets a thread. The thread asks the system and touches
-    // no object of the program, so it may still be at work when the program ends.
+bool offer_heap_for_large_pages() {
+    // Only the mark: a change of the mapping's flags, some microseconds, no copy. The system's
+    // background thread makes the large pages later, a few at a time.
     void* at = nullptr;
     std::size_t length = 0;
-    if (!large_page_span(at, length)) return;
-    try {
-        std::thread([at, length] { make_large_pages(at, length); }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: the heap stays in small pages.
-    }
+    return large_page_span(at, length) && ::madvise(at, length, MADV_HUGEPAGE) == 0;
 }
 
 }  // namespace platform

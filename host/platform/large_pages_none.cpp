@@ -8,6 +8,8 @@ bool back_heap_with_large_pages() {
     return false;
 }
 
-void start_backing_heap_with_large_pages() {}
+bool offer_heap_for_large_pages() {
+    return false;
+}
 
 }  // namespace platform

@@ -120,13 +120,16 @@ std::string error_text(int code);
 // address cache. Making them copies the heap: about 0.1 to 0.2 s for each 100 MiB.
 
 /// Backs the memory the heap holds now with large pages (2 MiB on x86-64 Linux), its contents
-/// unchanged. True when some of it now is; false where the system or the allocator offers none
-/// (Windows, a heap under 4 MiB, another allocator).
+/// unchanged, and returns once they are made: the caller waits for the copy. True when some of it
+/// now is; false where the system or the allocator offers none (Windows, a heap under 4 MiB,
+/// another allocator, large pages turned off for the process). The span is not marked for the
+/// system's own conversion, so nothing of it changes afterwards behind the caller's back.
 bool back_heap_with_large_pages();
-/// back_heap_with_large_pages on a thread of its own: the caller goes on at once (a page being
-/// made large is waited for, some microseconds). No thread where there are no large pages to
-/// make.
-void start_backing_heap_with_large_pages();
+/// Marks the memory the heap holds now as wanted in large pages and returns at once: the system
+/// converts it in the background as it gets round to it (on Linux, khugepaged, some seconds to
+/// minutes later), and nothing of the program waits for the copy, neither now nor at exit.
+/// True when the mark was taken.
+bool offer_heap_for_large_pages();
 
 }  // namespace platform
 

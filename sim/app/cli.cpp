@@ -166,8 +166,9 @@ int run(int argc, char** argv) {
     } else {
         // A step walks every vessel's records; for a large world, the records in large pages
         // keep the processor from looking their addresses up again and again. Making them
-        // copies the heap, some tens of microseconds a vessel, which the run does not wait for.
-        platform::start_backing_heap_with_large_pages();
+        // copies the heap, some tens of microseconds a vessel: it is left to the system's
+        // background conversion, so that neither the run's start nor its exit waits for it.
+        platform::offer_heap_for_large_pages();
         warnings.release();
         RunSettings settings;
         settings.dt = args.dt;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -703,5 +704,37 @@ TEST(LargePages, TheHeapKeepsItsContentsAndTheSystemCountsTheLargePages) {
     EXPECT_GE(huge_kb, 2048) << "the call said it made large pages, the system counts none";
 #else
     EXPECT_FALSE(made);
+#endif
+}
+
+// The heap offered for large pages: the call only marks it, so the system's mapping of the heap
+// carries the mark ("hg" among its flags in /proc/self/smaps) and the contents stay as they were.
+TEST(LargePages, TheHeapOfferedCarriesTheMarkAndKeepsItsContents) {
+    std::vector<std::unique_ptr<std::uint64_t[]>> blocks;
+    for (std::uint64_t i = 0; i < 48 * 1024; ++i) {
+        blocks.emplace_back(new std::uint64_t[64]);
+        for (std::uint64_t k = 0; k < 64; ++k) blocks.back()[k] = i * 64 + k;
+    }
+    const bool offered = platform::offer_heap_for_large_pages();
+    for (std::uint64_t i = 0; i < blocks.size(); ++i)
+        for (std::uint64_t k = 0; k < 64; ++k) ASSERT_EQ(blocks[i][k], i * 64 + k) << "block " << i;
+#ifdef __linux__
+    if (!offered)
+        GTEST_SKIP() << "no large pages here (another allocator, or the system offers none)";
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool in_heap = false, marked = false;
+    while (std::getline(smaps, line)) {
+        // A mapping's first line is "start-end perms offset dev inode [name]".
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+            line.find('-') < line.find(' '))
+            in_heap = line.find("[heap]") != std::string::npos;
+        else if (in_heap && line.rfind("VmFlags:", 0) == 0 &&
+                 (line + " ").find(" hg ") != std::string::npos)
+            marked = true;
+    }
+    EXPECT_TRUE(marked) << "the call said it offered the heap, the heap's mapping has no mark";
+#else
+    EXPECT_FALSE(offered);
 #endif
 }

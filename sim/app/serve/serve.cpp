@@ -201,7 +201,7 @@ int serve_here(int argc, char** argv, const std::string& default_root) {
     FlightLog log(stdout);
     World world(log, session.classes(), session.bodies());
     if (!load_scenario(world, session.scenario(), error)) return bad_input(error);
-    platform::start_backing_heap_with_large_pages();  // as for a run (cli.cpp)
+    platform::offer_heap_for_large_pages();  // as for a run (cli.cpp)
     log.flush();  // the scenario's lines before the messages, where both streams meet
     if (!session.sound_warning().empty())
         std::fprintf(stderr, "%s\n", session.sound_warning().c_str());
