@@ -75,6 +75,8 @@ void report(OBJHANDLE vessel, const char* result, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
 void report(OBJHANDLE vessel, const char* result, const char* format, ...) {
+    // Formatting the line is most of a call's cost; a log that goes nowhere needs none.
+    if (!vek2simLogWanted()) return;
     char text[1024];
     va_list args;
     va_start(args, format);

@@ -23,6 +23,7 @@ std::vector<std::string> FlightLog::take_lines() {
 }
 
 void FlightLog::event(double simt, std::string_view event, std::string_view args) {
+    if (!wanted()) return;
     // Formatted to its full length: a fixed buffer would cut a large time short.
     const std::string stamp = format("%.3f", simt);
     // Names, typed text and what modules draw come from outside: a control byte would reach the

@@ -24,6 +24,10 @@ public:
     /// since the last flush.
     void flush();
 
+    /// Whether the lines go anywhere (a stream or the captured lists); when not, event() does
+    /// nothing, and a caller may leave out making the text of an event.
+    bool wanted() const { return out_ != nullptr || capture_; }
+
     /// Writes one event line at simulation time `simt` (seconds); `args` may be empty. Bytes
     /// outside printable ASCII are written escaped, as shown() writes them.
     void event(double simt, std::string_view event, std::string_view args);

@@ -8,12 +8,16 @@
 
 namespace vek2sim {
 
-std::string trim(std::string_view s) {
+std::string_view trimmed(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n'))
         --e;
-    return std::string(s.substr(b, e - b));
+    return s.substr(b, e - b);
+}
+
+std::string trim(std::string_view s) {
+    return std::string(trimmed(s));
 }
 
 std::string lower(std::string_view s) {
@@ -46,15 +50,22 @@ constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 }  // namespace
 
 SourceLines content_lines(const std::string& text, std::string_view comment_marks) {
+    // Read in place: each line is cut out of the text as a view and trimmed, and only the lines
+    // kept become strings.
     SourceLines out;
+    const std::string_view all(text);
     int number = 0;
-    for (const std::string& raw : split_lines(text)) {
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string_view::npos) end = all.size();
+        std::string_view line = all.substr(start, end - start);
+        start = end + 1;
         ++number;
-        std::string line = trim(number == 1 && std::string_view(raw).substr(0, 3) == BYTE_ORDER_MARK
-                                    ? std::string_view(raw).substr(3)
-                                    : std::string_view(raw));
+        if (number == 1 && line.substr(0, 3) == BYTE_ORDER_MARK) line.remove_prefix(3);
+        line = trimmed(line);
         if (line.empty() || comment_marks.find(line[0]) != std::string_view::npos) continue;
-        out.emplace_back(std::move(line), number);
+        out.emplace_back(std::string(line), number);
     }
     return out;
 }
@@ -77,8 +88,29 @@ bool check_text(const std::string& file, const std::string& text, Error& error) 
     return true;
 }
 
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+std::string_view first_word(std::string_view s) {
+    size_t b = 0;
+    while (b < s.size() && is_blank(s[b])) ++b;
+    size_t e = b;
+    while (e < s.size() && !is_blank(s[e])) ++e;
+    return s.substr(b, e - b);
+}
+
 std::vector<std::string> split_words(std::string_view s) {
+    // Counted first, so that the list is allocated once rather than grown word by word.
+    size_t count = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (!is_blank(s[i]) && (i == 0 || is_blank(s[i - 1]))) ++count;
     std::vector<std::string> words;
+    words.reserve(count);
     size_t i = 0;
     while (i < s.size()) {
         while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;

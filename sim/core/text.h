@@ -15,6 +15,8 @@
 namespace vek2sim {
 
 std::string trim(std::string_view s);
+/// `s` without the blanks, tabs and line ends at either end, as a view into `s`.
+std::string_view trimmed(std::string_view s);
 std::string lower(std::string_view s);
 /// ASCII letter case ignored.
 bool iequals(std::string_view a, std::string_view b);
@@ -37,6 +39,9 @@ constexpr std::size_t MAX_LINE_CHARS = 4096;
 bool check_text(const std::string& file, const std::string& text, Error& error);
 /// Words separated by blanks and tabs.
 std::vector<std::string> split_words(std::string_view s);
+/// The first word of `s` (the first of split_words), as a view into `s`; empty when `s` holds
+/// only blanks and tabs.
+std::string_view first_word(std::string_view s);
 /// A whole word as a finite number; false when it is not one.
 bool parse_double(const std::string& word, double& out);
 /// A whole word as a decimal integer; false when it is not one or is out of range.

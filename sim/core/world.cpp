@@ -131,7 +131,7 @@ Vessel* World::create_vessel(const std::string& name, const std::string& class_n
     // Every module of this simulator defines its vessels on the callback table.
     v->iface = static_cast<VESSEL2*>(object);
     v->pre_step = overrides_pre_step(*v->iface);
-    log_.event(clock_.simt, "created", name + " " + vc->name);
+    if (log_.wanted()) log_.event(clock_.simt, "created", name + " " + vc->name);
 
     ClassConfig cfg;
     events_.record(name, "clbkSetClassCaps");

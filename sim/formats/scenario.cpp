@@ -19,24 +19,26 @@ bool parse_scenario(const std::string& file, const std::string& text, Scenario& 
         error = {file, line, std::move(message)};
         return false;
     };
-    for (const auto& [line, line_no] : content_lines(text, "#")) {
-        std::vector<std::string> words = split_words(line);
-        // Keys ignore letter case, as the host's own lines in a block do.
-        const std::string key = lower(words[0]);
+    for (auto& [line, line_no] : content_lines(text, "#")) {
+        // Keys ignore letter case, as the host's own lines in a block do. A block's lines are
+        // kept as they are: only the lines outside blocks are split into their words.
+        const std::string_view key = first_word(line);
 
         if (block) {
-            if (key == "end") {
-                if (words.size() != 1) return bad(line_no, "\"end\" takes nothing after it");
+            if (iequals(key, "end")) {
+                if (key.size() != line.size())
+                    return bad(line_no, "\"end\" takes nothing after it");
                 block = nullptr;
-            } else if (key == "vessel") {
+            } else if (iequals(key, "vessel")) {
                 return bad(line_no, "vessel block \"" + shown(block->name) + "\" of line " +
                                         std::to_string(block->line) + " has no \"end\"");
             } else {
-                block->lines.emplace_back(line, line_no);
+                block->lines.emplace_back(std::move(line), line_no);
             }
             continue;
         }
-        if (key == "vessel") {
+        const std::vector<std::string> words = split_words(line);
+        if (iequals(key, "vessel")) {
             if (words.size() != 3) return bad(line_no, "\"vessel\" needs a name and a class");
             // A save writes the name back on its lines, where a control character (a carriage
             // return at the end of the focus line) would not read back as the same name.
@@ -50,20 +52,20 @@ bool parse_scenario(const std::string& file, const std::string& text, Scenario& 
                                         std::to_string(at->second));
             out.vessels.push_back({words[1], words[2], line_no, {}});
             block = &out.vessels.back();
-        } else if (key == "focus") {
+        } else if (iequals(key, "focus")) {
             if (words.size() != 2) return bad(line_no, "\"focus\" needs one vessel name");
             if (!out.focus.empty())
                 return bad(line_no,
                            "the focus is already given in line " + std::to_string(out.focus_line));
             out.focus = words[1];
             out.focus_line = line_no;
-        } else if (key == "time") {
+        } else if (iequals(key, "time")) {
             double t = 0;
             if (words.size() != 2 || !parse_double(words[1], t) || !(t >= 0) || !std::isfinite(t))
                 return bad(line_no, "\"time\" needs the simulation time in seconds, 0 or more");
             if (out.time >= 0) return bad(line_no, "the time is already given");
             out.time = t;
-        } else if (key == "end") {
+        } else if (iequals(key, "end")) {
             return bad(line_no, "\"end\" outside a vessel block");
         } else {
             return bad(line_no, "unknown line \"" + shown(line) +

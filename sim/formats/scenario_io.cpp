@@ -443,11 +443,11 @@ constexpr HostLine HOST_LINES[] = {
 
 // Passes over a line that is no host line: quietly when the vessel's class reads that key
 // itself, otherwise with a warning, keeping it to be saved back.
-void pass_over(LoadState& s, const Words& words, const char* line) {
+void pass_over(LoadState& s, std::string_view key, const char* line) {
     const Vessel* vessel = s.vessel;
     if (vessel && vessel->vclass) {
         for (const std::string& k : vessel->vclass->scenario_keys) {
-            if (iequals(k, words[0])) return;
+            if (iequals(k, key)) return;
         }
     }
     std::string where = s.reader ? s.reader->file + ":" + std::to_string(s.reader->current_line)
@@ -499,16 +499,16 @@ void ScenarioWriter::write_own(const char* item, const char* value) {
 
 void parse_host_line(World& world, LoadState& s, const char* line) {
     if (!line) return;
-    const Words words = split_words(line);
-    if (words.empty()) return;
-    const std::string key = lower(words[0]);
+    // The key alone finds the row; the line is split into its words only for a host line.
+    const std::string_view key = first_word(line);
+    if (key.empty()) return;
     for (const HostLine& row : HOST_LINES) {
-        if (key != row.key) continue;
+        if (!iequals(key, row.key)) continue;
         Error wrong;
-        if (!row.read(row, world, s, words, wrong)) fail(s, wrong.message);
+        if (!row.read(row, world, s, split_words(line), wrong)) fail(s, wrong.message);
         return;
     }
-    pass_over(s, words, line);
+    pass_over(s, key, line);
 }
 
 bool apply_dock_lines(World& world, Vessel& v, const std::vector<DockLine>& lines, Error& error) {

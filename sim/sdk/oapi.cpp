@@ -206,7 +206,7 @@ void InitLib(HINSTANCE hModule) {
 
 extern "C" void vek2simLogEvent(OBJHANDLE vessel, const char* event, const char* text) {
     World* w = World::current();
-    if (!w || !event) return;
+    if (!w || !event || !w->log().wanted()) return;
     std::string args;
     if (Vessel* v = w->find(vessel)) args = v->name;
     if (text && *text) {
@@ -214,4 +214,9 @@ extern "C" void vek2simLogEvent(OBJHANDLE vessel, const char* event, const char*
         args += text;
     }
     w->log().event(w->time().simt, event, args);
+}
+
+extern "C" int vek2simLogWanted() {
+    World* w = World::current();
+    return w != nullptr && w->log().wanted() ? 1 : 0;
 }
