@@ -22,6 +22,7 @@
 // Marks a function that formats like printf, checked against the C library the build uses (on
 // Windows MinGW's C99 printf, which knows %zu).
 #if defined(__MINGW32__)
+#include <cstdio>  // MinGW's headers name its printf's format (__MINGW_PRINTF_FORMAT)
 #define VEK2_PRINTF_LIKE(fmt, args) __attribute__((format(__MINGW_PRINTF_FORMAT, fmt, args)))
 #else
 #define VEK2_PRINTF_LIKE(fmt, args) __attribute__((format(printf, fmt, args)))
