@@ -57,8 +57,8 @@ struct Body {
     /// as they stand `spin_time` seconds after it began: read by everything that turns longitude
     /// and latitude into a position. A body of a table follows the table's clock (`clock`),
     /// worked out when it is first read at a new time, so that a body that no vessel is near
-    /// costs nothing a step; the world has those that vessels are on worked out before it moves
-    /// them (fresh_spin), and so no two threads work one out at once.
+    /// costs nothing a step; before it moves vessels on worker threads, the world has those
+    /// that they are on worked out (fresh_spin), and so no two threads work one out at once.
     mutable double spin = 0, spin_cos = 1, spin_sin = 0, spin_time = 0;
     const double* clock = nullptr;  ///< the table's time, s; null: as set_spin last set it
 };

@@ -146,6 +146,17 @@ VECTOR3 rate_of(const Mover& m, const State& s) {
               I.z > 0 ? s.L.z * k.z : s.w.z);
 }
 
+// The state of a vessel alone as the motion takes it up, its angular momentum from its rates.
+State state_of(const Vessel& v, const Mover& m) {
+    State s;
+    s.x = v.rpos;
+    s.v = v.rvel;
+    s.R = v.rot;
+    s.w = v.vrot;
+    s.L = _V(m.inertia.x * v.vrot.x, m.inertia.y * v.vrot.y, m.inertia.z * v.vrot.z);
+    return s;
+}
+
 VECTOR3 column(const MATRIX3& R, int i) {
     return _V(R.data[i], R.data[3 + i], R.data[6 + i]);
 }
@@ -441,16 +452,20 @@ double reach_of(const Mover& m) {
     return std::sqrt(reach);
 }
 
-bool may_touch(const Mover& m, const State& s, double dt) {
-    const double reach = m.reach;
-    const Body& body = *m.body;
+// Whether a body on `body` whose farthest point lies `reach` from its centre of mass, at `s` and
+// pushed by `thrust` (m/s^2) besides gravity, may meet the ground within `dt`.
+bool may_touch(const Body& body, const State& s, double reach, double thrust, double dt) {
     const double height = length(s.x) - std::max(body.radius, body.equatorial_radius);
     const double g = pull(body, s.x);
     const double speed = length(sub(s.v, ground_velocity(body, s.x)));
+    const double accel = g + thrust;
+    return height - reach < speed * dt + accel * dt * dt + 1.0 + GROUND_SINK;
+}
+
+bool may_touch(const Mover& m, const State& s, double dt) {
     double push = 0;
     for (size_t i = 0; i < m.count; ++i) push += length(m.parts[i].vessel->force);
-    const double accel = g + (m.pushed ? push / m.mass : 0);
-    return height - reach < speed * dt + accel * dt * dt + 1.0 + GROUND_SINK;
+    return may_touch(*m.body, s, m.reach, m.pushed ? push / m.mass : 0, dt);
 }
 
 // How many sub-steps the step needs: enough for the springs' fastest swing where the body may
@@ -932,18 +947,8 @@ bool coast_alone(Vessel& v, double dt, const char*& fault) {
     m.pushed = true;
     m.mass = pushed_mass(end_mass, v.burnt);
     set_inertia(m, scale(v.def.pmi, m.mass));
-    State s;
-    s.x = v.rpos;
-    s.v = v.rvel;
-    s.R = v.rot;
-    s.w = v.vrot;
-    s.L = _V(m.inertia.x * v.vrot.x, m.inertia.y * v.vrot.y, m.inertia.z * v.vrot.z);
-    // Out of the ground's reach in the step, as may_touch has it for the vessel alone.
-    const double height = length(s.x) - std::max(body.radius, body.equatorial_radius);
-    const double speed = length(sub(s.v, ground_velocity(body, s.x)));
-    const double accel = pull(body, s.x) + length(v.force) / m.mass;
-    if (height - v.kept_frame.reach < speed * dt + accel * dt * dt + 1.0 + GROUND_SINK)
-        return false;
+    State s = state_of(v, m);
+    if (may_touch(body, s, v.kept_frame.reach, length(v.force) / m.mass, dt)) return false;
     coast(v, m, s, dt);
     const VECTOR3 w = rate_of(m, s);
     fault = flying_state_fault(v.def, s.x, s.v, w, s.R);
@@ -971,7 +976,6 @@ void integrate(Vessel& v, double dt, MotionReport& report) {
     m.body = v.body;
     const double end_mass = vessel_mass(v);
     if (v.status == LANDED) {
-        if (!thrusting(m)) return;
         const MATRIX3 R = global_rotation(v);
         if (ground_holds(v, relative_position(v), end_mass, mul(R, v.force), mul(R, v.torque)))
             return;
@@ -982,12 +986,7 @@ void integrate(Vessel& v, double dt, MotionReport& report) {
     set_inertia(m, scale(v.def.pmi, m.mass));
     m.air = v.body->air.model != AirModel::NONE;
 
-    State s;
-    s.x = v.rpos;
-    s.v = v.rvel;
-    s.R = v.rot;
-    s.w = v.vrot;
-    s.L = _V(m.inertia.x * v.vrot.x, m.inertia.y * v.vrot.y, m.inertia.z * v.vrot.z);
+    State s = state_of(v, m);
     m.reach = v.kept_frame.reach;
     if (!v.contact && buried_part(m, s) >= 0) {
         report.add(set_down(v));

@@ -259,6 +259,21 @@ void set_rotation(Vessel& v, const MATRIX3& R) {
 
 namespace {
 
+// Each firing thruster (a level and a maximum above 0) in the order of the thrusters, as
+// `visit(thruster, thrust at its level, N)`, while `visit` says to go on. The levels lie together;
+// only a thruster that has one is read further.
+template <class Visit>
+void each_firing(const Vessel& v, Visit visit) {
+    const RecordList<double, 32>& levels = v.def.thruster_levels;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const double level = levels[i];
+        if (level <= 0) continue;
+        const double max0 = v.def.thruster_max0[i];
+        if (max0 <= 0) continue;
+        if (!visit(v.def.thrusters[i], level * max0)) return;
+    }
+}
+
 // The thrust of every firing thruster, each tank burning what its thrusters take of it over `dt`:
 // a tank that holds less than the step would burn runs dry within the step, and the thrust over
 // the step is what its propellant gives, so that a gram fired for a step gives a gram's impulse.
@@ -266,18 +281,10 @@ namespace {
 void burn_thrusters(Vessel& v, double dt) {
     VECTOR3 force{}, torque{};
     double burnt = 0;
-    // The levels lie together; only a thruster that has one is read further.
-    const RecordList<double, 32>& levels = v.def.thruster_levels;
-    for (size_t i = 0; i < levels.size(); ++i) {
-        const double level = levels[i];
-        if (level <= 0) continue;
-        const double max0 = v.def.thruster_max0[i];
-        if (max0 <= 0) continue;
-        const Thruster& t = v.def.thrusters[i];
+    each_firing(v, [&](const Thruster& t, double thrust) {
         Propellant* tank =
             t.propellant >= 0 ? &v.def.propellants[static_cast<size_t>(t.propellant)] : nullptr;
-        if (tank && tank->mass <= 0) continue;
-        double thrust = level * max0;
+        if (tank && tank->mass <= 0) return true;
         if (tank && t.isp0 > 0 && dt > 0) {
             const double efficiency = tank->efficiency > 0 ? tank->efficiency : 1;
             double burn = thrust / (t.isp0 * efficiency) * dt;
@@ -292,7 +299,8 @@ void burn_thrusters(Vessel& v, double dt) {
         VECTOR3 f = scale(t.dir, thrust);
         force = add(force, f);
         torque = add(torque, cross(t.pos, f));
-    }
+        return true;
+    });
     v.force = force;
     v.torque = torque;
     v.burnt = burnt;
@@ -307,20 +315,14 @@ void keep_thrust(Vessel& v) {
     c.valid = false;
     c.force = c.torque = _V(0, 0, 0);
     c.tanks = 0;
-    const RecordList<double, 32>& levels = v.def.thruster_levels;
-    for (size_t i = 0; i < levels.size(); ++i) {
-        const double level = levels[i];
-        if (level <= 0) continue;
-        const double max0 = v.def.thruster_max0[i];
-        if (max0 <= 0) continue;
-        const Thruster& t = v.def.thrusters[i];
-        const double thrust = level * max0;
+    bool all = true;
+    each_firing(v, [&](const Thruster& t, double thrust) {
         if (t.propellant >= 0) {
             Propellant* tank = &v.def.propellants[static_cast<size_t>(t.propellant)];
             unsigned k = 0;
             while (k < c.tanks && c.flow[k].tank != tank) ++k;
             if (k == c.tanks) {
-                if (k == ThrustCache::TANKS) return;
+                if (k == ThrustCache::TANKS) return all = false;
                 c.flow[c.tanks++] = {tank, 0.0};
             }
             if (t.isp0 > 0) {
@@ -331,8 +333,9 @@ void keep_thrust(Vessel& v) {
         VECTOR3 f = scale(t.dir, thrust);
         c.force = add(c.force, f);
         c.torque = add(c.torque, cross(t.pos, f));
-    }
-    c.valid = true;
+        return true;
+    });
+    c.valid = all;
 }
 
 }  // namespace

@@ -246,8 +246,6 @@ void World::integrate(double dt) {
     // The bodies turn to where they stand at the step's end before anything moves: a landed
     // vessel, and whatever it holds, is then read where it stands when the step is over.
     bodies_.set_time(clock_.simt + dt);
-    for (const Vessel* v : step_order_)
-        if (v->body) fresh_spin(*v->body);
     step_threads_ = step_order_.empty() ? 1
                     : threads_ > 0      ? threads_
                                         : automatic_threads(step_order_.size());
@@ -264,6 +262,9 @@ void World::integrate(double dt) {
             settle_unit(u);
         }
     } else {
+        // Worker threads only read the bodies: the ones the vessels are on are worked out first.
+        for (const Vessel* v : step_order_)
+            if (v->body) fresh_spin(*v->body);
         collect_units();
         if (!pool_ || pool_->threads() != step_threads_) {
             pool_.reset();
@@ -317,33 +318,26 @@ void World::move_unit(StepUnit& u, double dt) {
     if (u.vessel) {
         Vessel& v = *u.vessel;
         gather_forces(v, dt);
-        // A vessel coasting leaves its state as it was where the move would fault.
+        // A coasting vessel, and a landed one that nothing pushes, are as they were where their
+        // move faults; any other keeps its state before the move, for the world only where the
+        // move faults.
+        const bool still =
+            v.status == LANDED && !(dot(v.force, v.force) > 0) && !(dot(v.torque, v.torque) > 0);
+        bool as_before = true;
         if (coast_alone(v, dt, u.fault)) {
             u.motion.count = 0;
-            if (u.fault)
-                step_before_[u.first] = flight_state(v);
-            else if (v.faulted)
-                v.faulted = false;
-            return;
-        }
-        // A landed vessel that nothing pushes stays as it is; any other keeps its state before
-        // the move, for the world only where the move faults.
-        if (v.status == LANDED && !(dot(v.force, v.force) > 0) && !(dot(v.torque, v.torque) > 0)) {
+        } else if (still) {
             vek2sim::integrate(v, dt, u.motion);
             u.fault = state_fault(v);
-            if (u.fault)
-                step_before_[u.first] = flight_state(v);
-            else if (v.faulted)
-                v.faulted = false;
-            return;
+        } else {
+            const FlightState before = flight_state(v);
+            vek2sim::integrate(v, dt, u.motion);
+            u.fault = state_fault(v);
+            if (u.fault) step_before_[u.first] = before;
+            as_before = false;
         }
-        const FlightState before = flight_state(v);
-        vek2sim::integrate(v, dt, u.motion);
-        u.fault = state_fault(v);
-        if (u.fault)
-            step_before_[u.first] = before;
-        else if (v.faulted)
-            v.faulted = false;
+        if (u.fault && as_before) step_before_[u.first] = flight_state(v);
+        if (!u.fault && v.faulted) v.faulted = false;
         return;
     }
     // A vessel made during the step moves with its set but brings no thrust to it yet.
