@@ -1,20 +1,17 @@
-"""Python's lock is let go while a world steps: two threads stepping two worlds finish in about
-the time one world takes, on two processors, and each flies as it would alone.
-
-A module's own code (the VEK2's pre- and post-step, its HUD) runs one world at a time, since the
-modules keep module-wide tables and write files in the shared simulator folder; only the
-motion runs in parallel. So the bound is held for a world whose vessel the simulator defines
-from its class file (Rocket.cfg: no module code), and the VEK2's figure is printed beside it."""
+"""Python's lock is let go while a world steps, and two threads stepping two worlds at once each
+fly as that world flies alone, to the bit. How long they take together against one alone is a
+figure of bench/python_bench.py, not of these tests."""
 
 from __future__ import annotations
 
+import sys
 import threading
-import time
 
 import vek2
 
-# 10,000 km above the Moon, falling slowly: nothing in the steps below (1,000 s of 0.005 s)
-# brings either near the ground.
+# 10,000 km above the Moon, falling slowly: nothing in the steps below (at most 1,000 s of
+# 0.005 s) brings either near the ground. Rocket.cfg defines its class from the file alone; the
+# VEK2 runs its module's code, one world at a time.
 VEK2 = "vessel V VEK2\n  flying Moon 0 0 10000000 90 0 0 0 2 -10\n  ENGINESTART 1\nend\n"
 ROCKET = "vessel V Rocket\n  flying Moon 0 0 10000000 90 0 0 0 2 -10\nend\n"
 DT = 0.005
@@ -26,48 +23,44 @@ def open_world(root, text: str) -> vek2.World:
     return w
 
 
-def fly(worlds: list[vek2.World], steps: int) -> float:
-    """Steps each world on a thread of its own, all starting together; the wall time until
-    the last is done, seconds."""
-    go = threading.Barrier(len(worlds) + 1)
+def test_the_lock_is_let_go_while_a_world_steps(sim_root):
+    # With a switch interval of an hour, Python never takes its lock from a thread that holds
+    # it: this thread runs again before the stepping thread is done only if the step lets go.
+    with open_world(sim_root, ROCKET) as w:
+        started, done = threading.Event(), threading.Event()
 
-    def step(w: vek2.World) -> None:
-        go.wait()
-        w.step(steps)
+        def step() -> None:
+            started.set()
+            w.step(200_000)
+            done.set()
 
-    threads = [threading.Thread(target=step, args=(w,)) for w in worlds]
-    for t in threads:
-        t.start()
-    go.wait()
-    start = time.perf_counter()
-    for t in threads:
-        t.join()
-    return time.perf_counter() - start
+        interval = sys.getswitchinterval()
+        sys.setswitchinterval(3600)
+        try:
+            t = threading.Thread(target=step)
+            t.start()
+            started.wait()
+            ran_while_stepping = not done.is_set()
+            t.join()
+        finally:
+            sys.setswitchinterval(interval)
+        assert ran_while_stepping
 
 
-def ratio(root, text: str, steps: int) -> float:
-    """Two worlds on two threads over one alone, each flying as it flies alone, to the bit."""
-    with open_world(root, text) as w:
-        fly([w], steps // 4)  # the caches warm
-    # The best of three of each: on a shared machine another's work only ever adds time.
-    one = two = float("inf")
-    for _ in range(3):
-        with open_world(root, text) as w:
-            one = min(one, fly([w], steps))
+def test_two_threads_step_two_worlds_each_as_alone(sim_root):
+    for text, steps in ((ROCKET, 20_000), (VEK2, 20_000)):
+        with open_world(sim_root, text) as w:
+            w.step(steps)
             alone = w.save()
-        worlds = [open_world(root, text), open_world(root, text)]
-        two = min(two, fly(worlds, steps))
+        worlds = [open_world(sim_root, text), open_world(sim_root, text)]
+        go = threading.Barrier(len(worlds))
+        threads = [threading.Thread(target=lambda w=w: (go.wait(), w.step(steps)))
+                   for w in worlds]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
         saves = [w.save() for w in worlds]
         for w in worlds:
             w.close()
-        assert saves == [alone, alone]
-    print(f"\n{text.split()[2]}: one world {one:.3f} s, two worlds on two threads {two:.3f} s, "
-          f"ratio {two / one:.2f} (2.00 if they stepped one at a time)")
-    return two / one
-
-
-def test_two_threads_step_two_worlds_at_once(sim_root):
-    # A generous bound for a shared machine; stepped one after the other they take 2.
-    assert ratio(sim_root, ROCKET, 400_000) < 1.6
-    # The VEK2's code runs one world at a time: its figure says how much of a step that is.
-    ratio(sim_root, VEK2, 200_000)
+        assert saves == [alone, alone], text.split()[2]
