@@ -252,7 +252,7 @@ StepCalls step_calls(Vek2Alone& a) {
     // The pod drive's reads: a tilt at the mark moves up or down when its thruster is read.
     constexpr double TILT_MARK = 0.5;
     const animation::PodTilts tilts = v.tilts;
-    const std::vector<double> states = def.animation_states;
+    const vek2sim::AnimationStates states = def.animation_states;
     animation::PodTilts marked;
     marked.tilt_main = marked.tilt_retro = TILT_MARK;
     for (double& t : marked.tilt_rcs) t = TILT_MARK;

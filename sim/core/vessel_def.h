@@ -12,8 +12,10 @@
 // mates, attachments) is each vessel's own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/types.h"
@@ -22,6 +24,63 @@
 #include "sim/core/shared_records.h"
 
 namespace vek2sim {
+
+/// The states of a vessel's animations, 0 to 1, by id, in one array as a vector keeps them, with
+/// the pointer and the count side by side: the pod drive sets some forty of them a step, each
+/// checked against the count and written with two loads.
+class AnimationStates {
+public:
+    AnimationStates() = default;
+    AnimationStates(const AnimationStates& o) : values_(o.values_) { keep(); }
+    AnimationStates(AnimationStates&& o) noexcept : values_(std::move(o.values_)) {
+        keep();
+        o.keep();
+    }
+    AnimationStates& operator=(const AnimationStates& o) {
+        values_ = o.values_;
+        keep();
+        return *this;
+    }
+    AnimationStates& operator=(AnimationStates&& o) noexcept {
+        values_ = std::move(o.values_);
+        keep();
+        o.keep();
+        return *this;
+    }
+
+    /// Sets state `id`; false when there is no such animation.
+    bool set(std::size_t id, double state) {
+        if (id >= count_) return false;
+        data_[id] = state;
+        return true;
+    }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    double& operator[](std::size_t id) { return data_[id]; }
+    double operator[](std::size_t id) const { return data_[id]; }
+    double at(std::size_t id) const { return values_.at(id); }
+    double* begin() { return data_; }
+    double* end() { return data_ + count_; }
+    const double* begin() const { return data_; }
+    const double* end() const { return data_ + count_; }
+    void reserve(std::size_t n) {
+        values_.reserve(n);
+        keep();
+    }
+    void push_back(double state) {
+        values_.push_back(state);
+        keep();
+    }
+
+private:
+    void keep() {
+        data_ = values_.data();
+        count_ = values_.size();
+    }
+    double* data_ = nullptr;
+    std::size_t count_ = 0;
+    std::vector<double> values_;
+};
 
 /// A mesh loaded once for all vessels, by name.
 struct MeshRecord {
@@ -180,7 +239,7 @@ struct VesselDefinition {
     RecordList<Airfoil, 4> airfoils;
     RecordList<ControlSurface, 4> control_surfaces;
     /// The state of every animation, 0 to 1, by id.
-    std::vector<double> animation_states;
+    AnimationStates animation_states;
     SharedRecords<Animation, 128> animations;           ///< by id, in creation order
     SharedRecords<AnimationComponent, 256> components;  ///< by id, in creation order
     RecordList<Attachment, 4> attachments;              ///< both kinds, in creation order

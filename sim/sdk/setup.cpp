@@ -493,9 +493,7 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
 
 bool VESSEL::SetAnimation(UINT anim, double state) const {
     Vessel* v = vek2sim::host_record(host_);
-    if (!v || anim >= v->def.animation_states.size()) return false;
-    v->def.animation_states[anim] = state;
-    return true;
+    return v && v->def.animation_states.set(anim, state);
 }
 
 // --- Empty mass --------------------------------------------------------------------------------
