@@ -280,6 +280,17 @@ const char* slot_failure(int id, int slot) {
 }  // namespace
 
 #ifndef OBSOUND_WITHOUT_GETID
+namespace {
+// Ids given to a vessel so far: an id is never free again once given (it only passes from a
+// vessel that is gone to a new one).
+int g_taken = 0;
+// Whether the last look for an id whose vessel is gone found every one of them alive, and the
+// host's vessel stamp then: while the stamp stays, they all still are, and the look (a name
+// asked for each of the 60 ids) is not made again for every vessel past the 60th.
+bool g_all_alive = false;
+unsigned long long g_all_alive_stamp = 0;
+}  // namespace
+
 /// The sound id of a vessel: the same for the same handle, a free one for a new vessel; -1 for a
 /// null handle or when all 60 are taken by vessels that still exist.
 DLLCLBK int GetVesselSoundID3(OBJHANDLE vessel) {
@@ -288,17 +299,25 @@ DLLCLBK int GetVesselSoundID3(OBJHANDLE vessel) {
         for (int i = 0; i < ID_COUNT && id < 0; ++i) {
             if (g_sounds[i].vessel == vessel) id = i;
         }
-        for (int i = 0; i < ID_COUNT && id < 0; ++i) {
+        for (int i = 0; i < ID_COUNT && id < 0 && g_taken < ID_COUNT; ++i) {
             if (g_sounds[i].vessel == nullptr) id = i;
         }
         // The add-on hears nothing of deleted vessels: when every id is taken, one whose vessel
         // no longer exists (its handle has no name) is given to the new vessel.
-        for (int i = 0; i < ID_COUNT && id < 0; ++i) {
-            char name[8] = {};
-            oapiGetObjectName(g_sounds[i].vessel, name, sizeof name);
-            if (name[0] == '\0') id = i;
+        if (id < 0) {
+            const unsigned long long stamp = vek2simVesselStamp();
+            if (!g_all_alive || stamp != g_all_alive_stamp) {
+                for (int i = 0; i < ID_COUNT && id < 0; ++i) {
+                    char name[8] = {};
+                    oapiGetObjectName(g_sounds[i].vessel, name, sizeof name);
+                    if (name[0] == '\0') id = i;
+                }
+                g_all_alive = id < 0;
+                g_all_alive_stamp = stamp;
+            }
         }
         if (id >= 0 && g_sounds[id].vessel != vessel) {
+            if (g_sounds[id].vessel == nullptr) ++g_taken;
             g_sounds[id] = VesselSound{};
             g_sounds[id].vessel = vessel;
         }

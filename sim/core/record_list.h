@@ -113,6 +113,9 @@ public:
         }
         return NONE;
     }
+    /// Past the last record of the first block, whose records lie one after another from
+    /// record 0 on; the same as the records' end while there are no more than FIRST of them.
+    const T* first_block_end() const { return first_ + in_first_; }
     T& front() { return (*this)[0]; }
     const T& front() const { return (*this)[0]; }
     T& back() { return (*this)[size_ - 1]; }

@@ -1,8 +1,18 @@
 #include "sim/core/registry.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace vek2sim {
+
+namespace {
+// Worlds on several threads take vessels out at once.
+std::atomic<std::uint64_t> g_taken{0};
+}  // namespace
+
+std::uint64_t VesselRegistry::taken_so_far() {
+    return g_taken.load(std::memory_order_relaxed);
+}
 
 void VesselRegistry::add(std::unique_ptr<Vessel> v) {
     v->slot = vessels_.size();
@@ -16,6 +26,7 @@ std::unique_ptr<Vessel> VesselRegistry::take(Vessel& v) {
     ++empty_slots_;
     by_name_.erase(v.name);
     by_handle_.erase(v.handle);
+    g_taken.fetch_add(1, std::memory_order_relaxed);
     return record;
 }
 

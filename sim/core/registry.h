@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -24,6 +25,9 @@ public:
     void add(std::unique_ptr<Vessel> v);
     /// Takes a live vessel out, leaving its slot empty; the look-ups find it no more at once.
     std::unique_ptr<Vessel> take(Vessel& v);
+    /// The vessels taken out of every world's registry so far in the process (deleted, or gone
+    /// with their world): it moves on whenever a handle stops naming a live vessel.
+    static std::uint64_t taken_so_far();
 
     /// The live vessel with that handle, or null.
     Vessel* find(OBJHANDLE h) const;

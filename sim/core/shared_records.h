@@ -88,12 +88,14 @@ public:
                 if (same(there)) {
                     view_ = class_;
                     ++count_;
+                    aim_at_class();
                     return there;
                 }
             } else if (class_) {
                 const T& made = class_->emplace_back(make());
                 view_ = class_;
                 ++count_;
+                aim_at_class();
                 return made;
             }
             copy();
@@ -101,6 +103,18 @@ public:
         const T& made = own_->emplace_back(make());
         ++count_;
         return made;
+    }
+
+    /// The class's record at the vessel's next place, while the vessel shares every record it
+    /// has with its class and the class's first block holds one there; null otherwise (then
+    /// add() decides). The short path for a class's later vessel making what its first one made:
+    /// a caller that finds the record the same as the one it would make takes it with
+    /// take_next(), as add() would have.
+    const T* next_in_class() const { return next_ != end_ ? next_ : nullptr; }
+    /// Takes the record that next_in_class() gave as the vessel's next one.
+    const T& take_next() {
+        ++count_;
+        return *next_++;
     }
 
     /// Record i for writing: the vessel's own, copied from its class's first when it shares
@@ -123,8 +137,16 @@ public:
     }
 
 private:
+    // After a record shared with the class: the class's records after it that lie in one run,
+    // for next_in_class(). Records the class gains later are reached through add() again.
+    void aim_at_class() {
+        next_ = &(*class_)[count_ - 1] + 1;
+        end_ = count_ <= FIRST ? class_->first_block_end() : next_;
+    }
+
     // The vessel's own copy of the records it shared so far.
     void copy() {
+        next_ = end_ = nullptr;
         own_ = std::make_unique<List>();
         for (std::size_t i = 0; i < count_; ++i) own_->emplace_back((*class_)[i]);
         copied_ = count_;
@@ -136,6 +158,8 @@ private:
     std::unique_ptr<List> own_;   // the vessel's own copy, once it has one
     std::size_t count_ = 0;       // the vessel's records
     std::size_t copied_ = 0;      // the records shared until the copy was made
+    const T* next_ = nullptr;     // the class's record at the next place, while sharing
+    const T* end_ = nullptr;      // where the run of class records from next_ ends
 };
 
 }  // namespace vek2sim

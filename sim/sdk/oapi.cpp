@@ -1,5 +1,6 @@
 // The simulator's definitions of the SDK's free functions.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -214,6 +215,16 @@ extern "C" void vek2simLogEvent(OBJHANDLE vessel, const char* event, const char*
         args += text;
     }
     w->log().event(w->time().simt, event, args);
+}
+
+extern "C" unsigned long long vek2simVesselStamp() {
+    // Both counts only grow, so their sum moves on whenever either does.
+    static std::atomic<const World*> seen{nullptr};
+    static std::atomic<unsigned long long> switches{0};
+    const World* now = World::current();
+    if (seen.exchange(now, std::memory_order_relaxed) != now)
+        switches.fetch_add(1, std::memory_order_relaxed);
+    return vek2sim::VesselRegistry::taken_so_far() + switches.load(std::memory_order_relaxed);
 }
 
 extern "C" int vek2simLogWanted() {

@@ -435,6 +435,13 @@ UINT VESSEL::CreateAnimation(double initial_state) const {
     Vessel* v = vek2sim::host_record(host_);
     if (!v) return 0;
     vek2sim::VesselDefinition& def = v->def;
+    // A later vessel of the class making what its first one made: the class's animation.
+    const vek2sim::Animation* there = def.animations.next_in_class();
+    if (there && same(there->default_state, initial_state)) {
+        def.animations.take_next();
+        def.animation_states.push_back(initial_state);
+        return static_cast<UINT>(def.animations.size() - 1);
+    }
     vek2sim::ClassDefinition* shared = class_definition(*v);
     // As many states as the class's vessels have animations: one array from the first.
     if (def.animation_states.empty() && shared)
@@ -447,12 +454,19 @@ UINT VESSEL::CreateAnimation(double initial_state) const {
     return static_cast<UINT>(def.animations.size() - 1);
 }
 
-ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0, double state1,
-                                                        MGROUP_TRANSFORM* trans,
-                                                        ANIMATIONCOMPONENT_HANDLE parent) const {
-    Vessel* v = vek2sim::host_record(host_);
-    if (!v || anim >= v->def.animations.size() || !trans) return nullptr;
-    vek2sim::VesselDefinition& def = v->def;
+namespace {
+
+ANIMATIONCOMPONENT_HANDLE component_handle(const vek2sim::AnimationComponent& c) {
+    return reinterpret_cast<ANIMATIONCOMPONENT_HANDLE>(
+        const_cast<vek2sim::AnimationComponent*>(&c));
+}
+
+// AddAnimationComponent for every call that its short path does not take.
+[[gnu::noinline]] ANIMATIONCOMPONENT_HANDLE add_component(Vessel& v, UINT anim, double state0,
+                                                          double state1, MGROUP_TRANSFORM* trans,
+                                                          ANIMATIONCOMPONENT_HANDLE parent) {
+    if (anim >= v.def.animations.size() || !trans) return nullptr;
+    vek2sim::VesselDefinition& def = v.def;
     // A parent counts only when it is one of this vessel's components of the same animation.
     int parent_id = -1;
     if (parent) {
@@ -464,7 +478,7 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
     // The same transform (the module's own object, read at every evaluation), states and
     // parent as the class's component at this place: the class's component.
     const vek2sim::AnimationComponent& c = def.components.add(
-        class_definition(*v) ? &class_definition(*v)->components : nullptr,
+        class_definition(v) ? &class_definition(v)->components : nullptr,
         [&](const vek2sim::AnimationComponent& there) {
             return there.trans == trans && there.anim == anim && there.parent_id == parent_id &&
                    same(there.state0, state0) && same(there.state1, state1);
@@ -487,8 +501,31 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
             if (parent_id >= 0) made.parent = def.components[static_cast<size_t>(parent_id)].index;
             return made;
         });
-    return reinterpret_cast<ANIMATIONCOMPONENT_HANDLE>(
-        const_cast<vek2sim::AnimationComponent*>(&c));
+    return component_handle(c);
+}
+
+}  // namespace
+
+ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0, double state1,
+                                                        MGROUP_TRANSFORM* trans,
+                                                        ANIMATIONCOMPONENT_HANDLE parent) const {
+    Vessel* v = vek2sim::host_record(host_);
+    if (!v) return nullptr;
+    // A later vessel of the class setting up what its first one did (most calls a vessel
+    // makes): the class's component at this place when it has the same transform, animation
+    // and states, and its parent is given as the class's component that is its parent, which
+    // the vessel shares, as it shares every component before this one.
+    vek2sim::VesselDefinition& def = v->def;
+    const vek2sim::AnimationComponent* there = def.components.next_in_class();
+    if (there && there->trans == trans && there->anim == anim && anim < def.animations.size() &&
+        same(there->state0, state0) && same(there->state1, state1)) {
+        const bool same_parent =
+            there->parent_id < 0
+                ? parent == nullptr
+                : parent == component_handle(def.components[static_cast<size_t>(there->parent_id)]);
+        if (same_parent) return component_handle(def.components.take_next());
+    }
+    return add_component(*v, anim, state0, state1, trans, parent);
 }
 
 bool VESSEL::SetAnimation(UINT anim, double state) const {

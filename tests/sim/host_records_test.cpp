@@ -270,6 +270,131 @@ TEST(ClassRecords, AComponentOnATransformOfItsOwnHangsFromTheSharedParent) {
     expect_near(pb, _V(0, 0, 2), 1e-7, "B's point");
 }
 
+// A class that makes nothing at set-up: each test makes the animations through the vessel.
+class Bare final : public VESSEL2 {
+public:
+    Bare(OBJHANDLE h, int fm) : VESSEL2(h, fm) {}
+    void clbkSetClassCaps(FILEHANDLE) override { SetEmptyMass(10); }
+};
+
+VESSEL* bare_init(OBJHANDLE h, int fm) {
+    return new Bare(h, fm);
+}
+void bare_exit(VESSEL* v) {
+    delete static_cast<Bare*>(v);
+}
+
+MGROUP_ROTATE turn_one(0, PART_GROUP, 1, _V(0, 0, 0), _V(1, 0, 0), 1.0f);
+MGROUP_ROTATE turn_two(0, PART_GROUP, 1, _V(0, 0, 0), _V(0, 1, 0), 1.0f);
+MGROUP_TRANSLATE slide_three(0, PART_GROUP, 1, _V(0, 0, 1));
+
+// One way of making a vessel's animations, as a later vessel of the class may differ from the
+// first: what it changes, and what its components then are (parent -1 for none).
+struct LaterVessel {
+    const char* name;
+    double anim0_state = 0;     // the first animation's initial state
+    double c0_state0 = 0;       // component 0's first state
+    bool c1_parent = true;      // component 1 hangs from component 0
+    bool second_anim = true;    // the second animation is made
+    double c2_state1 = 0.5;     // component 2's second state
+    bool c2_parent_c1 = false;  // component 2 names component 1, of the other animation
+    bool own;                   // the vessel keeps copies of its own
+    size_t components;          // the components it has at the end
+    int c1_parent_index;        // component 1's parent within its animation
+};
+
+// The class's first vessel makes animation 0 (state 0) with component 0 (states 0 to 1, on
+// turn_one) and component 1 (0 to 1, on turn_two, under component 0), then animation 1 (state 0)
+// with component 2 (0 to 0.5, on slide_three). A later vessel shares every record that it makes
+// the same, and one that differs copies and goes on alone with exactly what it asked for.
+TEST(ClassRecords, ALaterVesselSharesTheAnimationsItMakesAlikeAndKeepsWhatItChanges) {
+    const LaterVessel cases[] = {
+        {.name = "the same", .own = false, .components = 3, .c1_parent_index = 0},
+        {.name = "an initial state of its own",
+         .anim0_state = 0.5,
+         .own = true,
+         .components = 3,
+         .c1_parent_index = 0},
+        // 0 and -0 read differently: not the class's record.
+        {.name = "a first state of -0",
+         .c0_state0 = -0.0,
+         .own = true,
+         .components = 3,
+         .c1_parent_index = 0},
+        {.name = "no parent",
+         .c1_parent = false,
+         .own = true,
+         .components = 3,
+         .c1_parent_index = -1},
+        {.name = "another last state",
+         .c2_state1 = 0.25,
+         .own = true,
+         .components = 3,
+         .c1_parent_index = 0},
+        // A parent of another animation does not count: the same as none, the class's record.
+        {.name = "a parent that does not count",
+         .c2_parent_c1 = true,
+         .own = false,
+         .components = 3,
+         .c1_parent_index = 0},
+        // Component 2 names an animation the vessel does not have: refused, nothing made.
+        {.name = "no second animation",
+         .second_anim = false,
+         .own = false,
+         .components = 2,
+         .c1_parent_index = 0},
+    };
+    for (const LaterVessel& c : cases) {
+        SCOPED_TRACE(c.name);
+        vek2test::SimWorld sim;
+        sim.add_class("Bare", "BareModule", bare_init, bare_exit);
+        auto make = [](vek2sim::Vessel& v, const LaterVessel& how) {
+            VESSEL& iface = *v.iface;
+            const UINT a0 = iface.CreateAnimation(how.anim0_state);
+            ANIMATIONCOMPONENT_HANDLE c0 =
+                iface.AddAnimationComponent(a0, how.c0_state0, 1, &turn_one);
+            ANIMATIONCOMPONENT_HANDLE c1 =
+                iface.AddAnimationComponent(a0, 0, 1, &turn_two, how.c1_parent ? c0 : nullptr);
+            const UINT a1 = how.second_anim ? iface.CreateAnimation(0) : 1;
+            return iface.AddAnimationComponent(a1, 0, how.c2_state1, &slide_three,
+                                               how.c2_parent_c1 ? c1 : nullptr);
+        };
+        vek2sim::Vessel& first = sim.create("First", "Bare");
+        make(first, cases[0]);
+        vek2sim::Vessel& later = sim.create("Later", "Bare");
+        const ANIMATIONCOMPONENT_HANDLE last = make(later, c);
+        const vek2sim::VesselDefinition& d = later.def;
+
+        EXPECT_EQ(d.components.own() || d.animations.own(), c.own);
+        ASSERT_EQ(d.components.size(), c.components);
+        EXPECT_EQ(last != nullptr, c.components == 3);
+        EXPECT_EQ(d.animation_states.size(), c.second_anim ? 2u : 1u);
+        EXPECT_EQ(d.animation_states[0], c.anim0_state);
+        EXPECT_EQ(d.animations[0].default_state, c.anim0_state);
+        EXPECT_EQ(std::signbit(d.components[0].state0), std::signbit(c.c0_state0));
+        EXPECT_EQ(d.components[1].parent, c.c1_parent_index);
+        EXPECT_EQ(d.components[1].parent_id, c.c1_parent_index);
+        if (c.components == 3) {
+            EXPECT_EQ(d.components[2].anim, 1u);
+            EXPECT_EQ(d.components[2].index, 0);  // the first of animation 1
+            EXPECT_EQ(d.components[2].parent, -1);
+            EXPECT_EQ(d.components[2].state1, c.c2_state1);
+            EXPECT_EQ(
+                d.components.index_of(reinterpret_cast<const vek2sim::AnimationComponent*>(last)),
+                2u);
+        }
+        // The first vessel's records are as they were, and a third that does what the first
+        // did still shares them.
+        ASSERT_EQ(first.def.components.size(), 3u);
+        EXPECT_EQ(first.def.components[2].state1, 0.5);
+        vek2sim::Vessel& third = sim.create("Third", "Bare");
+        make(third, cases[0]);
+        EXPECT_FALSE(third.def.components.own());
+        EXPECT_FALSE(third.def.animations.own());
+        EXPECT_EQ(&third.def.components[2], &first.def.components[2]);
+    }
+}
+
 TEST(HostRecords, ALandedVesselMovedBetweenStepsStandsWhereItsNewFiguresSay) {
     vek2test::SimWorld sim;
     sim.add_class("Lander", "LanderModule", lander_init, lander_exit);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/addon.h"
 #include "host/platform/platform.h"
 #include "host/sdk.h"
 #include "sim/core/text.h"
@@ -342,6 +343,44 @@ TEST_F(WorldTest, VesselDeletedDuringAStepIsGoneAtItsEndAndItsHandleFindsNothing
     EXPECT_EQ(oapiGetVesselByIndex(1), sim.world.find("C")->handle);
     EXPECT_EQ(sim.log.captured().back(), "deleted B");
     EXPECT_FALSE(oapiDeleteVessel(b));
+}
+
+// The stamp an add-on keeps with the vessel handles it holds: it stays while every handle that
+// named a live vessel still does, and moves on as soon as one may not.
+TEST_F(WorldTest, TheVesselStampMovesOnWhenAHandleMayStopNamingAVessel) {
+    vek2sim::Error error;
+    ASSERT_TRUE(load("vessel A Probe\nend\nvessel B Probe\nend\n", error));
+    unsigned long long stamp = vek2simVesselStamp();
+    auto moved = [&stamp] {
+        const unsigned long long now = vek2simVesselStamp();
+        const bool changed = now != stamp;
+        stamp = now;
+        return changed;
+    };
+    EXPECT_FALSE(moved()) << "asked again";
+    sim.create("C", "Probe");
+    sim.world.step(0.1);
+    EXPECT_FALSE(moved()) << "a vessel made, a step";
+    probe("A").delete_other = sim.world.find("B")->handle;
+    sim.world.step(0.1);
+    probe("A").delete_other = nullptr;
+    EXPECT_TRUE(moved()) << "a vessel deleted";
+    {
+        // Another world, current while it lives: its handles name other vessels.
+        vek2sim::ClassRegistry classes;
+        vek2sim::FlightLog log(nullptr, false);
+        vek2sim::World other(log, classes, vek2test::SimWorld::shipped_bodies());
+        EXPECT_TRUE(moved()) << "another world current";
+        EXPECT_FALSE(moved()) << "asked again in it";
+    }
+    EXPECT_TRUE(moved()) << "back in the first world";
+    {
+        vek2test::SimWorld gone;
+        gone.add_class("Probe", "ProbeModule", probe_init, probe_exit);
+        gone.create("G", "Probe");
+        moved();
+    }
+    EXPECT_TRUE(moved()) << "a world closed with its vessel";
 }
 
 TEST_F(WorldTest, ObjectsAreFoundByNameAndIndex) {
