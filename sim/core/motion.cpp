@@ -91,6 +91,9 @@ struct Part {
     // How far its gear gives under the weight and reaches below its points: GROUND_SINK, or
     // less where a tall vessel on close points would not stand on springs that soft.
     double sink = GROUND_SINK;
+    // Its thrust in the principal frame and the thrust's torque about the centre of mass, which
+    // stay the same through the step (worked out where no air adds to them).
+    VECTOR3 push{}, turn{};
 };
 
 // A point of the body that meets the ground (relative to the centre of mass, principal frame),
@@ -403,25 +406,28 @@ double gear_sink(const Vessel& v, const double* share) {
 // frame).
 Loads loads_at(const Mover& m, const State& s) {
     Loads out;
-    const bool moving = m.air || m.near;
-    const VECTOR3 w = rate_of(m, s);
-    const VECTOR3 w_global = mul(s.R, w);
+    // The turn is wanted for the air and the points pressed in alone.
+    VECTOR3 w_global{};
+    if (m.air || m.places_count > 0) w_global = mul(s.R, rate_of(m, s));
     for (size_t i = 0; i < m.count; ++i) {
         const Part& part = m.parts[i];
+        if (!m.air) {
+            out.force = add(out.force, mul(s.R, part.push));
+            out.torque = add(out.torque, part.turn);
+            continue;
+        }
         const Vessel& v = *part.vessel;
         VECTOR3 f = v.force, t = v.torque;  // the member's frame, about its origin
-        if (m.air && moving) {
-            const MATRIX3 to_global = mul(s.R, part.rot);
-            const VECTOR3 arm = mul(s.R, part.pos);
-            const VECTOR3 at = add(s.x, arm);
-            const Body& body = *m.body;
-            const AirState air = air_at(body, height_above_surface(body, to_body_axes(body, at)));
-            if (air.density > NO_AIR) {
-                const VECTOR3 flow = sub(add(s.v, cross(w_global, arm)), ground_velocity(body, at));
-                add_air_forces(v, mul(transpose(to_global), flow), air, f, t);
-                const VECTOR3 turn = mul(transpose(to_global), sub(w_global, spin_vector(body)));
-                t = add(t, rotational_drag(v, turn, air.density));
-            }
+        const MATRIX3 to_global = mul(s.R, part.rot);
+        const VECTOR3 arm = mul(s.R, part.pos);
+        const VECTOR3 at = add(s.x, arm);
+        const Body& body = *m.body;
+        const AirState air = air_at(body, height_above_surface(body, to_body_axes(body, at)));
+        if (air.density > NO_AIR) {
+            const VECTOR3 flow = sub(add(s.v, cross(w_global, arm)), ground_velocity(body, at));
+            add_air_forces(v, mul(transpose(to_global), flow), air, f, t);
+            const VECTOR3 turn = mul(transpose(to_global), sub(w_global, spin_vector(body)));
+            t = add(t, rotational_drag(v, turn, air.density));
         }
         const VECTOR3 fp = mul(part.rot, f);
         out.force = add(out.force, mul(s.R, fp));
@@ -762,6 +768,13 @@ void move(Mover& m, State& s, double dt, bool& contact, MotionReport& report) {
         each_spring(m, [&](const ContactPoint& q) { table[n++] = q; });
         m.points = table;
         m.points_count = n;
+    }
+    if (!m.air) {
+        for (size_t i = 0; i < m.count; ++i) {
+            Part& part = m.parts[i];
+            part.push = mul(part.rot, part.vessel->force);
+            part.turn = add(mul(part.rot, part.vessel->torque), cross(part.pos, part.push));
+        }
     }
     struct Forget {
         Mover& m;
