@@ -91,15 +91,27 @@ struct Part {
     // How far its gear gives under the weight and reaches below its points: GROUND_SINK, or
     // less where a tall vessel on close points would not stand on springs that soft.
     double sink = GROUND_SINK;
+    // Its thrust in the principal frame and the thrust's torque about the centre of mass, which
+    // stay the same through the step (worked out where no air adds to them).
+    VECTOR3 push{}, turn{};
 };
 
 // A point of the body that meets the ground (relative to the centre of mass, principal frame),
 // the part it belongs to, its share of the weight, how far its gear reaches below it, and its
 // spring (N/m) and damper (N s/m) before the share.
 struct ContactPoint {
-    VECTOR3 p{};
-    size_t part = 0;
-    double share = 0, reach = 0, spring = 0, damper = 0;
+    VECTOR3 p;
+    size_t part;
+    double share, reach, spring, damper;
+};
+
+// Where a point of the body stands against the ground at one place of the body (its centre and
+// frame): how far it is pressed in (m, 0 or less when clear) and, for one pressed in, its arm
+// from the centre of mass, the ground's normal under it and the ground's velocity there (global
+// axes). It depends on the place alone, not on the velocities.
+struct PointPlace {
+    double depth;
+    VECTOR3 arm, normal, ground;
 };
 
 // The rigid body that moves: its parts, mass (as the thrust pushes it through the step),
@@ -121,6 +133,12 @@ struct Mover {
     // it may touch (null: worked out wherever they are needed).
     const ContactPoint* points = nullptr;
     size_t points_count = 0;
+    // Where each of those points stands at the place the body has drifted to in the sub-step
+    // (room for points_count of them): the loads, the friction and the loads again of a
+    // sub-step are taken at one place, with only the velocities changed between them.
+    PointPlace* places = nullptr;
+    // How many of `places` are worked out: 0 where no point can be pressed in.
+    size_t places_count = 0;
 };
 
 // The state of the moving body: centre of mass and its velocity relative to the body (global
@@ -243,11 +261,11 @@ struct PointContact {
 };
 
 // `pressed_only`: for a point that is not pressed in, its depth alone.
-PointContact against_ground(const Mover& m, const State& s, const VECTOR3& w_global,
-                            const VECTOR3& p, double reach, bool pressed_only = false) {
-    PointContact c;
-    const VECTOR3 arm = mul(s.R, p);
-    const VECTOR3 at = add(s.x, arm);
+PointPlace place_of(const Mover& m, const State& s, const VECTOR3& p, double reach,
+                    bool pressed_only) {
+    PointPlace c{};
+    c.arm = mul(s.R, p);
+    const VECTOR3 at = add(s.x, c.arm);
     const Body& body = *m.body;
     if (body.equatorial_radius > 0 && body.flattening > 0) {
         const Geodetic g = geodetic(body, to_body_axes(body, at));
@@ -260,8 +278,49 @@ PointContact against_ground(const Mover& m, const State& s, const VECTOR3& w_glo
         if (pressed_only && !(c.depth > 0)) return c;
         c.normal = r > 0 ? scale(at, 1 / r) : _V(0, 1, 0);
     }
-    c.velocity = sub(add(s.v, cross(w_global, arm)), ground_velocity(body, at));
+    c.ground = ground_velocity(body, at);
     return c;
+}
+
+// The velocity over the ground of the point placed at `c`.
+VECTOR3 velocity_over_ground(const State& s, const VECTOR3& w_global, const PointPlace& c) {
+    return sub(add(s.v, cross(w_global, c.arm)), c.ground);
+}
+
+PointContact against_ground(const Mover& m, const State& s, const VECTOR3& w_global,
+                            const VECTOR3& p, double reach, bool pressed_only = false) {
+    const PointPlace at = place_of(m, s, p, reach, pressed_only);
+    PointContact c;
+    c.depth = at.depth;
+    if (pressed_only && !(at.depth > 0)) return c;
+    c.normal = at.normal;
+    c.velocity = velocity_over_ground(s, w_global, at);
+    return c;
+}
+
+// Rounding of the heights is far below this, m: points that all stand further than this beyond
+// their gear's reach from the highest ground are clear of it.
+constexpr double CLEAR_MARGIN = 1e-3;
+
+// Where the mover's points stand at the body's place `s` now, into m.places; none where all are
+// clear of the ground. A point at p (principal frame) is at least r + p.u from the body's centre,
+// r the centre of mass's distance from it and u the way out from it in the principal frame, and
+// the whole surface lies within the larger of the body's radii.
+void place_points(Mover& m, const State& s) {
+    m.places_count = 0;
+    if (!m.near || !m.points) return;
+    const double r = length(s.x);
+    if (r > 0) {
+        const VECTOR3 out = mul(transpose(s.R), scale(s.x, 1 / r));
+        double lowest = INFINITY;
+        for (size_t i = 0; i < m.points_count; ++i)
+            lowest = std::min(lowest, dot(m.points[i].p, out) - m.points[i].reach);
+        const double top = std::max(m.body->radius, m.body->equatorial_radius);
+        if (r + lowest > top + CLEAR_MARGIN) return;
+    }
+    for (size_t i = 0; i < m.points_count; ++i)
+        m.places[i] = place_of(m, s, m.points[i].p, m.points[i].reach, true);
+    m.places_count = m.points_count;
 }
 
 // The points that meet the ground: each member's three touchdown points, whose gear reaches
@@ -293,10 +352,6 @@ double stiffer(double reach) {
 // Each point that meets the ground, with its spring and damper.
 template <class Visit>
 void each_spring(const Mover& m, Visit visit) {
-    if (m.points) {
-        for (size_t i = 0; i < m.points_count; ++i) visit(m.points[i]);
-        return;
-    }
     each_point(m, [&](const VECTOR3& p, size_t part, double share, double reach) {
         visit(ContactPoint{p, part, share, reach, stiffer(reach) * m.stiffness,
                            std::sqrt(stiffer(reach)) * m.damping});
@@ -347,43 +402,48 @@ double gear_sink(const Vessel& v, const double* share) {
     return std::clamp(narrowest / (1.5 * height), 1e-3, GROUND_SINK);
 }
 
+// The loads at `s`, whose points stand where m.places says (place_points at the same centre and
+// frame).
 Loads loads_at(const Mover& m, const State& s) {
     Loads out;
-    const bool moving = m.air || m.near;
-    const VECTOR3 w = rate_of(m, s);
-    const VECTOR3 w_global = mul(s.R, w);
+    // The turn is wanted for the air and the points pressed in alone.
+    VECTOR3 w_global{};
+    if (m.air || m.places_count > 0) w_global = mul(s.R, rate_of(m, s));
     for (size_t i = 0; i < m.count; ++i) {
         const Part& part = m.parts[i];
+        if (!m.air) {
+            out.force = add(out.force, mul(s.R, part.push));
+            out.torque = add(out.torque, part.turn);
+            continue;
+        }
         const Vessel& v = *part.vessel;
         VECTOR3 f = v.force, t = v.torque;  // the member's frame, about its origin
-        if (m.air && moving) {
-            const MATRIX3 to_global = mul(s.R, part.rot);
-            const VECTOR3 arm = mul(s.R, part.pos);
-            const VECTOR3 at = add(s.x, arm);
-            const Body& body = *m.body;
-            const AirState air = air_at(body, height_above_surface(body, to_body_axes(body, at)));
-            if (air.density > NO_AIR) {
-                const VECTOR3 flow = sub(add(s.v, cross(w_global, arm)), ground_velocity(body, at));
-                add_air_forces(v, mul(transpose(to_global), flow), air, f, t);
-                const VECTOR3 turn = mul(transpose(to_global), sub(w_global, spin_vector(body)));
-                t = add(t, rotational_drag(v, turn, air.density));
-            }
+        const MATRIX3 to_global = mul(s.R, part.rot);
+        const VECTOR3 arm = mul(s.R, part.pos);
+        const VECTOR3 at = add(s.x, arm);
+        const Body& body = *m.body;
+        const AirState air = air_at(body, height_above_surface(body, to_body_axes(body, at)));
+        if (air.density > NO_AIR) {
+            const VECTOR3 flow = sub(add(s.v, cross(w_global, arm)), ground_velocity(body, at));
+            add_air_forces(v, mul(transpose(to_global), flow), air, f, t);
+            const VECTOR3 turn = mul(transpose(to_global), sub(w_global, spin_vector(body)));
+            t = add(t, rotational_drag(v, turn, air.density));
         }
         const VECTOR3 fp = mul(part.rot, f);
         out.force = add(out.force, mul(s.R, fp));
         out.torque = add(out.torque, add(mul(part.rot, t), cross(part.pos, fp)));
     }
-    if (m.near) {
-        each_spring(m, [&](const ContactPoint& q) {
-            const PointContact c = against_ground(m, s, w_global, q.p, q.reach, true);
-            if (!(c.depth > 0)) return;
-            out.contact = true;
-            const double n = q.share * (q.spring * c.depth - q.damper * dot(c.velocity, c.normal));
-            if (!(n > 0)) return;
-            const VECTOR3 f = scale(c.normal, n);
-            out.force = add(out.force, f);
-            out.torque = add(out.torque, cross(q.p, mul(transpose(s.R), f)));
-        });
+    for (size_t i = 0; i < m.places_count; ++i) {
+        const PointPlace& c = m.places[i];
+        if (!(c.depth > 0)) continue;
+        out.contact = true;
+        const ContactPoint& q = m.points[i];
+        const VECTOR3 velocity = velocity_over_ground(s, w_global, c);
+        const double n = q.share * (q.spring * c.depth - q.damper * dot(velocity, c.normal));
+        if (!(n > 0)) continue;
+        const VECTOR3 f = scale(c.normal, n);
+        out.force = add(out.force, f);
+        out.torque = add(out.torque, cross(q.p, mul(transpose(s.R), f)));
     }
     return out;
 }
@@ -391,7 +451,8 @@ Loads loads_at(const Mover& m, const State& s) {
 // Friction over a sub-step of `h` seconds at the points pressed into the ground: each point's
 // share of the body's mass (by its spring's force) is held still along the ground while that
 // takes no more than the static figure times the spring's force; beyond it the point slides
-// against the sliding figure. The impulse is taken at once, so it never reverses the slide.
+// against the sliding figure. The impulse is taken at once, so it never reverses the slide. The
+// points stand where m.places says.
 void apply_friction(const Mover& m, State& s, double h) {
     const VECTOR3 w_global = mul(s.R, rate_of(m, s));
     struct Press {
@@ -402,17 +463,18 @@ void apply_friction(const Mover& m, State& s, double h) {
     Press presses[64];
     size_t count = 0;
     double total = 0;
-    each_spring(m, [&](const ContactPoint& q) {
-        if (count >= 64) return;
-        const PointContact c = against_ground(m, s, w_global, q.p, q.reach, true);
-        if (!(c.depth > 0)) return;
-        const double vn = dot(c.velocity, c.normal);
+    for (size_t i = 0; i < m.places_count && count < 64; ++i) {
+        const PointPlace& c = m.places[i];
+        if (!(c.depth > 0)) continue;
+        const ContactPoint& q = m.points[i];
+        const VECTOR3 velocity = velocity_over_ground(s, w_global, c);
+        const double vn = dot(velocity, c.normal);
         const double n = q.share * (q.spring * c.depth - q.damper * vn);
-        if (!(n > 0)) return;
-        const VECTOR3 slip = sub(c.velocity, scale(c.normal, vn));
+        if (!(n > 0)) continue;
+        const VECTOR3 slip = sub(velocity, scale(c.normal, vn));
         presses[count++] = {q.p, c.normal, slip, n, &m.parts[q.part]};
         total += n;
-    });
+    }
     for (size_t i = 0; i < count; ++i) {
         const Press& q = presses[i];
         const double speed = length(q.slip);
@@ -568,7 +630,8 @@ ContactEvent first_touch(const Mover& m, const State& s, const Loads& loads, dou
         e.speed = -(vn + an * t);
         e.vessel = m.parts[part].vessel;
     });
-    if (e.speed < 0) e.speed = 0;
+    // A point that starts pressed in at rest meets the ground at -0 m/s: the log says 0.00.
+    if (e.speed <= 0) e.speed = 0;
     return e;
 }
 
@@ -595,7 +658,7 @@ bool thrusting(const Mover& m) {
 // One sub-step of `h` seconds from `s`, whose loads are `loads` (left as they are at its end):
 // the half kick, the drift and free turn, the second half kick (twice where the loads depend on
 // the velocity), then the friction of the points on the ground.
-void sub_step(const Mover& m, State& s, Loads& loads, double h, bool velocity_loads) {
+void sub_step(Mover& m, State& s, Loads& loads, double h, bool velocity_loads) {
     const VECTOR3 g0 = gravity_at(*m.body, s.x);
     const double im = m.pushed ? 1 / m.mass : 0;
     s.v = add(s.v, scale(add(g0, scale(loads.force, im)), h / 2));
@@ -608,10 +671,13 @@ void sub_step(const Mover& m, State& s, Loads& loads, double h, bool velocity_lo
         return;
     }
     const State half = s;
+    place_points(m, s);
     loads = loads_at(m, s);
     s.v = add(half.v, scale(add(g1, scale(loads.force, im)), h / 2));
     s.L = add(half.L, scale(loads.torque, h / 2));
-    if (velocity_loads) {
+    // Only the air and the dampers of points pressed in make the loads depend on the velocity:
+    // without them, taken again, they would come out the same to the bit.
+    if (velocity_loads && (m.air || loads.contact)) {
         loads = loads_at(m, s);
         s.v = add(half.v, scale(add(g1, scale(loads.force, im)), h / 2));
         s.L = add(half.L, scale(loads.torque, h / 2));
@@ -683,18 +749,42 @@ void move(Mover& m, State& s, double dt, bool& contact, MotionReport& report) {
             part.sink = gear_sink(*part.vessel, part.share);
         }
     }
-    // The points and their springs, once for the step (a set of up to 16 members).
-    ContactPoint table[64];
-    if (m.near && m.count * 4 <= std::size(table)) {
+    // The points and their springs, once for the step, and room for where they stand (on the
+    // stack for a set of up to 16 members).
+    ContactPoint few_points[64];
+    PointPlace few_places[64];
+    std::vector<ContactPoint> many_points;
+    std::vector<PointPlace> many_places;
+    if (m.near) {
+        ContactPoint* table = few_points;
+        m.places = few_places;
+        if (m.count * 4 > std::size(few_points)) {
+            many_points.resize(m.count * 4);
+            many_places.resize(m.count * 4);
+            table = many_points.data();
+            m.places = many_places.data();
+        }
         size_t n = 0;
         each_spring(m, [&](const ContactPoint& q) { table[n++] = q; });
         m.points = table;
         m.points_count = n;
     }
+    if (!m.air) {
+        for (size_t i = 0; i < m.count; ++i) {
+            Part& part = m.parts[i];
+            part.push = mul(part.rot, part.vessel->force);
+            part.turn = add(mul(part.rot, part.vessel->torque), cross(part.pos, part.push));
+        }
+    }
     struct Forget {
         Mover& m;
-        ~Forget() { m.points = nullptr; }
+        ~Forget() {
+            m.points = nullptr;
+            m.places = nullptr;
+            m.places_count = 0;
+        }
     } forget{m};
+    place_points(m, s);
     Loads loads = loads_at(m, s);
     // Where the vessel stands now says whether it touches: one put somewhere else since the last
     // step (placed, docked, loaded) has not lifted off from where it was.

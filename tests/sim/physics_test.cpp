@@ -594,6 +594,41 @@ TEST_F(PhysicsTest, VesselComingDownLeaningTouchesDownOnItsLowestPointAndSettles
     EXPECT_NEAR(vek2sim::relative_position(v).x, moon_r + 2, 1e-6);
 }
 
+TEST_F(PhysicsTest, AGearPressedInByATenthOfAMillimetreMeetsTheGroundHoweverTheVesselLeans) {
+    // Over the north pole (up is global +y), at rest, the lowest point's gear (GROUND_SINK below
+    // it) put 0.1 mm into the ground or 0.1 mm above it; one step of 0.1 ms falls 1.625 x
+    // 1e-4^2 / 2 = 8e-9 m, so only the gear pressed in touches. Leaning 0.2 rad about x, the
+    // lowest point is not the one farthest from the origin.
+    struct Case {
+        const char* name;
+        double lean, gap;
+        bool touches;
+    };
+    const Case cases[] = {{"upright, pressed in", 0, -1e-4, true},
+                          {"upright, clear", 0, 1e-4, false},
+                          {"leaning, pressed in", 0.2, -1e-4, true},
+                          {"leaning, clear", 0.2, 1e-4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vek2test::SimWorld fresh{vek2test::SimWorld::still_bodies()};
+        fresh.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
+        vek2sim::Scenario scn;
+        vek2sim::Error error;
+        ASSERT_TRUE(vek2sim::parse_scenario("t.scn", "vessel R Rocket\n  pos 0 1737500 0\nend\n",
+                                            scn, error) &&
+                    vek2sim::load_scenario(fresh.world, scn, error));
+        vek2sim::Vessel& v = *fresh.world.find("R");
+        v.rot = vek2sim::rotation(1, 0, 0, c.lean);
+        double below = 0;  // of the lowest point under the origin
+        for (const VECTOR3& t : v.def.touchdown) below = std::max(below, -vek2sim::mul(v.rot, t).y);
+        v.rpos = _V(0, moon_r + below + vek2sim::GROUND_SINK + c.gap, 0);
+        fresh.world.step(1e-4);
+        EXPECT_EQ(v.contact, c.touches);
+        const auto& lines = fresh.log.captured();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "touchdown R 0.00"), c.touches ? 1 : 0)
+            << ::testing::PrintToString(fresh.log.captured_lines());
+    }
+}
 TEST(Orientation, EulerAnglesRoundTrip) {
     const VECTOR3 cases[] = {_V(0, 0, 0), _V(0.3, -0.2, 1.1), _V(-2.5, 1.2, 3.0), _V(1.0, 0, -1.0)};
     for (const VECTOR3& a : cases) {
