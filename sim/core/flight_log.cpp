@@ -1,5 +1,7 @@
 #include "sim/core/flight_log.h"
 
+#include <charconv>
+
 #include "sim/core/text.h"
 
 namespace vek2sim {
@@ -24,8 +26,13 @@ std::vector<std::string> FlightLog::take_lines() {
 
 void FlightLog::event(double simt, std::string_view event, std::string_view args) {
     if (!wanted()) return;
-    // Formatted to its full length: a fixed buffer would cut a large time short.
-    const std::string stamp = format("%.3f", simt);
+    // The digits "%.3f" gives (both round the exact binary value), to the time's full length,
+    // without printf's cost.
+    char digits[400];
+    const std::to_chars_result r =
+        std::to_chars(digits, digits + sizeof digits, simt, std::chars_format::fixed, 3);
+    const std::string stamp =
+        r.ec == std::errc() ? std::string(digits, r.ptr) : format("%.3f", simt);
     // Names, typed text and what modules draw come from outside: a control byte would reach the
     // terminal that shows the log, so every byte outside printable ASCII is escaped (shown()).
     std::string text = shown(event, WHOLE_TEXT);

@@ -145,9 +145,15 @@ std::string shown(std::string_view text, std::size_t max_chars) {
     static constexpr char HEX[] = "0123456789ABCDEF";
     const bool cut = text.size() > max_chars;
     if (cut) text = text.substr(0, max_chars);
+    // Most text is printable throughout: that part is taken whole.
+    std::size_t plain = 0;
+    while (plain < text.size() && static_cast<unsigned char>(text[plain]) >= 0x20 &&
+           static_cast<unsigned char>(text[plain]) < 0x7F)
+        ++plain;
     std::string out;
     out.reserve(text.size() + (cut ? 3 : 0));
-    for (const char ch : text) {
+    out.append(text.data(), plain);
+    for (const char ch : text.substr(plain)) {
         const auto c = static_cast<unsigned char>(ch);
         if (c >= 0x20 && c < 0x7F) {
             out += ch;
@@ -166,8 +172,14 @@ std::string format(const char* fmt, ...) {
     va_start(args, fmt);
     va_list copy;
     va_copy(copy, args);
-    int n = std::vsnprintf(nullptr, 0, fmt, copy);
+    // Written once where it fits a line's buffer (most do), measured and written again where not.
+    char line[256];
+    const int n = std::vsnprintf(line, sizeof line, fmt, copy);
     va_end(copy);
+    if (n >= 0 && static_cast<size_t>(n) < sizeof line) {
+        va_end(args);
+        return std::string(line, static_cast<size_t>(n));
+    }
     std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
     if (n > 0) std::vsnprintf(out.data(), out.size() + 1, fmt, args);
     va_end(args);

@@ -159,6 +159,10 @@ TEST(FlightLog, TheTimeIsWrittenInFullHoweverLong) {
         {0, "0.000 tick A"},
         {1.5, "1.500 tick A"},
         {-2.25, "-2.250 tick A"},
+        // Rounded from the exact binary value, as printf rounds: 0.0005 is stored as
+        // 5.00000000000000010408e-4, 1.0005 as 1.00049999999999994493.
+        {0.0005, "0.001 tick A"},
+        {1.0005, "1.000 tick A"},
         {1298074214633706907132624082305024.0, "1298074214633706907132624082305024.000 tick A"},
     };
     vek2sim::FlightLog log(nullptr, true);

@@ -39,6 +39,14 @@ TEST(Shown, PrintableAsciiPassesAndEveryOtherByteIsEscaped) {
     for (const Case& c : cases) EXPECT_EQ(shown(c.text), c.wanted) << c.what;
 }
 
+TEST(Format, WritesTextsOfAnyLengthWhole) {
+    // Around the 256 bytes that are written at once, and well past them.
+    for (const size_t n : {0, 1, 254, 255, 256, 257, 5000}) {
+        const std::string word(n, 'w');
+        EXPECT_EQ(vek2sim::format("[%s] %d", word.c_str(), 7), "[" + word + "] 7") << n;
+    }
+}
+
 TEST(Shown, ALongTextIsCutAfterItsFirst200BytesAndAnEscapeIsNeverSplit) {
     const std::string exact(200, 'x');
     EXPECT_EQ(shown(exact), exact);
