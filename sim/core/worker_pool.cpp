@@ -43,7 +43,7 @@ void WorkerPool::run_pieces(std::size_t count, PieceFn fn, void* task) {
     {
         std::lock_guard lock(mutex_);
         error_ = nullptr;
-        busy_ = static_cast<unsigned>(helpers_.size());
+        open_ = true;
         ++generation_;
     }
     wake_.notify_all();
@@ -55,7 +55,10 @@ void WorkerPool::run_pieces(std::size_t count, PieceFn fn, void* task) {
         // The others stop taking pieces.
         next_.store(count_, std::memory_order_relaxed);
     }
+    // Every piece is taken: a helper that has not joined the run yet (on a busy machine it may
+    // not even have woken) is not waited for, only those still at their pieces.
     std::unique_lock lock(mutex_);
+    open_ = false;
     finished_.wait(lock, [this] { return busy_ == 0; });
     if (own) std::rethrow_exception(own);
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
@@ -99,6 +102,9 @@ void WorkerPool::helper(unsigned thread) {
             wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
             if (stopping_) return;
             seen = generation_;
+            // A run whose pieces were all taken before this helper woke goes on without it.
+            if (!open_) continue;
+            ++busy_;
         }
         apply_modes();
         std::exception_ptr error;
@@ -112,7 +118,7 @@ void WorkerPool::helper(unsigned thread) {
         {
             std::lock_guard lock(mutex_);
             if (error && !error_) error_ = error;
-            last = --busy_ == 0;
+            last = --busy_ == 0 && !open_;
         }
         if (last) finished_.notify_one();
     }

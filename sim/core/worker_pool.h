@@ -70,8 +70,10 @@ private:
     std::vector<std::thread> helpers_;
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
-    // Under mutex_: the run's number, the helpers still in it, the first exception, the end.
+    // Under mutex_: the run's number, whether helpers may still join it (until the caller has
+    // run out of pieces), the helpers at its pieces, the first exception, the end.
     std::uint64_t generation_ = 0;
+    bool open_ = false;
     unsigned busy_ = 0;
     std::exception_ptr error_;
     bool stopping_ = false;
