@@ -237,12 +237,15 @@ double axis_rate(const Mover& m, const State& s) {
 
 void free_turn(const Mover& m, double h, State& s) {
     if (s.L.x == 0 && s.L.y == 0 && s.L.z == 0 && s.w.x == 0 && s.w.y == 0 && s.w.z == 0) return;
-    // x by half a step, y by half, z by a whole, y and x by half again.
-    turn_about<0>(axis_rate<0>(m, s) * h * 0.5, s);
-    turn_about<1>(axis_rate<1>(m, s) * h * 0.5, s);
-    turn_about<2>(axis_rate<2>(m, s) * h * 1.0, s);
-    turn_about<1>(axis_rate<1>(m, s) * h * 0.5, s);
-    turn_about<0>(axis_rate<0>(m, s) * h * 0.5, s);
+    // x by half a step, y by half, z by a whole, y and x by half again. Halving a normal number
+    // is exact, so a rate times h / 2 is the rate times h, halved, to the bit: one
+    // multiplication less on the chain from one turn to the next.
+    const double half = h * 0.5;
+    turn_about<0>(axis_rate<0>(m, s) * half, s);
+    turn_about<1>(axis_rate<1>(m, s) * half, s);
+    turn_about<2>(axis_rate<2>(m, s) * h, s);
+    turn_about<1>(axis_rate<1>(m, s) * half, s);
+    turn_about<0>(axis_rate<0>(m, s) * half, s);
 }
 
 // What acts on the body at one state, besides gravity: force (global axes) and torque
