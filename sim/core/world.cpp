@@ -16,13 +16,9 @@ namespace vek2sim {
 
 namespace {
 
-// Each thread's current world: two worlds stepped on two threads each reach their own. Modules
-// reach it in most of their calls: on ELF it is kept in the static TLS block, a load from the
-// thread pointer, rather than found through the dynamic loader on each read (a library loaded
-// later, as by Python, still finds room for one pointer there).
-#if defined(__ELF__)
-[[gnu::tls_model("initial-exec")]]
-#endif
+// Each thread's current world: two worlds stepped on two threads each reach their own. (Not in
+// the static TLS block: the library's thread-local data is more than a process that loads it
+// later, as Python does its extension, has room for there.)
 thread_local World* g_current = nullptr;
 
 // A figure a module handed over that is not a number counts as 0, so that nothing downstream
