@@ -11,17 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "host/platform/internal.h"
 #include "host/platform/platform.h"
 
 namespace platform::internal {
 namespace {
-
-bool exists_exactly(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
 
 // The entry of `folder` ("" is the working folder) whose name equals `component` ignoring ASCII
 // case, first in listing order; empty when there is none.
@@ -79,18 +75,24 @@ bool open_flags(const char* mode, int& flags, bool& truncate) {
 }  // namespace
 
 std::string module_file_name(const std::string& component) {
-    static const std::string DLL = ".dll";
+    constexpr std::string_view DLL = ".dll";
     if (component.size() > DLL.size() &&
-        equals_ignoring_case(component.substr(component.size() - DLL.size()), DLL)) {
+        equals_ignoring_case(std::string_view(component).substr(component.size() - DLL.size()),
+                             DLL)) {
         return component.substr(0, component.size() - DLL.size()) + ".so";
     }
     return component;
 }
 
+bool exists_as_written(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
 std::string existing_name(const std::string& folder, const std::string& component) {
     std::string path = folder;
     append_component(path, component);
-    if (exists_exactly(path)) return component;
+    if (exists_as_written(path)) return component;
     return find_ignoring_case(folder, component);
 }
 

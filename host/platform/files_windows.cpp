@@ -120,6 +120,11 @@ std::string module_file_name(const std::string& component) {
     return component;
 }
 
+bool exists_as_written(const std::string&) {
+    // The file system matches names ignoring case itself: every name is found as written.
+    return true;
+}
+
 std::string existing_name(const std::string&, const std::string& component) {
     // The file system matches names ignoring case itself.
     return component;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Each binary that needs the layer links its own copy, built with hidden symbols; what is
@@ -32,7 +33,7 @@ namespace platform {
 
 /// The native path for a host file name (see above). Components that match nothing are kept as
 /// written, so a file that does not exist yet can still be created under its given name.
-std::string native_path(const std::string& host_name);
+std::string native_path(std::string_view host_name);
 
 // Only regular files are opened, by every operation below: a folder, a FIFO, a device or a socket
 // is refused without blocking and without a byte of it read. Writing never goes through a

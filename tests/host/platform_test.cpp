@@ -201,6 +201,23 @@ TEST_F(PlatformTest, HostNamesMatchIgnoringCase_OnCaseSensitiveFileSystems) {
     }
 }
 
+// Each name is looked up afresh: a spelling that appears or goes between two calls is seen by the
+// next one.
+TEST_F(PlatformTest, NameFollowsItsFilesAsTheyComeAndGo_OnCaseSensitiveFileSystems) {
+    make_file("Config/ver.cfg");
+    EXPECT_EQ(platform::native_path("config\\ver.cfg"), "Config/ver.cfg");
+    make_file("config/ver.cfg");
+    EXPECT_EQ(platform::native_path("config\\ver.cfg"), "config/ver.cfg");
+    fs::remove_all("config");
+    EXPECT_EQ(platform::native_path("config\\ver.cfg"), "Config/ver.cfg");
+    fs::remove("Config/ver.cfg");
+    fs::rename("Config", "CONFIG");
+    make_file("CONFIG/Ver.cfg");
+    EXPECT_EQ(platform::native_path("config\\ver.cfg"), "CONFIG/Ver.cfg");
+    fs::remove("CONFIG/Ver.cfg");
+    EXPECT_EQ(platform::native_path("config\\ver.cfg"), "CONFIG/ver.cfg");
+}
+
 TEST_F(PlatformTest, NameDifferingOnlyInCaseFindsOneOfTheSpellings_OnCaseSensitiveFileSystems) {
     make_file("meshes/ver.dtf");
     make_file("Meshes/ver.dtf");
