@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/ascii.h"
 #include "host/platform/platform.h"
@@ -211,12 +212,18 @@ bool SetMyDefaultWaveDirectory(const char* folder) {
         log_entry(FOLDER_NO_STRING);
         return false;
     }
-    if (!ascii::starts_with_ignoring_case(folder, FOLDER_PREFIX)) {
+    // The prefix as spelt here (as vessels write it) is settled by one plain comparison; any
+    // other spelling is compared ignoring case.
+    if (std::strncmp(folder, FOLDER_PREFIX, std::char_traits<char>::length(FOLDER_PREFIX)) != 0 &&
+        !ascii::starts_with_ignoring_case(folder, FOLDER_PREFIX)) {
         log_entry(FOLDER_NO_PREFIX);
         return false;
     }
     // A folder longer than the buffer is cut to fit; the terminator always stays.
-    std::snprintf(g_folder, sizeof g_folder, "%s", folder);
+    std::size_t length = 0;
+    while (length < sizeof g_folder - 1 && folder[length] != '\0') ++length;
+    std::memcpy(g_folder, folder, length);
+    g_folder[length] = '\0';
     return true;
 }
 
