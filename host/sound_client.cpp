@@ -230,17 +230,23 @@ bool SetMyDefaultWaveDirectory(const char* folder) {
 int RequestLoadVesselWave(int id, int slot, const char* file_name, int kind) {
     if (!valid_id(id) || !valid_slot(slot) || file_name == nullptr) return 0;
     if (g_addon.load_wave == nullptr) return 0;
+    // The folder, a backslash unless it ends in one, and the wave's name. A name that does not
+    // fit would be cut and name some other file: such a wave is not loaded at all.
     char path[WAVE_PATH_SIZE];
-    int length = 0;
-    if (g_folder[0] == '\0') {
-        length = std::snprintf(path, sizeof path, "%s", file_name);
-    } else {
-        const std::size_t folder_length = std::strlen(g_folder);
-        const char* separator = g_folder[folder_length - 1] == '\\' ? "" : "\\";
-        length = std::snprintf(path, sizeof path, "%s%s%s", g_folder, separator, file_name);
+    std::size_t length = 0;
+    const auto append = [&path, &length](const char* text) {
+        for (; *text != '\0'; ++text) {
+            if (length + 1 >= sizeof path) return false;
+            path[length++] = *text;
+        }
+        return true;
+    };
+    if (g_folder[0] != '\0') {
+        if (!append(g_folder)) return 0;
+        if (g_folder[std::strlen(g_folder) - 1] != '\\' && !append("\\")) return 0;
     }
-    // A cut name would name some other file: such a wave is not loaded at all.
-    if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) return 0;
+    if (!append(file_name)) return 0;
+    path[length] = '\0';
     return g_addon.load_wave(id, slot, path, kind) ? 1 : 0;
 }
 

@@ -210,3 +210,16 @@ bool replace_file(const std::string& part, const std::string& target, std::strin
 }
 
 }  // namespace platform::internal
+
+namespace platform {
+
+bool file_stamp(const std::string& native_path, FileStamp& stamp) {
+    struct stat info {};
+    if (::stat(native_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+                     static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    return true;
+}
+
+}  // namespace platform

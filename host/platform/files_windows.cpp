@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/platform/internal.h"
+#include "host/platform/platform.h"
 
 namespace platform::internal {
 namespace {
@@ -245,3 +246,20 @@ bool replace_file(const std::string& part, const std::string& target, std::strin
 }
 
 }  // namespace platform::internal
+
+namespace platform {
+
+bool file_stamp(const std::string& native_path, FileStamp& stamp) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExA(native_path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return false;
+    stamp.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    // In 100 ns since 1601.
+    stamp.modified = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+        data.ftLastWriteTime.dwLowDateTime);
+    return true;
+}
+
+}  // namespace platform

@@ -78,6 +78,17 @@ bool write_file(const char* host_name, const std::string& data, std::string* err
 /// platform's order; a missing folder gives none.
 std::vector<std::string> list_files(const char* pattern);
 
+/// What the system says of a regular file: its size in bytes and when it was last written, in
+/// the system's own units (only to be compared with another stamp of the same system).
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+/// The stamp of the regular file at a native path (a link followed); false when no regular
+/// file is there. Nothing is opened.
+bool file_stamp(const std::string& native_path, FileStamp& stamp);
+
 /// Number of files opened through open_file since the process started.
 long files_opened();
 
