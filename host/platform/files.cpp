@@ -299,6 +299,19 @@ std::FILE* open_file(const char* host_name, const char* mode, std::string* error
     return internal::with_read_fault(file, path, mode);
 }
 
+bool file_opens(const char* host_name) {
+    if (host_name == nullptr) return false;
+    const std::string path = native_path(host_name);
+    if (!internal::device_refusal(path).empty()) return false;
+    if (internal::g_faults_armed && internal::take_fault(FaultKind::OPEN, path)) {
+        errno = EACCES;
+        return false;
+    }
+    if (!internal::opens_for_reading(path)) return false;
+    ++internal::g_files_opened;
+    return true;
+}
+
 bool delete_file(const char* host_name) {
     return host_name != nullptr && internal::delete_native(native_path(host_name));
 }

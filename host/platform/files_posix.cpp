@@ -177,6 +177,17 @@ std::FILE* open_regular(const std::string& path, const char* mode, std::string& 
     return file;
 }
 
+bool opens_for_reading(const std::string& path) {
+    // As open_regular opens for reading, without the stream.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    return regular;
+}
+
 std::FILE* create_new(const std::string& path, bool& taken) {
     // O_EXCL with O_CREAT fails on any name that is there, a link too (which it never follows).
     const int fd =

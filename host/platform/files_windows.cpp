@@ -218,6 +218,14 @@ std::FILE* open_regular(const std::string& path, const char* mode, std::string& 
     return stream_of(handle, mode, flags);
 }
 
+bool opens_for_reading(const std::string& path) {
+    std::string refusal;
+    std::FILE* file = open_regular(path, "rb", refusal);
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
 std::FILE* create_new(const std::string& path, bool& taken) {
     // CREATE_NEW fails on any name that is there, a link too, which it never follows.
     const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

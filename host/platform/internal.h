@@ -77,6 +77,8 @@ bool delete_native(const std::string& path);
 // ("w", "a", "+") never follows a link in the last component and truncates only a regular file.
 // Null on failure: `refusal` says why when the file is not one to open, else errno is set.
 std::FILE* open_regular(const std::string& path, const char* mode, std::string& refusal);
+// True when open_regular(path, "rb", ...) would open it: the file is opened and closed again.
+bool opens_for_reading(const std::string& path);
 // Creates `path` as a new, empty regular file for writing ("wb"), never through a link and never
 // opening anything that is there already; null with `taken` true when the name is taken.
 std::FILE* create_new(const std::string& path, bool& taken);

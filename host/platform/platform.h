@@ -45,6 +45,9 @@ std::string native_path(std::string_view host_name);
 /// such file or directory", "it is a folder", ...). "w" truncates only a regular file. Every
 /// successful open is counted (files_opened).
 std::FILE* open_file(const char* host_name, const char* mode, std::string* error = nullptr);
+/// True when open_file(host_name, "rb") would open the file: it is opened, counted and closed
+/// again, without a stream made for it (an armed OPEN fault makes it fail as it would the open).
+bool file_opens(const char* host_name);
 /// Deletes a file by host name; true when it was deleted.
 bool delete_file(const char* host_name);
 /// True when a regular file of that host name exists.
