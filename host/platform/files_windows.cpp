@@ -2,6 +2,7 @@
 // name that Windows takes for one of its devices is refused.
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -258,15 +259,13 @@ bool replace_file(const std::string& part, const std::string& target, std::strin
 namespace platform {
 
 bool file_stamp(const std::string& native_path, FileStamp& stamp) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExA(native_path.c_str(), GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    // The C runtime's stat, in whole seconds, as the standard library's file times have them
+    // here: a time set through std::filesystem reads back the same.
+    struct _stat64 info {};
+    if (::_stat64(native_path.c_str(), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG)
         return false;
-    stamp.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    // In 100 ns since 1601.
-    stamp.modified = static_cast<std::int64_t>(
-        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-        data.ftLastWriteTime.dwLowDateTime);
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.modified = static_cast<std::int64_t>(info.st_mtime);
     return true;
 }
 
