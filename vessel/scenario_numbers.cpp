@@ -9,6 +9,10 @@
 // the same.
 #include "vessel/scenario_numbers.h"
 
+#ifndef _WIN32
+#include <langinfo.h>
+#endif
+
 #include <charconv>
 #include <clocale>
 #include <cstdio>
@@ -31,6 +35,16 @@ constexpr bool is_digit(char c) {
 // here.
 constexpr bool is_letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The current locale's decimal point. POSIX's nl_langinfo reads it in place, where localeconv
+// fills in the whole of the locale's number formats first.
+const char* decimal_point() {
+#ifdef _WIN32
+    return std::localeconv()->decimal_point;
+#else
+    return ::nl_langinfo(RADIXCHAR);
+#endif
 }
 
 const char* skip_blanks(const char* p) {
@@ -68,7 +82,7 @@ const char* plain_double(const char* p, double& value) {
     }
     if (digits == 0 || !(*q == '\0' || is_blank(*q))) return nullptr;
     // The decimal point sscanf looks for is the locale's.
-    const char* point = std::localeconv()->decimal_point;
+    const char* point = decimal_point();
     if (point == nullptr || point[0] != '.' || point[1] != '\0') return nullptr;
     double v = 0.0;
     const std::from_chars_result r = std::from_chars(start, q, v, std::chars_format::fixed);
