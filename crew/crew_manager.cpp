@@ -126,8 +126,7 @@ int CrewManager::init(OBJHANDLE h) {
     airlock.init(h);
     int result = INIT_READY;
     // The add-on is there when its module file can be opened; nothing of it is read.
-    if (std::FILE* f = platform::open_file(ADDON_MODULE_FILE, "rb")) {
-        std::fclose(f);
+    if (platform::file_opens(ADDON_MODULE_FILE)) {
         airlock.vessel_iface = oapiGetVesselInterface(h);
         if (airlock.vessel_iface == nullptr) result = INIT_NO_VESSEL;
     } else {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/ascii.h"
 #include "host/platform/platform.h"
@@ -211,29 +212,41 @@ bool SetMyDefaultWaveDirectory(const char* folder) {
         log_entry(FOLDER_NO_STRING);
         return false;
     }
-    if (!ascii::starts_with_ignoring_case(folder, FOLDER_PREFIX)) {
+    // The prefix as spelt here (as vessels write it) is settled by one plain comparison; any
+    // other spelling is compared ignoring case.
+    if (std::strncmp(folder, FOLDER_PREFIX, std::char_traits<char>::length(FOLDER_PREFIX)) != 0 &&
+        !ascii::starts_with_ignoring_case(folder, FOLDER_PREFIX)) {
         log_entry(FOLDER_NO_PREFIX);
         return false;
     }
     // A folder longer than the buffer is cut to fit; the terminator always stays.
-    std::snprintf(g_folder, sizeof g_folder, "%s", folder);
+    std::size_t length = 0;
+    while (length < sizeof g_folder - 1 && folder[length] != '\0') ++length;
+    std::memcpy(g_folder, folder, length);
+    g_folder[length] = '\0';
     return true;
 }
 
 int RequestLoadVesselWave(int id, int slot, const char* file_name, int kind) {
     if (!valid_id(id) || !valid_slot(slot) || file_name == nullptr) return 0;
     if (g_addon.load_wave == nullptr) return 0;
+    // The folder, a backslash unless it ends in one, and the wave's name. A name that does not
+    // fit would be cut and name some other file: such a wave is not loaded at all.
     char path[WAVE_PATH_SIZE];
-    int length = 0;
-    if (g_folder[0] == '\0') {
-        length = std::snprintf(path, sizeof path, "%s", file_name);
-    } else {
-        const std::size_t folder_length = std::strlen(g_folder);
-        const char* separator = g_folder[folder_length - 1] == '\\' ? "" : "\\";
-        length = std::snprintf(path, sizeof path, "%s%s%s", g_folder, separator, file_name);
+    std::size_t length = 0;
+    const auto append = [&path, &length](const char* text) {
+        for (; *text != '\0'; ++text) {
+            if (length + 1 >= sizeof path) return false;
+            path[length++] = *text;
+        }
+        return true;
+    };
+    if (g_folder[0] != '\0') {
+        if (!append(g_folder)) return 0;
+        if (g_folder[std::strlen(g_folder) - 1] != '\\' && !append("\\")) return 0;
     }
-    // A cut name would name some other file: such a wave is not loaded at all.
-    if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) return 0;
+    if (!append(file_name)) return 0;
+    path[length] = '\0';
     return g_addon.load_wave(id, slot, path, kind) ? 1 : 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include "host/ascii.h"
 #include "vessel/crew_setup.h"
+#include "vessel/scenario_numbers.h"
 #include "vessel/vek2.h"
 
 namespace {
@@ -53,11 +54,12 @@ const char* after_key(const char* line, const char* key) {
 void read_own_line(VEK2& v, const char* line) {
     for (const DoorLine& d : DOOR_LINES) {
         if (const char* values = after_key(line, d.key)) {
-            std::sscanf(values, "%d%lf", &(v.*d.status), &(v.*d.proc));
+            vek2_scenario::scan_int_double(values, v.*d.status, v.*d.proc);
             return;
         }
     }
-    if (const char* values = after_key(line, ENGINE_KEY)) std::sscanf(values, "%d", &v.engine_on);
+    if (const char* values = after_key(line, ENGINE_KEY))
+        vek2_scenario::scan_int(values, v.engine_on);
 }
 
 }  // namespace

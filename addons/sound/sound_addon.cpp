@@ -15,10 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
-#include <system_error>
 
 #include "host/addon.h"
 #include "host/oapi.h"
@@ -174,8 +172,7 @@ bool read_wave_info(std::FILE* file, WaveInfo& info) {
 
 // A wave file read before, and the size and modification time it had then.
 struct CachedWave {
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type modified;
+    platform::FileStamp stamp;
     WaveInfo info;
 };
 
@@ -190,16 +187,10 @@ std::map<std::string, CachedWave> g_waves;
 bool wave_file_info(const char* path, WaveInfo& info) {
     if (path == nullptr || path[0] == '\0') return false;
     std::string native = platform::absolute_path(platform::native_path(path));
-    std::error_code error;
-    const std::filesystem::path file_path(native);
-    const std::uintmax_t size = std::filesystem::file_size(file_path, error);
-    const bool known = !error;
-    const std::filesystem::file_time_type modified =
-        known ? std::filesystem::last_write_time(file_path, error)
-              : std::filesystem::file_time_type{};
+    platform::FileStamp stamp;
+    const bool known = platform::file_stamp(native, stamp);
     const auto cached = g_waves.find(native);
-    if (known && !error && cached != g_waves.end() && cached->second.size == size &&
-        cached->second.modified == modified) {
+    if (known && cached != g_waves.end() && cached->second.stamp == stamp) {
         info = cached->second.info;
         return true;
     }
@@ -207,8 +198,8 @@ bool wave_file_info(const char* path, WaveInfo& info) {
     std::FILE* file = platform::open_file(path, "rb");
     bool ok = file != nullptr && read_wave_info(file, info);
     if (file != nullptr) std::fclose(file);
-    if (ok && known && !error) {
-        g_waves[std::move(native)] = CachedWave{size, modified, info};
+    if (ok && known) {
+        g_waves[std::move(native)] = CachedWave{stamp, info};
     } else if (cached != g_waves.end()) {
         g_waves.erase(cached);
     }

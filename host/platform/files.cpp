@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "host/platform/faults.h"
@@ -208,10 +209,44 @@ bool write_and_close(std::FILE* file, const std::string& data, const std::string
     return written;
 }
 
+// The native path of a host name with each component as written (the module file's name made
+// the platform's): what native_path gives when every component exists under that spelling.
+// Built in one string, as split_host_name takes the name apart: empty components and "." left
+// out, ".." kept.
+std::string written_path(std::string_view host_name) {
+    std::string path;
+    path.reserve(host_name.size() + 1);
+    std::size_t last = std::string::npos;  // where the last component starts in `path`
+    std::size_t i = 0;
+    if (!host_name.empty() && (host_name[0] == '\\' || host_name[0] == '/')) path += SEPARATOR;
+    while (i < host_name.size()) {
+        std::size_t end = i;
+        while (end < host_name.size() && host_name[end] != '\\' && host_name[end] != '/') ++end;
+        const std::size_t length = end - i;
+        if (length > 0 && !(length == 1 && host_name[i] == '.')) {
+            if (!path.empty() && path.back() != SEPARATOR) path += SEPARATOR;
+            last = path.size();
+            path.append(host_name, i, length);
+        }
+        i = end + 1;
+    }
+    if (last != std::string::npos) {
+        const std::string named = module_file_name(path.substr(last));
+        path.resize(last);
+        path += named;
+    }
+    return path;
+}
+
 }  // namespace
 }  // namespace internal
 
-std::string native_path(const std::string& host_name) {
+std::string native_path(std::string_view host_name) {
+    // Most names are written as their files are spelt: then one look at the whole path settles
+    // it, since a path that is there has every folder on its way under the names written, which
+    // is what the walk below would find one component at a time.
+    std::string written = internal::written_path(host_name);
+    if (!written.empty() && internal::exists_as_written(written)) return written;
     internal::HostName split = internal::split_host_name(host_name);
     if (!split.components.empty()) {
         split.components.back() = internal::module_file_name(split.components.back());
@@ -262,6 +297,19 @@ std::FILE* open_file(const char* host_name, const char* mode, std::string* error
         errno = code;
     }
     return internal::with_read_fault(file, path, mode);
+}
+
+bool file_opens(const char* host_name) {
+    if (host_name == nullptr) return false;
+    const std::string path = native_path(host_name);
+    if (!internal::device_refusal(path).empty()) return false;
+    if (internal::g_faults_armed && internal::take_fault(FaultKind::OPEN, path)) {
+        errno = EACCES;
+        return false;
+    }
+    if (!internal::opens_for_reading(path)) return false;
+    ++internal::g_files_opened;
+    return true;
 }
 
 bool delete_file(const char* host_name) {

@@ -11,17 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "host/platform/internal.h"
 #include "host/platform/platform.h"
 
 namespace platform::internal {
 namespace {
-
-bool exists_exactly(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
 
 // The entry of `folder` ("" is the working folder) whose name equals `component` ignoring ASCII
 // case, first in listing order; empty when there is none.
@@ -79,18 +75,24 @@ bool open_flags(const char* mode, int& flags, bool& truncate) {
 }  // namespace
 
 std::string module_file_name(const std::string& component) {
-    static const std::string DLL = ".dll";
+    constexpr std::string_view DLL = ".dll";
     if (component.size() > DLL.size() &&
-        equals_ignoring_case(component.substr(component.size() - DLL.size()), DLL)) {
+        equals_ignoring_case(std::string_view(component).substr(component.size() - DLL.size()),
+                             DLL)) {
         return component.substr(0, component.size() - DLL.size()) + ".so";
     }
     return component;
 }
 
+bool exists_as_written(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
 std::string existing_name(const std::string& folder, const std::string& component) {
     std::string path = folder;
     append_component(path, component);
-    if (exists_exactly(path)) return component;
+    if (exists_as_written(path)) return component;
     return find_ignoring_case(folder, component);
 }
 
@@ -175,6 +177,17 @@ std::FILE* open_regular(const std::string& path, const char* mode, std::string& 
     return file;
 }
 
+bool opens_for_reading(const std::string& path) {
+    // As open_regular opens for reading, without the stream.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    return regular;
+}
+
 std::FILE* create_new(const std::string& path, bool& taken) {
     // O_EXCL with O_CREAT fails on any name that is there, a link too (which it never follows).
     const int fd =
@@ -208,3 +221,16 @@ bool replace_file(const std::string& part, const std::string& target, std::strin
 }
 
 }  // namespace platform::internal
+
+namespace platform {
+
+bool file_stamp(const std::string& native_path, FileStamp& stamp) {
+    struct stat info {};
+    if (::stat(native_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+                     static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    return true;
+}
+
+}  // namespace platform

@@ -2,6 +2,7 @@
 // name that Windows takes for one of its devices is refused.
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "host/platform/internal.h"
+#include "host/platform/platform.h"
 
 namespace platform::internal {
 namespace {
@@ -120,6 +122,11 @@ std::string module_file_name(const std::string& component) {
     return component;
 }
 
+bool exists_as_written(const std::string&) {
+    // The file system matches names ignoring case itself: every name is found as written.
+    return true;
+}
+
 std::string existing_name(const std::string&, const std::string& component) {
     // The file system matches names ignoring case itself.
     return component;
@@ -212,6 +219,14 @@ std::FILE* open_regular(const std::string& path, const char* mode, std::string& 
     return stream_of(handle, mode, flags);
 }
 
+bool opens_for_reading(const std::string& path) {
+    std::string refusal;
+    std::FILE* file = open_regular(path, "rb", refusal);
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
 std::FILE* create_new(const std::string& path, bool& taken) {
     // CREATE_NEW fails on any name that is there, a link too, which it never follows.
     const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -240,3 +255,18 @@ bool replace_file(const std::string& part, const std::string& target, std::strin
 }
 
 }  // namespace platform::internal
+
+namespace platform {
+
+bool file_stamp(const std::string& native_path, FileStamp& stamp) {
+    // The C runtime's stat, in whole seconds, as the standard library's file times have them
+    // here: a time set through std::filesystem reads back the same.
+    struct _stat64 info {};
+    if (::_stat64(native_path.c_str(), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG)
+        return false;
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.modified = static_cast<std::int64_t>(info.st_mtime);
+    return true;
+}
+
+}  // namespace platform

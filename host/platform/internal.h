@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,7 +37,7 @@ struct HostName {
     bool absolute = false;
     std::vector<std::string> components;
 };
-HostName split_host_name(const std::string& host_name);
+HostName split_host_name(std::string_view host_name);
 
 // The host name split at its last separator: the folder part (may be empty) and the last part.
 std::pair<std::string, std::string> split_last(const std::string& host_name);
@@ -51,6 +52,11 @@ bool matches_pattern(const std::string& name, const std::string& pattern);
 
 // The platform's file name for a module file: "X.dll" (any case) is "X.so" on POSIX.
 std::string module_file_name(const std::string& component);
+
+// True when `path` (a native path) names something under exactly that spelling, a link
+// included; always on Windows, whose file systems match any case themselves. A path that does
+// has every folder on its way under the names written.
+bool exists_as_written(const std::string& path);
 
 // The name under which `component` is found in `folder` ("" is the working folder): the name as
 // written when it exists so or the file system ignores case itself, else the first entry in
@@ -71,6 +77,8 @@ bool delete_native(const std::string& path);
 // ("w", "a", "+") never follows a link in the last component and truncates only a regular file.
 // Null on failure: `refusal` says why when the file is not one to open, else errno is set.
 std::FILE* open_regular(const std::string& path, const char* mode, std::string& refusal);
+// True when open_regular(path, "rb", ...) would open it: the file is opened and closed again.
+bool opens_for_reading(const std::string& path);
 // Creates `path` as a new, empty regular file for writing ("wb"), never through a link and never
 // opening anything that is there already; null with `taken` true when the name is taken.
 std::FILE* create_new(const std::string& path, bool& taken);

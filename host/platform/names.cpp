@@ -1,5 +1,6 @@
 // Host names taken apart and matched: the same on every system.
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,7 @@ bool is_host_separator(char c) {
 
 }  // namespace
 
-HostName split_host_name(const std::string& host_name) {
+HostName split_host_name(std::string_view host_name) {
     HostName split;
     split.absolute = !host_name.empty() && is_host_separator(host_name.front());
     std::string component;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Each binary that needs the layer links its own copy, built with hidden symbols; what is
@@ -32,7 +33,7 @@ namespace platform {
 
 /// The native path for a host file name (see above). Components that match nothing are kept as
 /// written, so a file that does not exist yet can still be created under its given name.
-std::string native_path(const std::string& host_name);
+std::string native_path(std::string_view host_name);
 
 // Only regular files are opened, by every operation below: a folder, a FIFO, a device or a socket
 // is refused without blocking and without a byte of it read. Writing never goes through a
@@ -44,6 +45,9 @@ std::string native_path(const std::string& host_name);
 /// such file or directory", "it is a folder", ...). "w" truncates only a regular file. Every
 /// successful open is counted (files_opened).
 std::FILE* open_file(const char* host_name, const char* mode, std::string* error = nullptr);
+/// True when open_file(host_name, "rb") would open the file: it is opened, counted and closed
+/// again, without a stream made for it (an armed OPEN fault makes it fail as it would the open).
+bool file_opens(const char* host_name);
 /// Deletes a file by host name; true when it was deleted.
 bool delete_file(const char* host_name);
 /// True when a regular file of that host name exists.
@@ -76,6 +80,17 @@ bool write_file(const char* host_name, const std::string& data, std::string* err
 /// component may hold "*" and "?", ignoring ASCII case ("config\UMMUIdConfig\*.cfg"), in the
 /// platform's order; a missing folder gives none.
 std::vector<std::string> list_files(const char* pattern);
+
+/// What the system says of a regular file: its size in bytes and when it was last written, in
+/// the system's own units (only to be compared with another stamp of the same system).
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+/// The stamp of the regular file at a native path (a link followed); false when no regular
+/// file is there. Nothing is opened.
+bool file_stamp(const std::string& native_path, FileStamp& stamp);
 
 /// Number of files opened through open_file since the process started.
 long files_opened();

@@ -116,6 +116,11 @@ TEST_F(PlatformFaults, AFaultStrikesItsOwnFileOnce) {
     std::FILE* file = platform::open_file("c.cfg", "wb");
     ASSERT_NE(file, nullptr);
     std::fclose(file);
+    // An open fault strikes the look at whether a file opens as it strikes the open.
+    platform::inject_fault({platform::FaultKind::OPEN, 0, "c.cfg"});
+    EXPECT_FALSE(platform::file_opens("c.cfg"));
+    EXPECT_EQ(platform::faults_struck(), 3);
+    EXPECT_TRUE(platform::file_opens("c.cfg"));
     platform::inject_fault({platform::FaultKind::OPEN, 0, ""});
     platform::clear_faults();
     EXPECT_TRUE(platform::write_file("d.cfg", "delta"));

@@ -201,6 +201,23 @@ TEST_F(PlatformTest, HostNamesMatchIgnoringCase_OnCaseSensitiveFileSystems) {
     }
 }
 
+// Each name is looked up afresh: a spelling that appears or goes between two calls is seen by the
+// next one.
+TEST_F(PlatformTest, NameFollowsItsFilesAsTheyComeAndGo_OnCaseSensitiveFileSystems) {
+    make_file("Config/ver.cfg");
+    EXPECT_EQ(platform::native_path("config\\ver.cfg"), "Config/ver.cfg");
+    make_file("config/ver.cfg");
+    EXPECT_EQ(platform::native_path("config\\ver.cfg"), "config/ver.cfg");
+    fs::remove_all("config");
+    EXPECT_EQ(platform::native_path("config\\ver.cfg"), "Config/ver.cfg");
+    fs::remove("Config/ver.cfg");
+    fs::rename("Config", "CONFIG");
+    make_file("CONFIG/Ver.cfg");
+    EXPECT_EQ(platform::native_path("config\\ver.cfg"), "CONFIG/Ver.cfg");
+    fs::remove("CONFIG/Ver.cfg");
+    EXPECT_EQ(platform::native_path("config\\ver.cfg"), "CONFIG/ver.cfg");
+}
+
 TEST_F(PlatformTest, NameDifferingOnlyInCaseFindsOneOfTheSpellings_OnCaseSensitiveFileSystems) {
     make_file("meshes/ver.dtf");
     make_file("Meshes/ver.dtf");
@@ -428,6 +445,7 @@ TEST_F(PlatformTest, FifosDevicesFoldersAndSocketsAreRefusedWithoutBlocking_OnPo
                 return "read_file_start took it";
             if (error != c.read_reason) return "read_file_start: " + error;
             if (read != "kept") return "a refused read changed the string";
+            if (platform::file_opens(c.name)) return "file_opens took it";
             for (const char* mode : {"rb", "r", "wb", "ab", "r+b"}) {
                 if (std::FILE* f = platform::open_file(c.name, mode, &error)) {
                     std::fclose(f);
@@ -550,6 +568,12 @@ TEST_F(PlatformTest, OpensAreCounted) {
     ASSERT_TRUE(platform::read_file("config\\a.cfg", read));
     ASSERT_TRUE(platform::write_file("config\\b.cfg", "b"));
     EXPECT_EQ(platform::files_opened(), before + 3);
+
+    // file_opens opens and closes one, when it is there to open.
+    EXPECT_TRUE(platform::file_opens("CONFIG\\a.cfg"));
+    EXPECT_FALSE(platform::file_opens("config\\missing.cfg"));
+    EXPECT_FALSE(platform::file_opens(nullptr));
+    EXPECT_EQ(platform::files_opened(), before + 4);
 }
 
 // ---- Listing --------------------------------------------------------------------------------

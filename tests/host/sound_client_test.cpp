@@ -245,6 +245,15 @@ TEST_F(SoundClient, OverlongFolderIsCutAndOverlongWaveNameIsNotLoaded) {
     before = sound_events().size();
     EXPECT_EQ(RequestLoadVesselWave(id, 51, std::string(300, 'n').c_str(), 2), 0);
     EXPECT_EQ(sound_events_since(before), std::vector<std::string>{});
+    // 255 + 1 + 255 = 511 characters fit exactly and reach the add-on; one more does not.
+    before = sound_events().size();
+    EXPECT_EQ(RequestLoadVesselWave(id, 51, std::string(255, 'n').c_str(), 2), 0);
+    EXPECT_EQ(sound_events_since(before),
+              (std::vector<std::string>{"sound V-1 load 51 " + kept + "\\" + std::string(255, 'n') +
+                                        " 2 missing"}));
+    before = sound_events().size();
+    EXPECT_EQ(RequestLoadVesselWave(id, 51, std::string(256, 'n').c_str(), 2), 0);
+    EXPECT_EQ(sound_events_since(before), std::vector<std::string>{});
 }
 
 // --- Ranges ----------------------------------------------------------------------------------
