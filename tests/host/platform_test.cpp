@@ -705,19 +705,31 @@ TEST_F(PlatformTest, ModuleOfAddress) {
     EXPECT_EQ(platform::module_of_address(nullptr), nullptr);
 }
 
+// 24 MiB of the heap in small blocks, which the allocator takes from the heap, each word holding
+// its own number.
+struct HeapBlocks {
+    HeapBlocks() {
+        for (std::uint64_t i = 0; i < 48 * 1024; ++i) {
+            blocks.emplace_back(new std::uint64_t[64]);
+            for (std::uint64_t k = 0; k < 64; ++k) blocks.back()[k] = i * 64 + k;
+        }
+    }
+    void expect_unchanged() const {
+        for (std::uint64_t i = 0; i < blocks.size(); ++i)
+            for (std::uint64_t k = 0; k < 64; ++k)
+                ASSERT_EQ(blocks[i][k], i * 64 + k) << "block " << i;
+    }
+    std::vector<std::unique_ptr<std::uint64_t[]>> blocks;
+};
+
 }  // namespace
 
 // The heap in large pages: what it holds stays as it was, and where the call says it made large
-// pages the system counts some. 24 MiB in small blocks, which the allocator takes from the heap.
+// pages the system counts some.
 TEST(LargePages, TheHeapKeepsItsContentsAndTheSystemCountsTheLargePages) {
-    std::vector<std::unique_ptr<std::uint64_t[]>> blocks;
-    for (std::uint64_t i = 0; i < 48 * 1024; ++i) {
-        blocks.emplace_back(new std::uint64_t[64]);
-        for (std::uint64_t k = 0; k < 64; ++k) blocks.back()[k] = i * 64 + k;
-    }
+    const HeapBlocks blocks;
     const bool made = platform::back_heap_with_large_pages();
-    for (std::uint64_t i = 0; i < blocks.size(); ++i)
-        for (std::uint64_t k = 0; k < 64; ++k) ASSERT_EQ(blocks[i][k], i * 64 + k) << "block " << i;
+    ASSERT_NO_FATAL_FAILURE(blocks.expect_unchanged());
 #ifdef __linux__
     if (!made) GTEST_SKIP() << "no large pages here (another allocator, or the system offers none)";
     std::ifstream rollup("/proc/self/smaps_rollup");
@@ -734,14 +746,9 @@ TEST(LargePages, TheHeapKeepsItsContentsAndTheSystemCountsTheLargePages) {
 // The heap offered for large pages: the call only marks it, so the system's mapping of the heap
 // carries the mark ("hg" among its flags in /proc/self/smaps) and the contents stay as they were.
 TEST(LargePages, TheHeapOfferedCarriesTheMarkAndKeepsItsContents) {
-    std::vector<std::unique_ptr<std::uint64_t[]>> blocks;
-    for (std::uint64_t i = 0; i < 48 * 1024; ++i) {
-        blocks.emplace_back(new std::uint64_t[64]);
-        for (std::uint64_t k = 0; k < 64; ++k) blocks.back()[k] = i * 64 + k;
-    }
+    const HeapBlocks blocks;
     const bool offered = platform::offer_heap_for_large_pages();
-    for (std::uint64_t i = 0; i < blocks.size(); ++i)
-        for (std::uint64_t k = 0; k < 64; ++k) ASSERT_EQ(blocks[i][k], i * 64 + k) << "block " << i;
+    ASSERT_NO_FATAL_FAILURE(blocks.expect_unchanged());
 #ifdef __linux__
     if (!offered)
         GTEST_SKIP() << "no large pages here (another allocator, or the system offers none)";

@@ -77,16 +77,9 @@ public:
     std::vector<THRUSTER_HANDLE> handles;
 };
 
-VESSEL* cluster_init(OBJHANDLE h, int fm) {
-    return new Cluster(h, fm);
-}
-void cluster_exit(VESSEL* v) {
-    delete static_cast<Cluster*>(v);
-}
-
 TEST(HostRecords, ThrusterHandlesStayValidAsMoreThrustersAreMade) {
     vek2test::SimWorld sim;
-    sim.add_class("Cluster", "ClusterModule", cluster_init, cluster_exit);
+    sim.add_class<Cluster>("Cluster", "ClusterModule");
     vek2sim::Vessel& v = sim.create("C", "Cluster");
     auto& c = *static_cast<Cluster*>(v.iface);
     // 60 more after set-up, past the end of the first blocks: 100 in all.
@@ -111,7 +104,7 @@ TEST(HostRecords, ThrusterHandlesStayValidAsMoreThrustersAreMade) {
 
 TEST(HostRecords, ALaterGroupOfATypeTakesThePlaceOfTheEarlierOne) {
     vek2test::SimWorld sim;
-    sim.add_class("Cluster", "ClusterModule", cluster_init, cluster_exit);
+    sim.add_class<Cluster>("Cluster", "ClusterModule");
     vek2sim::Vessel& v = sim.create("C", "Cluster");
     auto& c = *static_cast<Cluster*>(v.iface);
     c.CreateThrusterGroup(&c.handles[5], 1, THGROUP_MAIN);
@@ -133,13 +126,6 @@ public:
     }
 };
 
-VESSEL* lander_init(OBJHANDLE h, int fm) {
-    return new Lander(h, fm);
-}
-void lander_exit(VESSEL* v) {
-    delete static_cast<Lander*>(v);
-}
-
 void expect_near(const VECTOR3& a, const VECTOR3& b, double tolerance, const char* what) {
     EXPECT_NEAR(a.x, b.x, tolerance) << what;
     EXPECT_NEAR(a.y, b.y, tolerance) << what;
@@ -150,7 +136,7 @@ void expect_near(const VECTOR3& a, const VECTOR3& b, double tolerance, const cha
 // (levels, maximum thrusts) stays each vessel's own.
 TEST(ClassRecords, VesselsOfAClassShareItsRecordsAndKeepTheirOwnSettings) {
     vek2test::SimWorld sim;
-    sim.add_class("Cluster", "ClusterModule", cluster_init, cluster_exit);
+    sim.add_class<Cluster>("Cluster", "ClusterModule");
     vek2sim::Vessel& a = sim.create("A", "Cluster");
     vek2sim::Vessel& b = sim.create("B", "Cluster");
     auto& ca = *static_cast<Cluster*>(a.iface);
@@ -177,7 +163,7 @@ TEST(ClassRecords, VesselsOfAClassShareItsRecordsAndKeepTheirOwnSettings) {
 
 TEST(ClassRecords, AVesselThatMakesOrChangesARecordOfItsOwnCopiesTheClasssFirst) {
     vek2test::SimWorld sim;
-    sim.add_class("Cluster", "ClusterModule", cluster_init, cluster_exit);
+    sim.add_class<Cluster>("Cluster", "ClusterModule");
     vek2sim::Vessel& a = sim.create("A", "Cluster");
     vek2sim::Vessel& b = sim.create("B", "Cluster");
     auto& ca = *static_cast<Cluster*>(a.iface);
@@ -232,16 +218,9 @@ public:
     ANIMATIONCOMPONENT_HANDLE turn = nullptr, slide = nullptr;
 };
 
-VESSEL* hinged_init(OBJHANDLE h, int fm) {
-    return new Hinged(h, fm);
-}
-void hinged_exit(VESSEL* v) {
-    delete static_cast<Hinged*>(v);
-}
-
 TEST(ClassRecords, AComponentOnATransformOfItsOwnHangsFromTheSharedParent) {
     vek2test::SimWorld sim;
-    sim.add_class("Hinged", "HingedModule", hinged_init, hinged_exit);
+    sim.add_class<Hinged>("Hinged", "HingedModule");
     vek2sim::Vessel& a = sim.create("A", "Hinged");
     vek2sim::Vessel& b = sim.create("B", "Hinged");
     auto& hb = *static_cast<Hinged*>(b.iface);
@@ -276,13 +255,6 @@ public:
     Bare(OBJHANDLE h, int fm) : VESSEL2(h, fm) {}
     void clbkSetClassCaps(FILEHANDLE) override { SetEmptyMass(10); }
 };
-
-VESSEL* bare_init(OBJHANDLE h, int fm) {
-    return new Bare(h, fm);
-}
-void bare_exit(VESSEL* v) {
-    delete static_cast<Bare*>(v);
-}
 
 MGROUP_ROTATE turn_one(0, PART_GROUP, 1, _V(0, 0, 0), _V(1, 0, 0), 1.0f);
 MGROUP_ROTATE turn_two(0, PART_GROUP, 1, _V(0, 0, 0), _V(0, 1, 0), 1.0f);
@@ -347,7 +319,7 @@ TEST(ClassRecords, ALaterVesselSharesTheAnimationsItMakesAlikeAndKeepsWhatItChan
     for (const LaterVessel& c : cases) {
         SCOPED_TRACE(c.name);
         vek2test::SimWorld sim;
-        sim.add_class("Bare", "BareModule", bare_init, bare_exit);
+        sim.add_class<Bare>("Bare", "BareModule");
         auto make = [](vek2sim::Vessel& v, const LaterVessel& how) {
             VESSEL& iface = *v.iface;
             const UINT a0 = iface.CreateAnimation(how.anim0_state);
@@ -397,7 +369,7 @@ TEST(ClassRecords, ALaterVesselSharesTheAnimationsItMakesAlikeAndKeepsWhatItChan
 
 TEST(HostRecords, ALandedVesselMovedBetweenStepsStandsWhereItsNewFiguresSay) {
     vek2test::SimWorld sim;
-    sim.add_class("Lander", "LanderModule", lander_init, lander_exit);
+    sim.add_class<Lander>("Lander", "LanderModule");
     vek2sim::Scenario scn;
     vek2sim::Error error;
     ASSERT_TRUE(vek2sim::parse_scenario("l.scn", "vessel L Lander\n  landed Moon 10 20 30\nend\n",

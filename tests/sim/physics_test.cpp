@@ -43,19 +43,22 @@ void rocket_exit(VESSEL* v) {
     delete static_cast<Rocket*>(v);
 }
 
+// The Rocket R of the scenario lines `block`, loaded into `w`, which serves the class.
+vek2sim::Vessel& load_rocket(vek2test::SimWorld& w, const std::string& block) {
+    vek2sim::Scenario scn;
+    vek2sim::Error error;
+    EXPECT_TRUE(
+        vek2sim::parse_scenario("p.scn", "vessel R Rocket\n" + block + "end\n", scn, error) &&
+        vek2sim::load_scenario(w.world, scn, error))
+        << error.text();
+    return *w.world.find("R");
+}
+
 class PhysicsTest : public ::testing::Test {
 protected:
     PhysicsTest() { sim.add_class("Rocket", "RocketModule", rocket_init, rocket_exit); }
 
-    vek2sim::Vessel& load(const std::string& block) {
-        vek2sim::Scenario scn;
-        vek2sim::Error error;
-        EXPECT_TRUE(
-            vek2sim::parse_scenario("p.scn", "vessel R Rocket\n" + block + "end\n", scn, error) &&
-            vek2sim::load_scenario(sim.world, scn, error))
-            << error.text();
-        return *sim.world.find("R");
-    }
+    vek2sim::Vessel& load(const std::string& block) { return load_rocket(sim, block); }
     Rocket& rocket() { return *static_cast<Rocket*>(sim.world.find("R")->iface); }
     void run(double seconds, double dt) {
         for (int i = 0; i < static_cast<int>(std::lround(seconds / dt)); ++i) sim.world.step(dt);
@@ -612,12 +615,7 @@ TEST_F(PhysicsTest, AGearPressedInByATenthOfAMillimetreMeetsTheGroundHoweverTheV
         SCOPED_TRACE(c.name);
         vek2test::SimWorld fresh{vek2test::SimWorld::still_bodies()};
         fresh.add_class("Rocket", "RocketModule", rocket_init, rocket_exit);
-        vek2sim::Scenario scn;
-        vek2sim::Error error;
-        ASSERT_TRUE(vek2sim::parse_scenario("t.scn", "vessel R Rocket\n  pos 0 1737500 0\nend\n",
-                                            scn, error) &&
-                    vek2sim::load_scenario(fresh.world, scn, error));
-        vek2sim::Vessel& v = *fresh.world.find("R");
+        vek2sim::Vessel& v = load_rocket(fresh, "  pos 0 1737500 0\n");
         v.rot = vek2sim::rotation(1, 0, 0, c.lean);
         double below = 0;  // of the lowest point under the origin
         for (const VECTOR3& t : v.def.touchdown) below = std::max(below, -vek2sim::mul(v.rot, t).y);

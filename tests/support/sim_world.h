@@ -22,6 +22,16 @@
 
 namespace vek2test {
 
+/// The module entry points of a vessel class T of a test: made as `new T(h, fm)`, deleted as a T.
+template <class T>
+VESSEL* module_init(OBJHANDLE h, int fm) {
+    return new T(h, fm);
+}
+template <class T>
+void module_exit(VESSEL* v) {
+    delete static_cast<T*>(v);
+}
+
 /// The Moon as the shipped bodies table gives it: mean radius (m) and GM (m^3/s^2), for tests
 /// that work their expected values out by hand.
 constexpr double MOON_R = 1737.4e3;
@@ -69,6 +79,12 @@ public:
         folder.write("config/vessels/" + class_name + ".cfg",
                      "module = " + module + "\n" + extra_cfg);
         classes.add_builtin_module(module, init, exit);
+    }
+    /// The same for a class whose vessel object is a T, made as `new T(h, fm)`.
+    template <class T>
+    void add_class(const std::string& class_name, const std::string& module,
+                   const std::string& extra_cfg = {}) {
+        add_class(class_name, module, module_init<T>, module_exit<T>, extra_cfg);
     }
 
     /// Makes a vessel and fails the test when it cannot be made.
